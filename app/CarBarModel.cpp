@@ -16,7 +16,7 @@ const char* const kCarPanelNames[kCarPanelCount] = {
     "pnEngine", "pnCylinderOrder", "pnSparkAngle", "pnRpmStr", "pnRpmIdle", "pnRpmWork", "pnCps"};
 
 const std::vector<std::string> kBuiltInFiringOrders(StandardFiringOrders.begin(),
-                                                     StandardFiringOrders.end());
+                                                    StandardFiringOrders.end());
 const std::vector<std::string> kBuiltInCpsPatterns = {"60-2+20", "60-2-2", "36-1", "36-2-2-2"};
 
 TCarBarLayout LayoutCarBar(const TCarBarLayoutInput& in) {

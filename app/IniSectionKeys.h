@@ -30,7 +30,8 @@ inline int IniRoundHalfEven(double v) {
 
 class TIniSectionReader {
 public:
-    TIniSectionReader(const IniFile& ini, std::string_view section) : ini_(ini), section_(section) {}
+    TIniSectionReader(const IniFile& ini, std::string_view section)
+        : ini_(ini), section_(section) {}
     void Bool(const std::string& key, bool& v) const { v = ini_.ReadBool(section_, key, v); }
     void Int(const std::string& key, int& v) const { v = ini_.ReadInteger(section_, key, v); }
     void Color(const std::string& key, TColor& v) const {
@@ -46,7 +47,9 @@ public:
         const double r = ini_.ReadFloat(section_, key, v);
         if (std::isfinite(r)) v = r;
     }
-    void Str(const std::string& key, std::string& v) const { v = ini_.ReadString(section_, key, v); }
+    void Str(const std::string& key, std::string& v) const {
+        v = ini_.ReadString(section_, key, v);
+    }
     // A float outside lo..hi (or not finite) keeps the present value.
     void Within(const std::string& key, double& v, double lo, double hi) const {
         const double r = ini_.ReadFloat(section_, key, v);

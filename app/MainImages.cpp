@@ -115,9 +115,10 @@ TImageList Build() {
         p.setPen(QPen(QColor(220, 40, 40), 2));
         p.drawLine(3, 3, 13, 13);
     });
-    // Comparison statistics, without smoothing so no edge takes the mask colour: a piston (compression), an arrow up (maximum) and down
-    // (minimum), a nozzle with a clock hand (opening time), drops (flow), a puff (exhaust),
-    // a crossed spark (misfires), a nozzle with a spray (injection).
+    // Comparison statistics, without smoothing so no edge takes the mask colour: a piston
+    // (compression), an arrow up (maximum) and down (minimum), a nozzle with a clock hand (opening
+    // time), drops (flow), a puff (exhaust), a crossed spark (misfires), a nozzle with a spray
+    // (injection).
     const QColor fuel(40, 120, 200), gas(120, 120, 120);
     images[mi::CmpCompression] = Draw([&](QPainter& p) {
         p.setPen(grey);

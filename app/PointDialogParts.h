@@ -48,7 +48,7 @@ struct TPointForm {
     std::vector<bool> Show;
     int Corner = 1;  // list row 0..3: top left, top right, bottom right, bottom left
     std::string Remark;
-    TColor Color = clNone;         // clNone: "Цвет оси Z", the picture's colour under the point
+    TColor Color = clNone;  // clNone: "Цвет оси Z", the picture's colour under the point
     TColor DefaultColor = clNone;  // the colour edit's default entry
     bool BgDraw = true;
     bool operator==(const TPointForm&) const = default;

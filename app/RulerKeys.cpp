@@ -18,7 +18,9 @@ constexpr std::string_view kAutotuneButtonNames[] = {"abPrev", "abScale", "abLoc
 constexpr std::uint8_t kAutotuneKept = 2 | 4;  // abScale, abLock
 constexpr const char* kValveNames[] = {"OC", "OO", "CO", "CC"};
 
-int RoundHalfEven(double v) { return IniRoundHalfEven(v); }
+int RoundHalfEven(double v) {
+    return IniRoundHalfEven(v);
+}
 using TKeys = TIniSectionReader;
 using TWriter = TIniSectionWriter;
 
@@ -46,8 +48,7 @@ bool TBoxKeys::operator==(const TBoxKeys& o) const {
 }
 
 void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
-                 TBoxKeyParts parts, int refWidth, int refHeight, bool loadedBefore,
-                 TBoxKeys& b) {
+                 TBoxKeyParts parts, int refWidth, int refHeight, bool loadedBefore, TBoxKeys& b) {
     const TKeys k(ini, section);
     if (parts.Place) {
         if (b.IsAxisBox && b.Visible) b.Placed = true;
@@ -197,8 +198,8 @@ void ReadRulerKeys(const IniFile& ini, std::string_view section, const TRulerKey
     }
 }
 
-void WriteRulerKeys(IniFile& ini, std::string_view section, TRulerKeySet set,
-                    const TRulerKeys& r, int chartW, int chartH) {
+void WriteRulerKeys(IniFile& ini, std::string_view section, TRulerKeySet set, const TRulerKeys& r,
+                    int chartW, int chartH) {
     const bool full = set == TRulerKeySet::Full;
     TWriter w(ini, section);
     w.Bool("Ruler.Visible", r.Visible);
@@ -246,7 +247,8 @@ void WriteRulerKeys(IniFile& ini, std::string_view section, TRulerKeySet set,
                                                              {"RulerTab", &r.Tab},
                                                              {"RulerPhs", &r.Phs},
                                                              {"RulerImg", &r.Img}};
-    for (const auto& [prefix, box] : boxes) WriteBoxKeys(ini, section, prefix, *box, chartW, chartH);
+    for (const auto& [prefix, box] : boxes)
+        WriteBoxKeys(ini, section, prefix, *box, chartW, chartH);
     w.Float("RulerPhs.StartPosition", r.PhsStart);
     w.Float("RulerPhs.EndPosition", r.PhsEnd);
     w.Bool("RulerPhs.VisibleDp", r.PhsVisibleDp);

@@ -47,8 +47,7 @@ struct TBoxKeyParts {
 // Box fractions are read against refWidth x refHeight; loadedBefore: an axis box's stored
 // place is not its initial one.
 void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string& prefix,
-                 TBoxKeyParts parts, int refWidth, int refHeight, bool loadedBefore,
-                 TBoxKeys& b);
+                 TBoxKeyParts parts, int refWidth, int refHeight, bool loadedBefore, TBoxKeys& b);
 // A box that is not placed is written at -1, -1.
 void WriteBoxKeys(IniFile& ini, std::string_view section, const std::string& prefix,
                   const TBoxKeys& b, int chartWidth, int chartHeight);
@@ -136,7 +135,7 @@ struct TRulerKeyRead {
 // A missing key keeps the value r holds; a value that is not finite or out of range too.
 void ReadRulerKeys(const IniFile& ini, std::string_view section, const TRulerKeyRead& how,
                    TRulerKeys& r);
-void WriteRulerKeys(IniFile& ini, std::string_view section, TRulerKeySet set,
-                    const TRulerKeys& r, int chartWidth, int chartHeight);
+void WriteRulerKeys(IniFile& ini, std::string_view section, TRulerKeySet set, const TRulerKeys& r,
+                    int chartWidth, int chartHeight);
 
 }  // namespace vx

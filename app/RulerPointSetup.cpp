@@ -25,8 +25,7 @@ QString Q(std::string_view s) {
 
 TRulerPointSetupDialog::TRulerPointSetupDialog(const TRulerPointSetupContext& context,
                                                QWidget* owner)
-    : QDialog(owner, kPointDialogFlags),
-      context_(context) {
+    : QDialog(owner, kPointDialogFlags), context_(context) {
     setObjectName(QStringLiteral("RulerPointSetupDialog"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);

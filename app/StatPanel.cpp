@@ -236,7 +236,8 @@ void TStatPanel::ApplyBounds() {
         if (c.CaptionPanel != nullptr) c.CaptionPanel->setGeometry(0, 0, width, item.CaptionHeight);
         if (c.MaximizeButton != nullptr)
             c.MaximizeButton->move(width - item.MaximizeButtonGap, c.MaximizeButton->y());
-        if (c.CloseButton != nullptr) c.CloseButton->move(width - item.CloseButtonGap, c.CloseButton->y());
+        if (c.CloseButton != nullptr)
+            c.CloseButton->move(width - item.CloseButtonGap, c.CloseButton->y());
         if (c.CaptionLabel != nullptr)
             c.CaptionLabel->resize(item.CaptionLabelWidth, c.CaptionLabel->height());
         if (c.Splitter != nullptr) {

@@ -135,8 +135,10 @@ void TStatPanelLayout::LoadFractions(const IniFile& ini, std::string_view sectio
         TStatPanelItem& item = Panels[i];
         item.Height = ini.ReadFloat(section, StatPanelKey(prefix, i, ".Height"), item.Height);
         item.Closed = ini.ReadBool(section, StatPanelKey(prefix, i, ".Closed"), item.Closed);
-        item.Maximized = ini.ReadBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
-        item.MaxClosed = ini.ReadBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
+        item.Maximized =
+            ini.ReadBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
+        item.MaxClosed =
+            ini.ReadBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
         sane = sane && std::isfinite(item.Height) && item.Height >= 0;
         total += item.Height;
     }

@@ -415,10 +415,13 @@ void TStatPanelLayout::LoadFromIni(const IniFile& ini, std::string_view section,
     }
     for (int i = 0; i < static_cast<int>(Panels.size()); ++i) {
         TStatPanelItem& item = Panels[i];
-        item.Height = SaneShare(ini.ReadFloat(section, StatPanelKey(prefix, i, ".Height"), item.Height));
+        item.Height =
+            SaneShare(ini.ReadFloat(section, StatPanelKey(prefix, i, ".Height"), item.Height));
         item.Closed = ini.ReadBool(section, StatPanelKey(prefix, i, ".Closed"), item.Closed);
-        item.Maximized = ini.ReadBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
-        item.MaxClosed = ini.ReadBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
+        item.Maximized =
+            ini.ReadBool(section, StatPanelKey(prefix, i, ".Maximized"), item.Maximized);
+        item.MaxClosed =
+            ini.ReadBool(section, StatPanelKey(prefix, i, ".MaxClosed"), item.MaxClosed);
     }
     for (int i = 0; i < static_cast<int>(Widths.size()); ++i)
         Widths[i] = SaneShare(ini.ReadFloat(section, StatPanelKey(prefix, i, ".Width"), Widths[i]));

@@ -35,9 +35,9 @@ inline double SumPassMs() {
         double s = 0;
         for (double x : v) s += x;
         benchmark::DoNotOptimize(s);
-        best = std::min(best, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - t0)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                      .count());
     }
     return best;
 }
@@ -51,9 +51,9 @@ inline void SignalBoxMeasure(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         axisbox::TSignalParams p = axisbox::MeasureSignal(v, 1e-6, options, ilHi);
         benchmark::DoNotOptimize(p);
-        best = std::min(best, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - t0)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                      .count());
     }
     state.counters["best_ms"] = best;
     state.counters["vs_sum"] = best / SumPassMs();

@@ -46,7 +46,8 @@ public:
             perRun = perRun || (r.run_type == Run::RT_Iteration && !r.error_occurred);
         for (Run& r : out) {
             if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Iteration) byName_[r.run_name.function_name].push_back(TimeOf(r));
+            if (r.run_type == Run::RT_Iteration)
+                byName_[r.run_name.function_name].push_back(TimeOf(r));
             long n = 0;
             std::string who;
             if (!Parse(r, who, n)) continue;
@@ -118,9 +119,7 @@ private:
         return it == runs.end() ? NAN : MedianOfRuns(it->second);
     }
 
-    static double MedianOfRuns(std::vector<double> v) {
-        return vx::bench::MedianOf(std::move(v));
-    }
+    static double MedianOfRuns(std::vector<double> v) { return vx::bench::MedianOf(std::move(v)); }
 
     // "family/N..." with N a number; "family/iterations:3" and the like carry no size.
     static bool Parse(const Run& r, std::string& who, long& n) {
@@ -187,7 +186,7 @@ public:
             const std::string key =
                 args.empty() ? r.run_name.function_name : r.run_name.function_name + "/" + args;
             times_[key].push_back(r.run_name.time_type.empty() ? r.GetAdjustedCPUTime()
-                                                                : r.GetAdjustedRealTime());
+                                                               : r.GetAdjustedRealTime());
             for (const auto& [name, c] : r.counters) {
                 auto [it, fresh] = counters_[key].emplace(name, c.value);
                 if (!fresh) it->second = std::max(it->second, c.value);

@@ -198,7 +198,10 @@ int main(int argc, char** argv) {
         {"MaxMean", MaxMean},   {"MaxPeak", MaxPeak}, {"Marks", Marks}};
     for (const auto& [name, fn] : cases)
         for (long n : kSizes)
-            benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Repetitions(3);
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::NamedReporter reporter;
@@ -219,7 +222,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, fn] : cases) {
         const std::string key = std::string(name) + "/1000000";
         if (!std::isnan(reporter.Best(key)))
-            met = vx::bench::PrintVerdict((key + ", best").c_str(), reporter.Best(key), "ms", 50) && met;
+            met = vx::bench::PrintVerdict((key + ", best").c_str(), reporter.Best(key), "ms", 50) &&
+                  met;
     }
     benchmark::Shutdown();
     return met ? 0 : 1;

@@ -23,8 +23,8 @@
 //
 // Requirements, each printed with met or missed (the program exits 1 when one is missed):
 // the first drawing at most 2 x (frame + scan), the chart's own memory at most 2.5 bytes a
-// point from 10^7 points a series on, the tinted redraw at most 30 ms and 1.15 x the plain one, log/linear
-// at most 1.2.
+// point from 10^7 points a series on, the tinted redraw at most 30 ms and 1.15 x the plain one,
+// log/linear at most 1.2.
 //
 // redraw_tinted: the 10^6 scene with two of its signals drawn 30 % transparent in per-point
 // colours that change every 10^5 points, against the plain redraw of the same size.
@@ -131,7 +131,8 @@ const vx::TValueLine kLine{3.0 / 4095, -1.5};
 std::vector<std::uint16_t> MakeCodes(long n, int k) {
     std::vector<std::uint16_t> c(static_cast<std::size_t>(n));
     MakeSignal(n, k, [&](long i, double v) {
-        c[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround((v + 1.5) / 3 * 4095));
+        c[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(std::lround((v + 1.5) / 3 * 4095));
     });
     return c;
 }
@@ -310,8 +311,8 @@ struct SpectrumScene {
         std::vector<double> y = MakeSignal(n, 3);
         for (long i = 0; i < n; ++i) {
             // A falling spectrum in dB with its noise.
-            y[static_cast<std::size_t>(i)] =
-                -20 * std::log10(1.0 + static_cast<double>(i) * 1e-3) + 10 * y[static_cast<std::size_t>(i)];
+            y[static_cast<std::size_t>(i)] = -20 * std::log10(1.0 + static_cast<double>(i) * 1e-3) +
+                                             10 * y[static_cast<std::size_t>(i)];
         }
         s->SetValues(1, 1, std::move(y));
         Redraw();  // the summary is built here, outside the timing
@@ -389,8 +390,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         RatioReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median" ||
-                r.error_occurred)
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median" || r.error_occurred)
                 continue;
             const std::string name = r.run_name.function_name;
             const std::string args = r.run_name.args;
@@ -431,8 +431,8 @@ int main(int argc, char** argv) {
                         "1600 x 900, 8 fast-line series, milliseconds per redraw");
     bool met = true;
     std::printf("\n%14s %8s %8s %8s %8s %8s %8s %10s %8s %8s %8s %8s\n", "points/series", "load",
-                "first", "again", "built", "frame", "scan", "first/ref", "redraw", "peak MB", "own MB",
-                "B/point");
+                "first", "again", "built", "frame", "scan", "first/ref", "redraw", "peak MB",
+                "own MB", "B/point");
     for (const auto& [n, f] : figures) {
         const auto scan = reporter.reference.find(n);
         const auto redraw = reporter.subject.find(n);
@@ -440,8 +440,9 @@ int main(int argc, char** argv) {
         const double r = redraw == reporter.subject.end() ? NAN : redraw->second;
         const double points = static_cast<double>(kSeries) * static_cast<double>(n);
         std::printf("%14ld %8.3f %8.1f %8.1f %8.1f %8.1f %8.1f %10.2f %8.2f %8.0f %8.0f %8.2f\n", n,
-                    f.loadMs, f.firstMs, f.againMs, f.builtMs, f.frameMs, s, f.firstMs / (f.frameMs + s),
-                    r, f.peakBytes / 1e6, f.OwnBytes() / 1e6, n > 0 ? f.OwnBytes() / points : NAN);
+                    f.loadMs, f.firstMs, f.againMs, f.builtMs, f.frameMs, s,
+                    f.firstMs / (f.frameMs + s), r, f.peakBytes / 1e6, f.OwnBytes() / 1e6,
+                    n > 0 ? f.OwnBytes() / points : NAN);
     }
     std::printf(
         "(milliseconds, best of the runs; again: a drawing right after the first; built: from the "
@@ -449,26 +450,31 @@ int main(int argc, char** argv) {
         "the first drawing of the chart without points; scan: each column's extremes of every "
         "code; first/ref: first / (frame + scan); peak: resident memory of the process while the "
         "size's chart lives; own: that peak above the resident memory before the chart was made, "
-        "and per point. The first drawing is timed once a process: run the program three times or more "
+        "and per point. The first drawing is timed once a process: run the program three times or "
+        "more "
         "for its best and median)\n");
     for (const auto& [n, f] : figures) {
         if (n == 0) continue;
         const auto scan = reporter.reference.find(n);
         if (scan == reporter.reference.end()) continue;
         char what[96];
-        std::snprintf(what, sizeof what, "first drawing / (frame + scan) at %ld points a series", n);
+        std::snprintf(what, sizeof what, "first drawing / (frame + scan) at %ld points a series",
+                      n);
         met = vx::bench::PrintVerdict(what, f.firstMs / (f.frameMs + scan->second), "x", 2) && met;
         if (n >= 10000000L) {
             std::snprintf(what, sizeof what, "chart memory at %ld points a series", n);
             met = vx::bench::PrintVerdict(what, f.OwnBytes() / (kSeries * static_cast<double>(n)),
-                                          "bytes a point", 2.5) && met;
+                                          "bytes a point", 2.5) &&
+                  met;
         }
     }
     for (const auto& [n, t] : tintedMs) {
         const auto plain = reporter.subject.find(n);
         const double r = plain == reporter.subject.end() ? NAN : plain->second;
-        std::printf("\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
-                    "plain redraw %.2f ms (best of each)\n", n, t, r);
+        std::printf(
+            "\n%ld points/series, 2 of 8 transparent with per-point colours: %.2f ms, "
+            "plain redraw %.2f ms (best of each)\n",
+            n, t, r);
         met = vx::bench::PrintVerdict("tinted redraw", t, "ms", 30) && met;
         met = vx::bench::PrintVerdict("tinted / plain redraw", t / r, "x", 1.15) && met;
     }
@@ -477,7 +483,9 @@ int main(int argc, char** argv) {
             "\n%ld points, spectrum view on a logarithmic x axis: %.3f ms, linear %.3f ms, "
             "log/linear %.3f (best of each), %.3f (median per iteration)\n",
             n, f.logMs, f.linMs, f.logMs / f.linMs, f.medianRatio);
-        met = vx::bench::PrintVerdict("log / linear, median per iteration", f.medianRatio, "x", 1.2) && met;
+        met = vx::bench::PrintVerdict("log / linear, median per iteration", f.medianRatio, "x",
+                                      1.2) &&
+              met;
     }
     benchmark::Shutdown();
     std::printf("%s\n", met ? "all requirements met" : "a requirement MISSED");

@@ -357,25 +357,27 @@ int main(int argc, char** argv) {
         const char* Name;
         double LimitMs;
         bool NoDraws;
-    } rows[] = {{"repaint/100000", NAN, true},          {"repaint/10000000", NAN, true},
-                {"picture/100000", 8, false},           {"axis_hover/10000000", 3, true},
-                {"axis_drift/10000000", 30, false},     {"axis_scale/10000000", 30, false},
-                {"signal_box/4", 15, false},            {"signal_box/7", 40, false},
-                {"bar_axis_drag/10000000", 30, false},  {"bar_zoom_rect/10000000", 3, true},
-                {"bar_viewfinder/10000000", 3, true},   {"ruler/10000000", 3, true},
-                {"ruler_points/10000000", 3, true},     {"ruler_cycle/10000000", 5, true}};
+    } rows[] = {{"repaint/100000", NAN, true},         {"repaint/10000000", NAN, true},
+                {"picture/100000", 8, false},          {"axis_hover/10000000", 3, true},
+                {"axis_drift/10000000", 30, false},    {"axis_scale/10000000", 30, false},
+                {"signal_box/4", 15, false},           {"signal_box/7", 40, false},
+                {"bar_axis_drag/10000000", 30, false}, {"bar_zoom_rect/10000000", 3, true},
+                {"bar_viewfinder/10000000", 3, true},  {"ruler/10000000", 3, true},
+                {"ruler_points/10000000", 3, true},    {"ruler_cycle/10000000", 5, true}};
     std::printf("\n%-26s %10s %10s %12s\n", "case", "ms", "median", "chart_draws");
     for (const auto& r : rows)
         if (!std::isnan(reporter.Best(r.Name)))
             std::printf("%-26s %10.3f %10.3f %12.0f\n", r.Name, reporter.Best(r.Name),
                         reporter.Median(r.Name), reporter.CounterMax(r.Name, "chart_draws"));
-    std::printf("(CPU time a step, best and median of repetitions; chart_draws the most of a run)\n");
+    std::printf(
+        "(CPU time a step, best and median of repetitions; chart_draws the most of a run)\n");
     bool met = true;
     for (const auto& r : rows) {
         if (std::isnan(reporter.Best(r.Name))) continue;
         const std::string what = std::string(r.Name) + ", best";
         if (!std::isnan(r.LimitMs))
-            met = vx::bench::PrintVerdict(what.c_str(), reporter.Best(r.Name), "ms", r.LimitMs) && met;
+            met = vx::bench::PrintVerdict(what.c_str(), reporter.Best(r.Name), "ms", r.LimitMs) &&
+                  met;
         if (r.NoDraws)
             met = vx::bench::PrintVerdict((std::string(r.Name) + ", chart drawings").c_str(),
                                           reporter.CounterMax(r.Name, "chart_draws"), "", 0) &&

@@ -314,8 +314,8 @@ int main(int argc, char** argv) {
             const TStats c = Stats(calc[j]), rd = Stats(read[j]);
             std::printf("%-10s %6.0f %9.3f %9.3f %9.3f %9.3f %8.2f %9.1f %9.1f %7zu %8.1f %s\n",
                         kNames[type], seconds, c.Best, c.Median, rd.Best, rd.Median,
-                        c.Best / rd.Best, seconds / c.Best, seconds / c.Median, cycles[j],
-                        peak[j], verdict(cycles[j] > 0 && seconds / c.Best >= kRealTimeRequired));
+                        c.Best / rd.Best, seconds / c.Best, seconds / c.Median, cycles[j], peak[j],
+                        verdict(cycles[j] > 0 && seconds / c.Best >= kRealTimeRequired));
             if (cycles[j] == 0) std::printf("  no result: %s\n", message[j].c_str());
             (j == 1 ? line.PerSecondLong : line.PerSecondShort) = c.Best / seconds;
             (j == 1 ? line.MedianLong : line.MedianShort) = c.Median / seconds;

@@ -46,7 +46,8 @@ CmpResult MakeResult() {
             }
             m.Bars[static_cast<std::size_t>(c)] = sum / kCycles;
         }
-        for (int k = 1; k <= kCycles; ++k) m.Speed.push_back({static_cast<double>(k), 800 + 50 * std::sin(k * 0.01)});
+        for (int k = 1; k <= kCycles; ++k)
+            m.Speed.push_back({static_cast<double>(k), 800 + 50 * std::sin(k * 0.01)});
     }
     return r;
 }

@@ -115,8 +115,9 @@ void BM_Unpack(benchmark::State& state) {
         benchmark::DoNotOptimize(d.Values[0].data());
         frame = frame % static_cast<int>(r.Cycles.size()) + 1;
     }
-    state.counters["samples"] = static_cast<double>(CmpCycleSamples(r, 1, rec.Snap.Header.Samples)->End -
-                                                    CmpCycleSamples(r, 1, rec.Snap.Header.Samples)->First);
+    state.counters["samples"] =
+        static_cast<double>(CmpCycleSamples(r, 1, rec.Snap.Header.Samples)->End -
+                            CmpCycleSamples(r, 1, rec.Snap.Header.Samples)->First);
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -151,7 +152,8 @@ const TSignal& Signal() {
         v.Y.resize(n);
         for (std::size_t j = 0; j < n; ++j) {
             v.X[j] = static_cast<double>(j) / static_cast<double>(n);
-            v.Y[j] = std::sin(2 * std::numbers::pi * 5 * v.X[j]) + 0.01 * std::sin(0.37 * static_cast<double>(j));
+            v.Y[j] = std::sin(2 * std::numbers::pi * 5 * v.X[j]) +
+                     0.01 * std::sin(0.37 * static_cast<double>(j));
         }
         return v;
     }();
@@ -217,7 +219,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&frames, "^(unpack|frame)/");
     benchmark::RunSpecifiedBenchmarks(&tunes, "^(pass|autotune)/");
     frames.PrintTable("cylinders", 1, "milliseconds per frame change (required <= 20)");
-    tunes.PrintTable("points", 1, "milliseconds per autotune over 10^6 points (arg 1: with points)");
+    tunes.PrintTable("points", 1,
+                     "milliseconds per autotune over 10^6 points (arg 1: with points)");
     const auto frame = frames.subject.find(12);
     const bool met = frame != frames.subject.end() &&
                      vx::bench::PrintVerdict("frame change of a 12-cylinder cycle at 1 MS/s, best",

@@ -101,8 +101,8 @@ void BM_Window(benchmark::State& state) {
         if (!w.HasResults()) state.SkipWithError("the window's analysis found no result");
         worstMs = std::max(worstMs, meter.GapMs());
         if (std::getenv("VX_BENCH_GAP") != nullptr)
-            std::fprintf(stderr, "gap %.1f ms ending %.1f ms into a run of %.1f ms\n", meter.GapMs(),
-                         meter.GapEndMs(), run.nsecsElapsed() * 1e-6);
+            std::fprintf(stderr, "gap %.1f ms ending %.1f ms into a run of %.1f ms\n",
+                         meter.GapMs(), meter.GapEndMs(), run.nsecsElapsed() * 1e-6);
     }
     state.counters["gap_ms"] = worstMs;
     gWorstGapMs = std::max(gWorstGapMs, worstMs);
@@ -114,7 +114,10 @@ void BM_Window(benchmark::State& state) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("engine", BM_Engine)->Arg(kSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("engine", BM_Engine)
+        ->Arg(kSamples)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("window", BM_Window)
         ->Arg(kSamples)
         ->Unit(benchmark::kMillisecond)

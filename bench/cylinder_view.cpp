@@ -121,15 +121,18 @@ void BM_Curves(benchmark::State& state) {
         gy.clear();
         vx.clear();
         const double n = 1.41 - 100 / cy.Rpm, a = 1 / (r.Compression - 1);
-        for (std::int64_t i = std::max<std::int64_t>(0, c - 450); i <= std::min(len - 1, c + 809); ++i) {
+        for (std::int64_t i = std::max<std::int64_t>(0, c - 450); i <= std::min(len - 1, c + 809);
+             ++i) {
             xs.push_back(static_cast<double>(i - c));
             ys.push_back(r.Grid[static_cast<std::size_t>(i)]);
             vx.push_back(VolumeFraction(static_cast<double>(i - c)));
         }
-        for (std::int64_t i = std::max<std::int64_t>(0, c - 360); i <= std::min(len - 1, c + 359); ++i) {
+        for (std::int64_t i = std::max<std::int64_t>(0, c - 360); i <= std::min(len - 1, c + 359);
+             ++i) {
             const double x = static_cast<double>(i - c);
             gx.push_back(x);
-            gy.push_back(std::pow(VolumeFraction(x) + a, n) * (r.Grid[static_cast<std::size_t>(i)] + 1.01) * 80);
+            gy.push_back(std::pow(VolumeFraction(x) + a, n) *
+                         (r.Grid[static_cast<std::size_t>(i)] + 1.01) * 80);
         }
         plain[0]->Draw(xs, ys);
         plain[1]->Draw(gx, gy);
@@ -147,7 +150,8 @@ void BM_Frame(benchmark::State& state) {
         // As the bar's frame buttons and keys do: the bar's change event moves the others.
         bar->SetFrameCurrent(next);
         // The three cycle tabs draw their new images.
-        for (int t = 0; t < 3; ++t) benchmark::DoNotOptimize(&w.charts[static_cast<std::size_t>(t)]->ChartImage());
+        for (int t = 0; t < 3; ++t)
+            benchmark::DoNotOptimize(&w.charts[static_cast<std::size_t>(t)]->ChartImage());
     }
 }
 

@@ -38,13 +38,13 @@
 #include "bench/RatioReporter.h"
 
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/OscRecorderView.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "oscilloscope/files/OscFileReader.h"
 #include "sim/Packer.h"
-#include "toolkit/QtMainThread.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "toolkit/QtMainThread.h"
 
 namespace {
 
@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     // A folder of its own in the temporary folder ($TMPDIR), removed at the end.
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx-bench-datafile.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vx-bench-datafile.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
@@ -227,9 +228,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "open failed: %s\n", win.FileReader().ReadErrorText.c_str());
             met = false;
         }
-        std::printf("open to first picture: %8.1f ms   plain read of the file: %8.1f ms   "
-                    "ratio %.4f\n",
-                    open * 1e3, plain * 1e3, open / plain);
+        std::printf(
+            "open to first picture: %8.1f ms   plain read of the file: %8.1f ms   "
+            "ratio %.4f\n",
+            open * 1e3, plain * 1e3, open / plain);
         met = vx::bench::PrintVerdict("open to first picture", open * 1e3, "ms", 1000) && met;
 
         // The record's summary is made on a worker while the window goes on.
@@ -250,7 +252,8 @@ int main(int argc, char** argv) {
         const double period = 1 / h.Rate;
         std::mt19937_64 rng(7);
         const std::uint64_t bytesPerScan = std::uint64_t{h.PacketBytes} * 8 / kPacketSamples;
-        const std::uint64_t dataStart = fileBytes - static_cast<std::uint64_t>(h.Packets) * h.PacketBytes;
+        const std::uint64_t dataStart =
+            fileBytes - static_cast<std::uint64_t>(h.Packets) * h.PacketBytes;
         const double samples = static_cast<double>(h.Samples);
         std::printf("\n%-22s %9s %9s %9s %12s %8s %10s %10s\n", "redraw, samples/ch", "best ms",
                     "median", "worst", "plain read", "ratio", "same view", "cpu median");
@@ -259,7 +262,8 @@ int main(int argc, char** argv) {
         for (double n : {1e4, 1e5, 3e5, longestView}) {
             n = std::min(n, longestView);
             const double len = n * period;
-            std::uniform_real_distribution<double> at(bar.DataMin, std::max(bar.DataMin, bar.DataMax - len));
+            std::uniform_real_distribution<double> at(bar.DataMin,
+                                                      std::max(bar.DataMin, bar.DataMax - len));
             std::vector<double> times, same, cpu;
             double ref = 0;
             const int rounds = 10;
@@ -284,9 +288,9 @@ int main(int argc, char** argv) {
             const double best = *std::min_element(times.begin(), times.end());
             const double worst = *std::max_element(times.begin(), times.end());
             const double median = vx::bench::MedianOf(times);
-            std::printf("%-22.3g %9.2f %9.2f %9.2f %12.2f %8.3f %10.2f %10.2f\n", shown, best, median,
-                        worst, ref / rounds * 1e3, median / (ref / rounds * 1e3), vx::bench::MedianOf(same),
-                        vx::bench::MedianOf(cpu));
+            std::printf("%-22.3g %9.2f %9.2f %9.2f %12.2f %8.3f %10.2f %10.2f\n", shown, best,
+                        median, worst, ref / rounds * 1e3, median / (ref / rounds * 1e3),
+                        vx::bench::MedianOf(same), vx::bench::MedianOf(cpu));
             char what[96];
             std::snprintf(what, sizeof what, "redraw of a view of %.3g samples/channel, median", n);
             met = vx::bench::PrintVerdict(what, median, "ms", 16) && met;
@@ -314,14 +318,17 @@ int main(int argc, char** argv) {
                 longest = std::max(longest, (bar.ViewMax - bar.ViewMin) / period);
             }
         }
-        std::printf("\nlengthening from 10^4 samples/channel to the longest view by a tenth, %zu "
-                    "steps (longest view %.3g samples/channel): best %.2f ms, median %.2f ms, worst %.2f ms "
-                    "(cpu median %.2f, worst %.2f)\n",
-                    times.size(), longest, *std::min_element(times.begin(), times.end()), vx::bench::MedianOf(times),
-                    *std::max_element(times.begin(), times.end()), vx::bench::MedianOf(cpu),
-                    *std::max_element(cpu.begin(), cpu.end()));
-        met = vx::bench::PrintVerdict("lengthening a view, worst", *std::max_element(times.begin(), times.end()),
-                                      "ms", 50) && met;
+        std::printf(
+            "\nlengthening from 10^4 samples/channel to the longest view by a tenth, %zu "
+            "steps (longest view %.3g samples/channel): best %.2f ms, median %.2f ms, worst %.2f "
+            "ms "
+            "(cpu median %.2f, worst %.2f)\n",
+            times.size(), longest, *std::min_element(times.begin(), times.end()),
+            vx::bench::MedianOf(times), *std::max_element(times.begin(), times.end()),
+            vx::bench::MedianOf(cpu), *std::max_element(cpu.begin(), cpu.end()));
+        met = vx::bench::PrintVerdict("lengthening a view, worst",
+                                      *std::max_element(times.begin(), times.end()), "ms", 50) &&
+              met;
     }
     std::filesystem::remove_all(dir);
     std::printf("%s\n", met ? "all requirements met" : "a requirement MISSED");

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vx::bench::RatioReporter reporter("write", "save", "vs_write");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("MiB", 1, "ms per whole save and per plain write, best and median of repetitions");
+    reporter.PrintTable("MiB", 1,
+                        "ms per whole save and per plain write, best and median of repetitions");
     bool met = true;
     for (const auto& [mib, save] : reporter.subject) {
         const auto write = reporter.reference.find(mib);

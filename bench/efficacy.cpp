@@ -70,7 +70,8 @@ struct Record {
 // The crank signal on channel 0 over `samples` at 1 MS/s with the marks on the
 // synchronisation channel; channels 1 .. channels - 1 carry the same signal later by a
 // channel's number of milliseconds.
-std::unique_ptr<Record> MakeRecord(std::size_t samples, int channels, std::vector<vx::SpeedSegment> profile) {
+std::unique_ptr<Record> MakeRecord(std::size_t samples, int channels,
+                                   std::vector<vx::SpeedSegment> profile) {
     {
         vx::CrankConfig c;
         c.Rate = kRate;
@@ -91,7 +92,8 @@ std::unique_ptr<Record> MakeRecord(std::size_t samples, int channels, std::vecto
         std::vector<double> block(1 << 20);
         for (std::size_t at = 0; at < samples; at += block.size()) {
             const std::size_t n = std::min(block.size(), samples - at);
-            gen.Generate(std::span<double>(block.data(), n), std::span<std::uint8_t>(sync->data() + at, n));
+            gen.Generate(std::span<double>(block.data(), n),
+                         std::span<std::uint8_t>(sync->data() + at, n));
             for (std::size_t j = 0; j < n; ++j) {
                 const double code = std::nearbyint(2048 + block[j] * (2048 / kFullScale));
                 (*codes)[at + j] = static_cast<std::uint16_t>(std::clamp(code, 0.0, 4095.0));
@@ -132,8 +134,11 @@ std::unique_ptr<Record> MakeRecord(std::size_t samples, int channels, std::vecto
 }
 
 const Record& TheRecord() {
-    static const std::unique_ptr<Record> r = MakeRecord(
-        kSamples, 1, {{20, 800, 800, 0.04}, {5, 800, 3000, 0.04}, {20, 3000, 3000, 0.04}, {15, 3000, 600, 0.04}});
+    static const std::unique_ptr<Record> r = MakeRecord(kSamples, 1,
+                                                        {{20, 800, 800, 0.04},
+                                                         {5, 800, 3000, 0.04},
+                                                         {20, 3000, 3000, 0.04},
+                                                         {15, 3000, 600, 0.04}});
     return *r;
 }
 
@@ -209,7 +214,8 @@ Result RunCrank(const Record& r) {
     std::int64_t chunk = static_cast<std::int64_t>(std::nearbyint(60.0 / 800 * kRate)) * 10;
     chunk = std::min<std::int64_t>(chunk, vx::kCyfLongChunk);
     for (std::int64_t at = 0; at < static_cast<std::int64_t>(kSamples) && !analysis.Done();) {
-        const std::int64_t n = std::min<std::int64_t>(chunk, static_cast<std::int64_t>(kSamples) - at);
+        const std::int64_t n =
+            std::min<std::int64_t>(chunk, static_cast<std::int64_t>(kSamples) - at);
         const vx::TCrankRoom room = analysis.Room(static_cast<std::uint32_t>(n));
         if (room.Volts.size() != static_cast<std::size_t>(n)) break;
         u.First = at;
@@ -381,18 +387,21 @@ int main(int argc, char** argv) {
     const auto subject = reporter.subject.find(n);
     const auto reference = reporter.reference.find(n);
     if (subject != reporter.subject.end() && reference != reporter.reference.end())
-        met = vx::bench::PrintVerdict("efficacy against the crank chain, best", subject->second / reference->second,
-                                      "x", kAllowedVsCrank) &&
+        met = vx::bench::PrintVerdict("efficacy against the crank chain, best",
+                                      subject->second / reference->second, "x", kAllowedVsCrank) &&
               met;
     const double none = reporter.BestOf("phase_none");
     if (!std::isnan(none))
-        std::printf("%-16s best %8.1f ms, median %8.1f ms (the phase rows' reference: no phase windows)\n",
-                    "phase_none", none, reporter.MedianOf("phase_none"));
+        std::printf(
+            "%-16s best %8.1f ms, median %8.1f ms (the phase rows' reference: no phase windows)\n",
+            "phase_none", none, reporter.MedianOf("phase_none"));
     const double six = reporter.BestOf("phase_six");
     if (!std::isnan(six) && !std::isnan(none))
         std::printf("six phase windows / none, best: %.3f (%u processors usable)\n", six / none,
                     vx::UsableCores());
-    met = RealTimeRow(reporter, "phase_six", "six phase windows as run, first Calc, best", phaseSeconds) && met;
+    met = RealTimeRow(reporter, "phase_six", "six phase windows as run, first Calc, best",
+                      phaseSeconds) &&
+          met;
     met = RealTimeRow(reporter, "phase_six_again", "six phase windows as run, Calc repeated, best",
                       phaseSeconds) &&
           met;

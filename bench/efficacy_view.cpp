@@ -9,23 +9,23 @@
 // image. The reference Ref/N does the same work the plain way: the same range (half a view
 // either side, whole summary blocks) read the same way (the summary's Read for the whole
 // record, Unpack for the zoomed view), the points' times, and both channels drawn onto an
-// image of the same size as one stroke per pixel column, lowest to highest point. Required: each chart row <= 30 ms. The summary
-// row is the making of the record's summary (once per record, off the GUI thread). Times
-// are wall-clock; each row runs three times, the summary gives the best and the median of
-// the runs and the ratio Chart/Ref of the best, sets each chart row's best against its
-// requirement (met or MISSED), and the program exits 1 when one is missed.
+// image of the same size as one stroke per pixel column, lowest to highest point. Required: each
+// chart row <= 30 ms. The summary row is the making of the record's summary (once per record, off
+// the GUI thread). Times are wall-clock; each row runs three times, the summary gives the best and
+// the median of the runs and the ratio Chart/Ref of the best, sets each chart row's best against
+// its requirement (met or MISSED), and the program exits 1 when one is missed.
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "analyses/efficacy/CyfChartModel.h"
 #include "bench/RatioReporter.h"
@@ -65,7 +65,8 @@ const TRecord& Record() {
         auto table = std::make_shared<std::vector<std::uint16_t>>(1 << 16);
         for (std::size_t i = 0; i < table->size(); ++i)
             (*table)[i] = static_cast<std::uint16_t>(
-                2048 + 1500 * std::sin(2 * M_PI * static_cast<double>(i) / 65536.0) + 100 * std::sin(0.37 * i));
+                2048 + 1500 * std::sin(2 * M_PI * static_cast<double>(i) / 65536.0) +
+                100 * std::sin(0.37 * i));
         TPackSource src;
         src.Code = [table](int channel, int, std::int64_t scan) {
             return (*table)[static_cast<std::size_t>((scan / 16 + channel * 9000) & 0xFFFF)];
@@ -75,7 +76,8 @@ const TRecord& Record() {
         if (!out->Packed.Pack(h, src, error)) std::fprintf(stderr, "pack: %s\n", error.c_str());
         out->Source = out->Packed.Source();
         out->Seconds = static_cast<double>(kScans) / kRate;
-        if (!out->Summary.Build(out->Source, kWanted, kSensors)) std::fprintf(stderr, "summary failed\n");
+        if (!out->Summary.Build(out->Source, kWanted, kSensors))
+            std::fprintf(stderr, "summary failed\n");
         return out;
     }();
     return *r;
@@ -118,9 +120,10 @@ void Ref(benchmark::State& state) {
     std::vector<QPointF> line;
     for (auto _ : state) {
         TUnpackResult res;
-        const bool ok = summarised  ? r.Summary.Read(prm.First, prm.End, step, kWanted, res)
-                        : plan.MinMax ? UnpackMinMax(r.Source, prm, static_cast<std::uint32_t>(step), res)
-                                      : Unpack(r.Source, prm, res);
+        const bool ok = summarised ? r.Summary.Read(prm.First, prm.End, step, kWanted, res)
+                        : plan.MinMax
+                            ? UnpackMinMax(r.Source, prm, static_cast<std::uint32_t>(step), res)
+                            : Unpack(r.Source, prm, res);
         if (!ok || res.Count <= 0) {
             state.SkipWithError("read failed");
             break;
@@ -129,8 +132,9 @@ void Ref(benchmark::State& state) {
         x.resize(count);
         const double dt = r.Seconds / static_cast<double>(kScans);
         for (std::size_t j = 0; j < count; ++j) {
-            const std::int64_t sample = plan.MinMax ? res.FirstDone + static_cast<std::int64_t>(j / 2) * step
-                                                    : res.FirstDone + static_cast<std::int64_t>(j);
+            const std::int64_t sample =
+                plan.MinMax ? res.FirstDone + static_cast<std::int64_t>(j / 2) * step
+                            : res.FirstDone + static_cast<std::int64_t>(j);
             x[j] = static_cast<double>(sample) * dt;
         }
         image.fill(Qt::white);
@@ -181,7 +185,8 @@ void Chart(benchmark::State& state) {
         series[k]->SetVertAxis(a);
         series[k]->SetColor(k == 0 ? clRed : clBlue);
     }
-    const TCyfOverlayView v{kScans, 0, r.Seconds, zoomed ? 300.0 : 0.0, zoomed ? 300.01 : r.Seconds, kPlot};
+    const TCyfOverlayView v{kScans, 0, r.Seconds, zoomed ? 300.0 : 0.0, zoomed ? 300.01 : r.Seconds,
+                            kPlot};
     chart.BottomAxis()->SetMinMax(v.ViewStart, v.ViewEnd);
     QImage image(kPlot + 60, 500, QImage::Format_RGB32);
     TCyfOverlay overlay;
@@ -190,7 +195,8 @@ void Chart(benchmark::State& state) {
         if (!overlay.Update(r.Source, plan, kWanted, kSensors, v.D0, v.D1, 0, kPlot, &r.Summary))
             state.SkipWithError("unpack failed");
         for (std::size_t k = 0; k < 2; ++k)
-            series[k]->SetValues(overlay.Channel(static_cast<int>(k)).X, overlay.Channel(static_cast<int>(k)).Y);
+            series[k]->SetValues(overlay.Channel(static_cast<int>(k)).X,
+                                 overlay.Channel(static_cast<int>(k)).Y);
         QPainter painter(&image);
         TCanvas canvas(painter);
         chart.Draw(canvas, TRect{0, 0, kPlot + 60, 500});
@@ -207,8 +213,20 @@ void Summary(benchmark::State& state) {
     }
 }
 
-BENCHMARK(Ref)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
-BENCHMARK(Chart)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+BENCHMARK(Ref)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3);
+BENCHMARK(Chart)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3);
 BENCHMARK(Summary)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
@@ -222,11 +240,14 @@ int main(int argc, char** argv) {
     vx::bench::RatioReporter reporter("Ref", "Chart", "vs_plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("view", 2,
-                        "view 0: the whole record (min/max), 1: 10 000 samples; wall-clock ms, best and median of the runs");
+                        "view 0: the whole record (min/max), 1: 10 000 samples; wall-clock ms, "
+                        "best and median of the runs");
     bool met = true;
-    const char* what[] = {"chart redrawn over the whole record, best", "chart redrawn over 10 000 samples, best"};
+    const char* what[] = {"chart redrawn over the whole record, best",
+                          "chart redrawn over 10 000 samples, best"};
     for (const auto& [view, best] : reporter.subject)
-        if (view == 0 || view == 1) met = vx::bench::PrintVerdict(what[view], best, "ms", 30) && met;
+        if (view == 0 || view == 1)
+            met = vx::bench::PrintVerdict(what[view], best, "ms", 30) && met;
     benchmark::Shutdown();
     return met ? 0 : 1;
 }

@@ -5,21 +5,22 @@
 // Each iteration is one whole Calc as the window runs it: the checks, one unpack of both
 // channels with their sensor lines, every step, the record, the map and the charts'
 // points. The reference is a plain pass over the same record: the same unpack as a first
-// Calc's (codes with a value per code, fresh memory) and one running 100-ms sum over the current, so `vs_plain` is the cost of the
-// analysis relative to merely bringing both channels in and looking at them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least 100.
-// The `steps` row runs the steps alone on the unpacked samples (what the analysis adds to
-// the unpack), kept as the Calc keeps them: codes with a value per code; the `unpack` row
-// is that unpack alone, into memory kept between iterations. `electrical_again` is the
-// Calc on the codes' memory kept from the Calc before (the window's second Calc on). Times
-// are CPU times: the machine is shared, and a pinned core still serves other processes.
-// The summary takes the best per-run time, never an aggregate row.
+// Calc's (codes with a value per code, fresh memory) and one running 100-ms sum over the current,
+// so `vs_plain` is the cost of the analysis relative to merely bringing both channels in and
+// looking at them once. `x_realtime` is the multiple of real time at 1 MS/s; required: at least
+// 100. The `steps` row runs the steps alone on the unpacked samples (what the analysis adds to the
+// unpack), kept as the Calc keeps them: codes with a value per code; the `unpack` row is that
+// unpack alone, into memory kept between iterations. `electrical_again` is the Calc on the codes'
+// memory kept from the Calc before (the window's second Calc on). Times are CPU times: the machine
+// is shared, and a pinned core still serves other processes. The summary takes the best per-run
+// time, never an aggregate row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
-#include <ctime>
 
 #include "analyses/electrical/engine/PwrCalc.h"
 #include "bench/RatioReporter.h"

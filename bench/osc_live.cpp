@@ -57,8 +57,8 @@
 #include "platform/UdpSocket.h"
 #include "sim/UnitSim.h"
 #include "sim/UnitSimOptions.h"
-#include "toolkit/QtMainThread.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "toolkit/QtMainThread.h"
 
 namespace {
 
@@ -217,7 +217,8 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         });
         Probe(win).btRun->click();
         // The event loop sleeps between events, as the program's does.
-        RunLoopFor(static_cast<int>(seconds * 1000), [&] { return !Probe(win).btRun->isChecked(); });
+        RunLoopFor(static_cast<int>(seconds * 1000),
+                   [&] { return !Probe(win).btRun->isChecked(); });
         Probe(win).btRun->click();
         RunLoopFor(20000, [&] { return !unit.State.RegRunning; });
         const double cpu = ThreadCpuSeconds() - cpu0;
@@ -225,9 +226,9 @@ Result RunWindow(const Spec& s, double view, double seconds, const std::string& 
         watcher.join();
         // Each event's samples against the first moment the registration had them.
         for (const auto& [t, n] : handled) {
-            const auto it = std::lower_bound(
-                had.begin(), had.end(), n,
-                [](const std::pair<double, std::int64_t>& a, std::int64_t v) { return a.second < v; });
+            const auto it = std::lower_bound(had.begin(), had.end(), n,
+                                             [](const std::pair<double, std::int64_t>& a,
+                                                std::int64_t v) { return a.second < v; });
             lagsReg.push_back(it == had.end() ? NAN : t - it->first);
         }
         const TAdcPrm& h = unit.State.AdcPrmFrame.Header;
@@ -397,12 +398,14 @@ int main(int argc, char** argv) {
                 const bool met = best <= limit;
                 ok = ok && met;
                 char line[200];
-                std::snprintf(line, sizeof line, "%-8s %5.2f s view: %s best %.3f, median %.3f (required <= %.2f): %s",
+                std::snprintf(line, sizeof line,
+                              "%-8s %5.2f s view: %s best %.3f, median %.3f (required <= %.2f): %s",
                               s.name, view, what, best, vx::bench::MedianOf(v), limit,
                               met ? "met" : "MISSED");
                 verdicts.emplace_back(line);
             };
-            if (view == 0.1) verdict("GUI CPU s per s of signal", cpu, rec && s.channels == 8 ? 0.2 : 0.3);
+            if (view == 0.1)
+                verdict("GUI CPU s per s of signal", cpu, rec && s.channels == 8 ? 0.2 : 0.3);
             if (rec) verdict("lag of the last quarter / the first", lag, 1.2);
         }
     }

@@ -43,7 +43,8 @@ const vx::TCyfPhaseData& TheData() {
         v.resize(static_cast<std::size_t>(kCycles) * vx::kPhaseDegrees);
         for (std::size_t i = 0; i < v.size(); ++i) {
             const double k = static_cast<double>(i % vx::kPhaseDegrees);
-            v[i] = std::sin(k * 0.05) + (k == 30 ? 3 : 0) + 0.001 * static_cast<double>(i / vx::kPhaseDegrees % 7);
+            v[i] = std::sin(k * 0.05) + (k == 30 ? 3 : 0) +
+                   0.001 * static_cast<double>(i / vx::kPhaseDegrees % 7);
         }
         p.Min[0] = *std::min_element(v.begin(), v.end());
         p.Max[0] = *std::max_element(v.begin(), v.end());
@@ -115,7 +116,8 @@ bool Row(const vx::bench::RatioReporter& rep, const char* name, const char* what
 
 int main(int argc, char** argv) {
     using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> rows[] = {{"copy", BM_Copy}, {"rebuild", BM_Rebuild}, {"paint", BM_Paint}};
+    const std::pair<const char*, Fn> rows[] = {
+        {"copy", BM_Copy}, {"rebuild", BM_Rebuild}, {"paint", BM_Paint}};
     for (const auto& [name, fn] : rows)
         benchmark::RegisterBenchmark(name, fn)
             ->Arg(kCycles)
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
     vx::bench::RatioReporter reporter("copy", "rebuild", "vs_copy");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable("cycles", 3, "milliseconds per picture, best and median of the runs");
-    bool met = Row(reporter, "rebuild", "phase picture rebuilt (4000 cycles, 1600 x 900), best", 30);
+    bool met =
+        Row(reporter, "rebuild", "phase picture rebuilt (4000 cycles, 1600 x 900), best", 30);
     met = Row(reporter, "paint", "cached phase picture painted, best", 2) && met;
     benchmark::Shutdown();
     return met ? 0 : 1;

@@ -149,9 +149,9 @@ TFullResult RunFull(const Record& r, bool timeStatistics, int cylinders = 4) {
             TSecStatistics st;
             const auto t0 = std::chrono::steady_clock::now();
             FillStatistics(prm, st, {});
-            const double ns = std::chrono::duration<double, std::nano>(
-                                  std::chrono::steady_clock::now() - t0)
-                                  .count();
+            const double ns =
+                std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
+                    .count();
             benchmark::DoNotOptimize(st.Unevenness);
             best = k == 0 ? ns : std::min(best, ns);
         }
@@ -170,9 +170,9 @@ void BM_Full(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         res = RunFull(r, false);
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - t0)
-                              .count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         gFullRuns[state.range(0)].push_back(ms);
         benchmark::DoNotOptimize(res.Frames);
     }
@@ -203,9 +203,9 @@ void BM_FullFast(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         res = RunFull(r, false, en.Cylinders);
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - t0)
-                              .count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         gFastRuns[state.range(1)].push_back(ms);
         benchmark::DoNotOptimize(res.Frames);
     }
@@ -227,9 +227,9 @@ void BM_SecondaryTwo(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         found = RunSecondary(r, true);
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - t0)
-                              .count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         gTwoRuns[state.range(0)].push_back(ms);
         benchmark::DoNotOptimize(found);
     }
@@ -313,7 +313,8 @@ int main(int argc, char** argv) {
                             plain->second) &&
               met;
         using TRuns = std::pair<const char*, const std::map<std::int64_t, std::vector<double>>*>;
-        for (const auto& [what, runs] : {TRuns{"secondary_2t", &gTwoRuns}, TRuns{"full", &gFullRuns}}) {
+        for (const auto& [what, runs] :
+             {TRuns{"secondary_2t", &gTwoRuns}, TRuns{"full", &gFullRuns}}) {
             const auto it = runs->find(rate);
             if (it == runs->end() || it->second.empty()) continue;
             met = PrintRealTime(what, rate, *std::min_element(it->second.begin(), it->second.end()),
@@ -330,11 +331,12 @@ int main(int argc, char** argv) {
         const double seconds = static_cast<double>(kSamples) / 1e6;
         const double best = *std::min_element(runs.begin(), runs.end());
         const double median = vx::bench::MedianOf(runs);
-        std::printf("full %d cylinders at %g rpm, 1 MS/s: best %.1f ms, median %.1f ms (%.1f x); "
-                    "frames %lld of %lld engine cycles\n",
-                    en.Cylinders, en.Rpm, best, median, seconds / (median / 1e3),
-                    static_cast<long long>(gFastFrames[k].first),
-                    static_cast<long long>(gFastFrames[k].second));
+        std::printf(
+            "full %d cylinders at %g rpm, 1 MS/s: best %.1f ms, median %.1f ms (%.1f x); "
+            "frames %lld of %lld engine cycles\n",
+            en.Cylinders, en.Rpm, best, median, seconds / (median / 1e3),
+            static_cast<long long>(gFastFrames[k].first),
+            static_cast<long long>(gFastFrames[k].second));
         const std::string name = "full " + std::to_string(en.Cylinders) + " cylinders at " +
                                  std::to_string(static_cast<int>(en.Rpm)) + " rpm, best";
         met = vx::bench::PrintVerdict(name.c_str(), seconds / (best / 1e3), "x real time", 100,

@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::RatioReporter reporter("plain", "live", "vs_plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("seconds", 0, "milliseconds per run of the record, best and median of repetitions");
+    reporter.PrintTable("seconds", 0,
+                        "milliseconds per run of the record, best and median of repetitions");
     bool met = true;
     const auto live = reporter.subject.find(seconds);
     if (live != reporter.subject.end() && live->second > 0) {
@@ -228,7 +229,8 @@ int main(int argc, char** argv) {
     }
     if (runPeaksKb.size() >= 2) {
         std::printf("peak resident memory above the start, run by run:");
-        for (const std::int64_t kb : runPeaksKb) std::printf(" %.1f", static_cast<double>(kb) / 1024);
+        for (const std::int64_t kb : runPeaksKb)
+            std::printf(" %.1f", static_cast<double>(kb) / 1024);
         std::printf(" MiB\n");
         const double first = std::max<double>(1, static_cast<double>(runPeaksKb.front()));
         met = vx::bench::PrintVerdict("memory of the last run / the first",

@@ -33,7 +33,6 @@ using namespace vx;
 
 namespace frame_change {
 
-
 constexpr double kRate = 2e6;
 constexpr double kKvPerCode = 0.01;
 
@@ -63,7 +62,8 @@ struct TRun {
         TPackSource src;
         src.Code = [neg](int, int, std::int64_t scan) -> std::uint16_t {
             if (scan < 0 || scan >= static_cast<std::int64_t>(neg->size())) return 2048;
-            const double c = std::nearbyint((*neg)[static_cast<std::size_t>(scan)] / kKvPerCode) + 2048;
+            const double c =
+                std::nearbyint((*neg)[static_cast<std::size_t>(scan)] / kKvPerCode) + 2048;
             return static_cast<std::uint16_t>(std::clamp(c, 0.0, 4095.0));
         };
         src.Sync = [sync, syncPerScan](std::int64_t index) -> std::uint8_t {
@@ -103,7 +103,8 @@ TRun& Run() {
 std::int64_t FramePoints() {
     const TSecFrame& f = Run().Analysis->Engine().Prm.Results.Frames.front();
     std::int64_t n = 0;
-    for (int i = 0; i < 8; ++i) n += f.WinEnd[static_cast<std::size_t>(i)] - f.WinStart[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 8; ++i)
+        n += f.WinEnd[static_cast<std::size_t>(i)] - f.WinStart[static_cast<std::size_t>(i)];
     return n;
 }
 
@@ -148,7 +149,6 @@ void BM_Frame(benchmark::State& state) {
 
 namespace stat_step {
 
-
 constexpr int kFrames = 10000;
 constexpr int kCylinders = 8;
 
@@ -163,7 +163,9 @@ void AddFrame(TSecStatistics& st, int j) {
         const double wobble = std::sin(j * 0.07 + s);
         for (std::size_t p = 0; p < 4; ++p)
             st.Lines[p][u].push_back({x, 10 + static_cast<double>(p) + wobble});
-        if (j % 97 == s) st.Lines[spMisfire][u].push_back({x, static_cast<double>(st.Lines[spMisfire][u].size() + 1)});
+        if (j % 97 == s)
+            st.Lines[spMisfire][u].push_back(
+                {x, static_cast<double>(st.Lines[spMisfire][u].size() + 1)});
         const double xs = x + static_cast<double>(s) / kCylinders;
         st.StatT[u].push_back({xs, wobble * 0.1});
         st.StatD[u].push_back({xs, wobble * 2});
@@ -172,7 +174,8 @@ void AddFrame(TSecStatistics& st, int j) {
     }
     for (std::size_t p = 0; p < 4; ++p) {
         const auto b = static_cast<double>(p);
-        for (int s = 0; s < kCylinders; ++s) st.Bars[p][static_cast<std::size_t>(s)] = {true, 9 + b, 10 + b, 11 + b};
+        for (int s = 0; s < kCylinders; ++s)
+            st.Bars[p][static_cast<std::size_t>(s)] = {true, 9 + b, 10 + b, 11 + b};
     }
     st.RangeLast = j;
     st.RangeFirst = std::max(1, j - 49);
@@ -248,7 +251,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto add = [](const char* name, void (*fn)(benchmark::State&), long n) {
-        benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond)->Repetitions(3);
+        benchmark::RegisterBenchmark(name, fn)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3);
     };
     add("chart", frame_change::BM_Chart, 8);
     add("frame", frame_change::BM_Frame, 8);
@@ -260,7 +266,8 @@ int main(int argc, char** argv) {
 
     vx::bench::RatioReporter frames("chart", "frame", "vs_chart");
     benchmark::RunSpecifiedBenchmarks(&frames, "^(chart|frame)/");
-    frames.PrintTable("cylinders", 1, "milliseconds per frame change, best and median of repetitions");
+    frames.PrintTable("cylinders", 1,
+                      "milliseconds per frame change, best and median of repetitions");
     const auto frame = frames.subject.find(8);
     if (frame != frames.subject.end()) {
         const std::string what = "frame change (8 cylinders, 2 MS/s, " +
@@ -273,7 +280,8 @@ int main(int argc, char** argv) {
     steps.PrintTable("frames", 1, "milliseconds per live step, best and median of repetitions");
     const auto step = steps.subject.find(stat_step::kFrames);
     if (step != steps.subject.end())
-        met = vx::bench::PrintVerdict("live step (five panels, page, pie), best", step->second, "ms", 20) &&
+        met = vx::bench::PrintVerdict("live step (five panels, page, pie), best", step->second,
+                                      "ms", 20) &&
               met;
     stat_step::gView.reset();
     frame_change::gRun.reset();

@@ -35,8 +35,8 @@
 #include "app/Broadcast.h"
 #include "app/MainConfig.h"
 #include "charts/pack/Chart.h"
-#include "toolkit/Keys.h"
 #include "tests/analyses/common/FakeHost.h"
+#include "toolkit/Keys.h"
 
 namespace {
 
@@ -111,27 +111,27 @@ void BM_Window(benchmark::State& state) {
             w.CalcClick(false);
             clicked = true;
         });
-        while (!clicked || w.Calculating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!clicked || w.Calculating())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QApplication::processEvents();  // the result's first paint
         meter.Stop();
         state.SetIterationTime(static_cast<double>(run.nsecsElapsed()) * 1e-9);
         if (!w.HasResults()) state.SkipWithError("the window's analysis found no result");
         worstMs = std::max(worstMs, meter.GapMs());
         if (std::getenv("VX_BENCH_GAP") != nullptr)
-            std::fprintf(stderr, "gap %.1f ms ending %.1f ms into a run of %.1f ms\n", meter.GapMs(),
-                         meter.GapEndMs(), run.nsecsElapsed() * 1e-6);
+            std::fprintf(stderr, "gap %.1f ms ending %.1f ms into a run of %.1f ms\n",
+                         meter.GapMs(), meter.GapEndMs(), run.nsecsElapsed() * 1e-6);
     }
     state.counters["gap_ms"] = worstMs;
     gWorstGapMs = std::max(gWorstGapMs, worstMs);
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Live diagnosis
 
-constexpr std::int64_t kCycle = 150'000;        // one engine cycle: 4 cylinders at 800 rpm
-constexpr std::int64_t kWarmUp = 60'000'000;   // 400 frames shown before the first step
-constexpr int kLiveSteps = 30;                 // a repetition's steps
+constexpr std::int64_t kCycle = 150'000;      // one engine cycle: 4 cylinders at 800 rpm
+constexpr std::int64_t kWarmUp = 60'000'000;  // 400 frames shown before the first step
+constexpr int kLiveSteps = 30;                // a repetition's steps
 
 // Counts the paints of a widget.
 class TPaintCount : public QObject {
@@ -265,8 +265,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::SecBenchRecord(kRate);  // packed before anything is timed
-    const auto add = [](const char* name, void (*fn)(benchmark::State&), long arg,
-                        int iterations) {
+    const auto add = [](const char* name, void (*fn)(benchmark::State&), long arg, int iterations) {
         auto* b = benchmark::RegisterBenchmark(name, fn)
                       ->Arg(arg)
                       ->Unit(benchmark::kMillisecond)
@@ -304,10 +303,13 @@ int main(int argc, char** argv) {
     vx::bench::RatioReporter live("repaint", "live", "vs_repaint");
     if (wanted("repaint/") || wanted("live/"))
         benchmark::RunSpecifiedBenchmarks(&live, "^(repaint|live)/");
-    live.PrintTable("steps", 2, "milliseconds per step, mean of a repetition's steps; best and median of repetitions");
+    live.PrintTable(
+        "steps", 2,
+        "milliseconds per step, mean of a repetition's steps; best and median of repetitions");
     const auto step = live.subject.find(kLiveSteps);
     if (step != live.subject.end()) {
-        met = vx::bench::PrintVerdict("new frame to its paint, best", step->second, "ms", 16) && met;
+        met =
+            vx::bench::PrintVerdict("new frame to its paint, best", step->second, "ms", 16) && met;
         std::printf("new frame to its paint, median: %.2f ms\n", live.SubjectMedian(kLiveSteps));
     }
     gLive.reset();  // the window goes before the application

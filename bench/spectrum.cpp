@@ -122,11 +122,21 @@ void Recompute(benchmark::State& state, bool filter, bool fresh, bool dB = false
         }
     }
 }
-void BM_Recompute(benchmark::State& state) { Recompute(state, false, false); }
-void BM_RecomputeFilter(benchmark::State& state) { Recompute(state, true, false); }
-void BM_RecomputeDb(benchmark::State& state) { Recompute(state, false, false, true); }
-void BM_FirstRun(benchmark::State& state) { Recompute(state, false, true); }
-void BM_FirstRunFilter(benchmark::State& state) { Recompute(state, true, true); }
+void BM_Recompute(benchmark::State& state) {
+    Recompute(state, false, false);
+}
+void BM_RecomputeFilter(benchmark::State& state) {
+    Recompute(state, true, false);
+}
+void BM_RecomputeDb(benchmark::State& state) {
+    Recompute(state, false, false, true);
+}
+void BM_FirstRun(benchmark::State& state) {
+    Recompute(state, false, true);
+}
+void BM_FirstRunFilter(benchmark::State& state) {
+    Recompute(state, true, true);
+}
 
 void BM_Fft512s(benchmark::State& state) {
     const std::vector<double> v = Signal(kN);
@@ -218,13 +228,11 @@ int main(int argc, char** argv) {
         const char* Reference;
         double RatioLimit, MsLimit;
     };
-    const TRow rows[] = {{"recompute", "fft_2^20", 1.3, NAN},
-                         {"recompute_filter", "fft_2^20", 2.5, NAN},
-                         {"recompute_db", "fft_2^20", NAN, NAN},
-                         {"first_run", "fft_2^20", NAN, NAN},
-                         {"first_run_filter", "fft_2^20", NAN, NAN},
-                         {"spectrogram", "fft512_x8189", NAN, 60},
-                         {"paint", "fill_1600x900", NAN, 15}};
+    const TRow rows[] = {
+        {"recompute", "fft_2^20", 1.3, NAN},        {"recompute_filter", "fft_2^20", 2.5, NAN},
+        {"recompute_db", "fft_2^20", NAN, NAN},     {"first_run", "fft_2^20", NAN, NAN},
+        {"first_run_filter", "fft_2^20", NAN, NAN}, {"spectrogram", "fft512_x8189", NAN, 60},
+        {"paint", "fill_1600x900", NAN, 15}};
     std::printf("\n%18s %10s %10s %16s %10s %10s %8s\n", "subject", "ms", "median", "reference",
                 "ms", "median", "ratio");
     for (const TRow& r : rows) {

@@ -10,9 +10,9 @@
 // Times are wall-clock, best and median of three repetitions; the ratios and verdicts are
 // printed at the end.
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTabWidget>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,8 +27,8 @@
 #include "app/Broadcast.h"
 #include "app/MainConfig.h"
 #include "bench/RatioReporter.h"
-#include "platform/IniFile.h"
 #include "charts/pack/Chart.h"
+#include "platform/IniFile.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
 #include "tests/analyses/common/FakeHost.h"
@@ -169,8 +169,12 @@ void Redraw(benchmark::State& state, bool fft) {
     state.counters["points"] = fft ? static_cast<double>(v.w->Engine().FftX.size())
                                    : static_cast<double>(v.w->Engine().SrcX.size());
 }
-void BM_RedrawFft(benchmark::State& state) { Redraw(state, true); }
-void BM_RedrawSrc(benchmark::State& state) { Redraw(state, false); }
+void BM_RedrawFft(benchmark::State& state) {
+    Redraw(state, true);
+}
+void BM_RedrawSrc(benchmark::State& state) {
+    Redraw(state, false);
+}
 
 // Best wall-clock time per benchmark, then each subject over the recompute.
 }  // namespace
@@ -180,13 +184,22 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!Record().ok) return 1;
     const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("recompute", BM_Recompute)->Unit(ms)->UseRealTime()->Repetitions(3);
+    benchmark::RegisterBenchmark("recompute", BM_Recompute)
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Repetitions(3);
     benchmark::RegisterBenchmark("selection_to_paint", BM_SelectionToPaint)
         ->Unit(ms)
         ->UseRealTime()
         ->Repetitions(3);
-    benchmark::RegisterBenchmark("redraw_fft", BM_RedrawFft)->Unit(ms)->UseRealTime()->Repetitions(3);
-    benchmark::RegisterBenchmark("redraw_src", BM_RedrawSrc)->Unit(ms)->UseRealTime()->Repetitions(3);
+    benchmark::RegisterBenchmark("redraw_fft", BM_RedrawFft)
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("redraw_src", BM_RedrawSrc)
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Repetitions(3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     vx::bench::NamedReporter reporter;

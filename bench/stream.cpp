@@ -273,7 +273,10 @@ int main(int argc, char** argv) {
         else if (a == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--case NAME] [--dir FOLDER] [--rate R] [--runs N]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--seconds S] [--case NAME] [--dir FOLDER] [--rate R] [--runs N]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -327,7 +330,8 @@ int main(int argc, char** argv) {
         if (cpu.empty()) continue;
         char line[240];
         std::snprintf(line, sizeof line, "%-11s samples lost over %zu runs: %lld (required 0): %s",
-                      s.name, cpu.size(), static_cast<long long>(lost), lost == 0 ? "met" : "MISSED");
+                      s.name, cpu.size(), static_cast<long long>(lost),
+                      lost == 0 ? "met" : "MISSED");
         verdicts.emplace_back(line);
         ok = ok && lost == 0;
         const double best = *std::min_element(cpu.begin(), cpu.end());

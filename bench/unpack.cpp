@@ -180,7 +180,9 @@ struct Result {
 // beside them.
 std::map<std::string, Result> g_results;
 
-double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 // The passes of the case, and of the references run beside it (empty: none).
 void Report(benchmark::State& state, const std::string& key, const std::vector<double>& passes,
@@ -349,8 +351,9 @@ int main(int argc, char** argv) {
         if (r.ratioFresh > 0) std::printf(" %12.3f %8.3f", r.ratioFresh, r.ratioFreshMedian);
         std::printf("\n");
     }
-    std::printf("(ratios: the plain loop's time over the case's, of the best passes and of the "
-                "median passes)\n");
+    std::printf(
+        "(ratios: the plain loop's time over the case's, of the best passes and of the "
+        "median passes)\n");
     for (const auto& [key, r] : g_results) {
         if (key.rfind("unpack memory caller buffers", 0) == 0)
             require(key, "Unpack from memory", r.ratio, kRequiredRatio);

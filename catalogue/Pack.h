@@ -85,7 +85,7 @@ struct TImportReport {
     // Settings-file names with no safe place in the program folder: their options were
     // imported without a settings file.
     std::vector<std::string> RefusedFiles;
-    bool Cancelled = false;                 // a merge was ended by the user
+    bool Cancelled = false;  // a merge was ended by the user
 };
 
 // The uncompressed stream.

@@ -126,9 +126,9 @@ std::optional<std::string> PackTargetName(std::string_view name, const TOptionBo
 
 std::optional<std::string> PackKeptName(std::string_view name, const TOptionBoxLink& box) {
     std::string s(name);
-    if (box.ProgramDir.empty() || s.empty() ||
-        std::any_of(s.begin(), s.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+    if (box.ProgramDir.empty() || s.empty() || std::any_of(s.begin(), s.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20;
+        }))
         return std::nullopt;
     std::replace(s.begin(), s.end(), '/', '\\');
     if (s.back() == '\\') return std::nullopt;

@@ -32,8 +32,8 @@ void FillOscSnapshot(const TOscFace& face, TOscSnapshot& s) {
         s.ChannelOn[i] = ch.On[i];
         s.Inverted[i] = ch.Inverted[i];
         s.SensorLinear[i] = lines.Linear[i];
-        s.Sensors[i] = lines.Linear[i] ? TSnapSensorLine{lines.Slope[i], lines.Offset[i]}
-                                       : TSnapSensorLine{};
+        s.Sensors[i] =
+            lines.Linear[i] ? TSnapSensorLine{lines.Slope[i], lines.Offset[i]} : TSnapSensorLine{};
     }
     for (std::size_t i = 0; i <= kAnalogChannels; ++i) {
         s.Captions[i] = ch.Captions[i];

@@ -21,7 +21,6 @@ class QWidget;
 
 namespace vx {
 
-
 class DevLink;
 class MainThread;
 class TDeviceWorker;

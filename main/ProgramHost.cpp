@@ -8,7 +8,9 @@
 
 namespace vx {
 
-TOscFace* TProgramHost::Face() const { return p_.Osc.Face(); }
+TOscFace* TProgramHost::Face() const {
+    return p_.Osc.Face();
+}
 
 bool TProgramHost::Snapshot(TOscSnapshot& s) {
     const TOscFace* face = Face();
@@ -109,13 +111,27 @@ bool TProgramHost::SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box) 
     return face != nullptr;
 }
 
-bool TProgramHost::ShowHints() const { return p_.Main.Options.ShowHint; }
-bool TProgramHost::ShowFocus() const { return p_.Main.Options.ShowFocus; }
-bool TProgramHost::CtrlBtBgDark() const { return p_.Main.Options.CtrlBtBgDark; }
-bool TProgramHost::MarkerBoxOption() const { return p_.Main.Options.MarkerPosBox; }
-std::string TProgramHost::ProgramFolder() const { return p_.Config.ProgramFolder; }
-TCarPrm TProgramHost::Car() const { return p_.SelectCar.CurrentCar; }
-const TCarListUnit* TProgramHost::CarList() const { return &p_.SelectCar; }
+bool TProgramHost::ShowHints() const {
+    return p_.Main.Options.ShowHint;
+}
+bool TProgramHost::ShowFocus() const {
+    return p_.Main.Options.ShowFocus;
+}
+bool TProgramHost::CtrlBtBgDark() const {
+    return p_.Main.Options.CtrlBtBgDark;
+}
+bool TProgramHost::MarkerBoxOption() const {
+    return p_.Main.Options.MarkerPosBox;
+}
+std::string TProgramHost::ProgramFolder() const {
+    return p_.Config.ProgramFolder;
+}
+TCarPrm TProgramHost::Car() const {
+    return p_.SelectCar.CurrentCar;
+}
+const TCarListUnit* TProgramHost::CarList() const {
+    return &p_.SelectCar;
+}
 
 TCarBar* TProgramHost::CarBar() {
     TfmMain* f = Form();
@@ -127,8 +143,12 @@ QObject* TProgramHost::CarBarChanged() {
     return f != nullptr ? f->CarBarChanged() : nullptr;
 }
 
-void TProgramHost::Broadcast(std::uint8_t code) { p_.Units.NotifyAll(code); }
-TWaveOutSystem* TProgramHost::Sound() { return p_.Sound; }
+void TProgramHost::Broadcast(std::uint8_t code) {
+    p_.Units.NotifyAll(code);
+}
+TWaveOutSystem* TProgramHost::Sound() {
+    return p_.Sound;
+}
 
 void TProgramHost::ShowStatus(const std::string& text) {
     if (TfmMain* f = Form()) f->ShowHint(text);

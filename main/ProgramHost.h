@@ -35,9 +35,8 @@ public:
     void NewRecording() override;
     std::optional<TAdcPrm> OwnHeader() override;
     void SetDrawLock(std::uint32_t bit, bool on) override;
-    void AddDbgPoint(std::uint8_t channel, const std::string& text, bool visible,
-                     std::int32_t key, std::uint8_t corner, std::int32_t colour, double value,
-                     double time) override;
+    void AddDbgPoint(std::uint8_t channel, const std::string& text, bool visible, std::int32_t key,
+                     std::uint8_t corner, std::int32_t colour, double value, double time) override;
     void ClearDbgPoints(std::int32_t key) override;
     void SetDbgPointsVisible(std::int32_t key, bool visible) override;
     bool SetupBoxMenuItem(TMenuItem& item, TCustomGridBoxToolEx* box) override;

@@ -28,8 +28,8 @@
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 #include "toolkit/QtMainThread.h"
-#include "toolkit/waveout/AlsaWaveOut.h"
 #include "toolkit/Timers.h"
+#include "toolkit/waveout/AlsaWaveOut.h"
 
 namespace {
 
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
         TfmMain form(program.Config, program.Main, program.Units, std::move(hooks), args,
                      DefaultTimers());
         // The oscilloscope window with the catalogues beside it; also for the menu commands.
-        oscWindow = StartOscWindow(
-            catalogues, {program, mainThread, joiner, link, device, registration, form});
+        oscWindow = StartOscWindow(catalogues,
+                                   {program, mainThread, joiner, link, device, registration, form});
         // Data files: the reader's and Open's hooks.
         WireOscDataFiles(
             form,

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/MainForm.h"
-#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/files/OscFileMenu.h"
 
 namespace vx {
 

@@ -5,23 +5,23 @@
 #include <algorithm>
 
 #include "catalogue/widgets/SensorItem.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/ImgBoxToolEx.h"
-#include "oscilloscope/panel/ChannelTabs.h"
-#include "oscilloscope/panel/OscChannelToolbar.h"
-#include "oscilloscope/panel/OscEtalon.h"
+#include "oscilloscope/OscSettingsBind.h"
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/files/OscFileWriter.h"
-#include "oscilloscope/panel/OscHistoryButton.h"
-#include "oscilloscope/panel/OscMarkers.h"
-#include "charts/framework/GridBoxToolEx.h"
-#include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/files/OscRulerFile.h"
 #include "oscilloscope/files/OscRulerFileParts.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/panel/OscChannelToolbar.h"
+#include "oscilloscope/panel/OscEtalon.h"
+#include "oscilloscope/panel/OscHistoryButton.h"
+#include "oscilloscope/panel/OscMarkers.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/settings/OscSettings.h"
-#include "oscilloscope/OscSettingsBind.h"
-#include "oscilloscope/OscWindow.h"
 #include "toolkit/FlowLayout.h"
 #include "toolkit/Keys.h"
 
@@ -30,7 +30,8 @@ namespace vx {
 void TfmOsc::ConnectParts() {
     // The workspace history takes the present set-up before a file replaces it.
     auto push = [this] {
-        if (TWorkspaceHistory* h = history_->History()) h->PushWorkSpaceHistory(h->GetWorkSpaceName(false));
+        if (TWorkspaceHistory* h = history_->History())
+            h->PushWorkSpaceHistory(h->GetWorkSpaceName(false));
     };
     TOscFileMenuHooks& fm = fileMenu_->Hooks;
     fm.OpenClick = [this] { btOpenClick(); };
@@ -71,7 +72,9 @@ void TfmOsc::ConnectParts() {
     chToolbar_ = new TOscChannelToolbar(std::move(th), toolStrip_);
     upper_->addWidget(chToolbar_);
     tabs_->Hooks().UpdateChannelToolbar = [this] { chToolbar_->UpdateChannelToolbar(); };
-    tabs_->Hooks().DrawCurrentChannelIndicator = [this] { chToolbar_->DrawCurrentChannelIndicator(); };
+    tabs_->Hooks().DrawCurrentChannelIndicator = [this] {
+        chToolbar_->DrawCurrentChannelIndicator();
+    };
     tabs_->Hooks().RefPictureVisible = [this] { return etalon_->ibtxEtalon->Visible(); };
     chToolbar_->UpdateChannelToolbar();
     chToolbar_->DrawCurrentChannelIndicator();

@@ -4,22 +4,24 @@
 #include <QToolButton>
 
 #include "catalogue/widgets/SensorItem.h"
+#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/OscCarButton.h"
 #include "oscilloscope/panel/OscControlPanel.h"
 #include "oscilloscope/panel/OscEtalon.h"
-#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/panel/OscHistoryButton.h"
 #include "oscilloscope/panel/OscMarkerBox.h"
 #include "oscilloscope/panel/OscPanelRules.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/OscWindow.h"
 
 namespace vx {
 
 namespace {
 
-bool Usable(const QWidget* w) { return w != nullptr && w->isEnabled(); }
+bool Usable(const QWidget* w) {
+    return w != nullptr && w->isEnabled();
+}
 
 }  // namespace
 
@@ -27,14 +29,15 @@ void TfmOsc::FormKeyDown(int key, TShiftState shift) {
     TOscKeyState s;
     s.ActiveTab = tabs_->pcCh->currentIndex();
     const QWidget* focus = QApplication::focusWidget();
-    s.ChartOrBarFocused = focus != nullptr && (focus == chMain || cscbMain->isAncestorOf(focus) ||
-                                               focus == cscbMain);
+    s.ChartOrBarFocused =
+        focus != nullptr && (focus == chMain || cscbMain->isAncestorOf(focus) || focus == cscbMain);
     s.RulerPlaying = ruler_->RulerPlay;
     for (int i = 0; i < kOscChannels; ++i) {
         const QWidget* b = tabs_->btOnOff[static_cast<std::size_t>(i)];
         s.OnOffMouseDown[static_cast<std::size_t>(i)] =
-            i == kOscChannels - 1 ? Usable(etalon_->btOnOffEtalon)
-                                  : Usable(b) && !b->testAttribute(Qt::WA_TransparentForMouseEvents);
+            i == kOscChannels - 1
+                ? Usable(etalon_->btOnOffEtalon)
+                : Usable(b) && !b->testAttribute(Qt::WA_TransparentForMouseEvents);
     }
     TWorkspaceHistory* history = history_->History();
     s.HistoryEnabled = Usable(history_->Button()) && history != nullptr;
@@ -62,7 +65,8 @@ void TfmOsc::FormKeyDown(int key, TShiftState shift) {
             ruler_->StopRulerPlay();
             break;
         case A::DropSensorList:
-            if (TSensorItem* si = tabs_->siSensor[static_cast<std::size_t>(c.Index)]) si->DropDown();
+            if (TSensorItem* si = tabs_->siSensor[static_cast<std::size_t>(c.Index)])
+                si->DropDown();
             break;
         case A::SelectTab:
             tabs_->pcCh->setCurrentIndex(c.Index);

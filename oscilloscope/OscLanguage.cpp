@@ -11,6 +11,7 @@
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisSignalBox.h"
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/OscAxisAlign.h"
 #include "oscilloscope/panel/OscChannelToolbar.h"
@@ -19,7 +20,6 @@
 #include "oscilloscope/panel/OscMarkerBox.h"
 #include "oscilloscope/panel/OscPanelRules.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/OscWindow.h"
 #include "toolkit/Menus.h"
 
 namespace vx {

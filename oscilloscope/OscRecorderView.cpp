@@ -139,7 +139,8 @@ void CheckLines(const TSignalSource& src, TOscRecorderView::TStretch& s) {
     std::array<std::vector<std::uint16_t>, kAnalogChannels> codes;
     for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
         if (!s.On[ch]) continue;
-        s.Lines[ch] = CodeLine(src.Header, static_cast<int>(ch), s.Coefs.Slope[ch], s.Coefs.Offset[ch]);
+        s.Lines[ch] =
+            CodeLine(src.Header, static_cast<int>(ch), s.Coefs.Slope[ch], s.Coefs.Offset[ch]);
         s.Directions[ch] = CodeLineDirection(s.Lines[ch]);
         p.Wanted[ch] = q.Wanted[ch] = 1;
         p.Slope[ch] = s.Coefs.Slope[ch];
@@ -267,9 +268,11 @@ bool TOscRecorderView::ColumnsFromRecord(const TSignalSource& src, const TStretc
             TCodeStats st;
             std::int64_t lo = 0, hi = 0;
             if (reader_->Extremes(static_cast<int>(ch), s.First + a, s.First + e, st, lo, hi)) {
-                const TColumnSummary::TStats low = ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
+                const TColumnSummary::TStats low =
+                    ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
                 st.Sum = hi;
-                const TColumnSummary::TStats high = ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
+                const TColumnSummary::TStats high =
+                    ColumnOf(st, s.Lines[ch], s.Directions[ch], s.First, a, e);
                 if (c.SameForSums(low, high)) {
                     c.SetColumn(k, low);
                     continue;
@@ -390,7 +393,8 @@ bool TOscRecorderView::SyncFromRecord(const TSignalSource& src, TStretch& s) con
     // The line must give what the unpacking gave for the last bytes.
     const std::uint8_t* bytes = record_->SyncBytes();
     for (std::int64_t x = r.SyncFirst; x < r.SyncEnd && direction != 0; ++x)
-        if (line(bytes[x - record_->SyncFirst()]) != r.SyncValues[static_cast<std::size_t>(x - r.SyncFirst)])
+        if (line(bytes[x - record_->SyncFirst()]) !=
+            r.SyncValues[static_cast<std::size_t>(x - r.SyncFirst)])
             return false;
     if (direction == 0) return false;
     s.SyncRecord = record_;
@@ -407,13 +411,14 @@ bool TOscRecorderView::ShowWhole(const std::array<TFastLineSeries*, kAnalogChann
     const TStretch& s = *stretch_;
     TSignalSource src;
     TUnpackedSignal sig;
-    if (!s.Source(src) || !UnpackSignal(src, s.First, s.First + s.Count, s.Coefs,
-                                        s.InsignificantOption, sig))
+    if (!s.Source(src) ||
+        !UnpackSignal(src, s.First, s.First + s.Count, s.Coefs, s.InsignificantOption, sig))
         return false;
     if (src.Header.ChannelsOn > 1) ApplyTimeShift(sig, s.XShiftMs, 1 / src.Header.Rate);
     for (int i = 0; i < kAllChannels; ++i) {
         TSeriesPoints& p = sig.Series[static_cast<std::size_t>(i)];
-        TFastLineSeries* series = i < kAnalogChannels ? channels[static_cast<std::size_t>(i)] : &sync;
+        TFastLineSeries* series =
+            i < kAnalogChannels ? channels[static_cast<std::size_t>(i)] : &sync;
         series->Clear();
         series->Insignificant = sig.Insignificant[static_cast<std::size_t>(i)];
         if (!p.Y.empty()) series->SetValues(p.FirstX, p.StepX, std::move(p.Y));
@@ -427,8 +432,13 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
                             TFastLineSeries& sync, const TChartAxis& bottom, bool force) {
     if (!stretch_) return false;
     const TAxisMap map = bottom.Map();
-    const TShown now{map.Base,         map.Origin, map.Scale, bottom.Minimum(),
-                     bottom.Maximum(), map.Log,    std::abs(bottom.IAxisSize())};
+    const TShown now{map.Base,
+                     map.Origin,
+                     map.Scale,
+                     bottom.Minimum(),
+                     bottom.Maximum(),
+                     map.Log,
+                     std::abs(bottom.IAxisSize())};
     // The whole stretch does not depend on the view; a summary does.
     if (!force && filled_ && (!summarised_ || now == shown_)) return true;
     const std::shared_ptr<TStretch> sp = stretch_;
@@ -487,7 +497,8 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
     fromRecord_ = ok && reader_ && s.Keyed && s.Key == recordKey_;
     for (std::size_t ch = 0; ch < kAnalogChannels; ++ch)
         if (s.On[ch])
-            fromRecord_ = fromRecord_ && s.Directions[ch] != 0 && record_->Holds(static_cast<int>(ch));
+            fromRecord_ =
+                fromRecord_ && s.Directions[ch] != 0 && record_->Holds(static_cast<int>(ch));
     if (fromRecord_) {
         try {
             ok = ColumnsFromRecord(src, s);
@@ -539,8 +550,7 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
         if (v.Last - v.First + 1 > kSummaryPerColumn * w &&
             TFastLineSeries::DrawsByColumns(v.First, v.Last, w)) {
             TColumnSummary& c = columns_[kSyncChannel];
-            c.Begin(s.Rules[kSyncChannel], s.SyncCount, v.From, v.To, map,
-                    s.Levels[kSyncChannel]);
+            c.Begin(s.Rules[kSyncChannel], s.SyncCount, v.From, v.To, map, s.Levels[kSyncChannel]);
             if (s.SyncZeros) {
                 // Every column holds zeros only.
                 for (int k = 0; k < c.Columns(); ++k) {
@@ -569,8 +579,7 @@ bool TOscRecorderView::Show(const std::array<TFastLineSeries*, kAnalogChannels>&
             // Few synchronisation values in view: all of them, as the whole unpacking.
             std::vector<double> all(static_cast<std::size_t>(s.SyncCount));
             TSyncDetail(sp).Read(0, s.SyncCount, all.data());
-            sync.SetValues(s.Rules[kSyncChannel].First, s.Rules[kSyncChannel].Step,
-                           std::move(all));
+            sync.SetValues(s.Rules[kSyncChannel].First, s.Rules[kSyncChannel].Step, std::move(all));
         }
     }
     summarised_ = true;

@@ -11,11 +11,11 @@
 #include "charts/tools/RulerImageBox.h"
 #include "charts/tools/RulerMarkerBox.h"
 #include "charts/tools/RulerPhaseBox.h"
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/OscAxisAlign.h"
 #include "oscilloscope/panel/OscEtalon.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/OscWindow.h"
 
 namespace vx {
 

@@ -15,28 +15,28 @@
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
-#include "charts/tools/BarPopupMenu.h"
 #include "charts/framework/knob/KnobPresets.h"
-#include "oscilloscope/panel/OscPanelWindow.h"
-#include "oscilloscope/panel/ChannelTabs.h"
-#include "oscilloscope/signal/FrameBrowse.h"
-#include "oscilloscope/panel/OscMarkerBox.h"
-#include "oscilloscope/panel/OscMarkers.h"
+#include "charts/tools/BarPopupMenu.h"
+#include "oscilloscope/OscRecorderView.h"
 #include "oscilloscope/OscWindowFace.h"
 #include "oscilloscope/OscWindowReach.h"
-#include "oscilloscope/panel/OscAxisAlign.h"
-#include "oscilloscope/panel/OscEtalon.h"
-#include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/ruler/OscRulerHost.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/files/OscFilesWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/panel/OscAxisAlign.h"
+#include "oscilloscope/panel/OscEtalon.h"
+#include "oscilloscope/panel/OscMarkerBox.h"
+#include "oscilloscope/panel/OscMarkers.h"
+#include "oscilloscope/panel/OscPanelWindow.h"
+#include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/ruler/OscRulerHost.h"
+#include "oscilloscope/signal/FrameBrowse.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/signal/RecorderMemory.h"
-#include "oscilloscope/OscRecorderView.h"
-#include "toolkit/FlowLayout.h"
 #include "toolkit/Color.h"
+#include "toolkit/FlowLayout.h"
 
 namespace vx {
 
@@ -79,8 +79,8 @@ TfmOsc::TfmOsc(TOscUnit& unit, MainThread& main, ThreadJoiner& joiner, TOscWindo
     setObjectName("fmOsc");
     panelWindow_ = MakePanelWindow();
     BuildWidgets();
-    control_ = std::make_unique<TOscRegControl>(unit_.State, unit_.Options, cscbMain->Model(),
-                                                main, joiner);
+    control_ = std::make_unique<TOscRegControl>(unit_.State, unit_.Options, cscbMain->Model(), main,
+                                                joiner);
     recorderMemory_ = std::make_unique<TRecorderMemory>(joiner);
     recView_ = std::make_unique<TOscRecorderView>(unit_.State);
     control_->CoalesceRecorder = true;
@@ -557,9 +557,9 @@ void TfmOsc::UnpackToSeries(bool redraw) {
         std::size_t longest = 0;
         if (!st.RegRunning) {
             const double mid = (bar.DataMin + bar.DataMax) / 2;
-            const TUnpackStretch s = RecorderStretch(h, xShift, bar.DataMin, bar.DataMax,
-                                                     mid - bar.MaxLen / 2, mid + bar.MaxLen / 2,
-                                                     0, 0);
+            const TUnpackStretch s =
+                RecorderStretch(h, xShift, bar.DataMin, bar.DataMax, mid - bar.MaxLen / 2,
+                                mid + bar.MaxLen / 2, 0, 0);
             longest = static_cast<std::size_t>(s.End - s.First) + 2;
         }
         recorderMemory_->Provide(storage, on, static_cast<std::size_t>(end - first), longest);
@@ -624,10 +624,9 @@ void TfmOsc::ShowRecorderStretch(const TSignalSource& src, std::int64_t first, s
     }
     // The arrays made ready for views unpacked whole are not needed here.
     recorderMemory_->Release();
-    const bool ok =
-        (keep || recView_->SetStretch(src, first, end, GetSensorCoefs(sensors),
-                                      xShift, unit_.Options.Insignificant)) &&
-        recView_->Show(srCh, *srTh0, *chMain->BottomAxis(), !keep);
+    const bool ok = (keep || recView_->SetStretch(src, first, end, GetSensorCoefs(sensors), xShift,
+                                                  unit_.Options.Insignificant)) &&
+                    recView_->Show(srCh, *srTh0, *chMain->BottomAxis(), !keep);
     if (!ok) {
         // Nothing is shown, and the next drawing tries again.
         ClearSeries();

@@ -12,21 +12,21 @@
 #include <memory>
 #include <string>
 
+#include "app/OptionsTypes.h"
 #include "charts/framework/knob/Knob.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/samples/Clbr.h"
-#include "app/OptionsTypes.h"
-#include "oscilloscope/registration/ControlPrm.h"
+#include "oscilloscope/OscUnit.h"
 #include "oscilloscope/panel/DbgPoints.h"
 #include "oscilloscope/panel/OscCarButton.h"
-#include "oscilloscope/signal/OscControls.h"
 #include "oscilloscope/panel/OscHistoryButton.h"
+#include "oscilloscope/registration/ControlPrm.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "oscilloscope/settings/OscSettings.h"
-#include "oscilloscope/OscUnit.h"
+#include "oscilloscope/signal/OscControls.h"
 #include "toolkit/Keys.h"
 
 class QLabel;

@@ -46,9 +46,7 @@ public:
     TChartScrollControlBar& Bar() override { return *w_.cscbMain; }
     TAxisControlToolEx* ChannelAxis(int index) override { return w_.ChannelAxis(index); }
     TFastLineSeries* ChannelSeries(int index) override { return w_.ChannelSeries(index); }
-    const std::array<TAxisControlToolEx*, kOscChannels>& AxisTools() override {
-        return w_.actxCh;
-    }
+    const std::array<TAxisControlToolEx*, kOscChannels>& AxisTools() override { return w_.actxCh; }
     QToolButton& TriggerButton() override { return *w_.btTrigger; }
     TOscState& State() override { return w_.State(); }
     TOscControls& Controls() override { return w_.Controls; }

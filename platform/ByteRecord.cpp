@@ -58,7 +58,9 @@ bool ByteReader::bytes(void* dst, std::size_t n) {
     return true;
 }
 
-std::uint8_t ByteReader::u8At(std::size_t off) const { return has(off, 1) ? data_[off] : 0; }
+std::uint8_t ByteReader::u8At(std::size_t off) const {
+    return has(off, 1) ? data_[off] : 0;
+}
 std::uint16_t ByteReader::u16At(std::size_t off) const {
     return has(off, 2) ? LoadU16(data_ + off) : 0;
 }
@@ -68,7 +70,9 @@ std::uint32_t ByteReader::u32At(std::size_t off) const {
 std::uint64_t ByteReader::u64At(std::size_t off) const {
     return has(off, 8) ? LoadU64(data_ + off) : 0;
 }
-double ByteReader::f64At(std::size_t off) const { return has(off, 8) ? LoadF64(data_ + off) : 0.0; }
+double ByteReader::f64At(std::size_t off) const {
+    return has(off, 8) ? LoadF64(data_ + off) : 0.0;
+}
 
 bool ByteWriter::seek(std::size_t pos) {
     if (pos > size_) {

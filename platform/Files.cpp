@@ -1,7 +1,7 @@
 #include "platform/Files.h"
 
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +66,8 @@ bool IsHex16(std::string_view s) {
 // A temporary name of ours for the key: prefix, key, "." and 16 hex digits.
 bool IsTempNameOfKey(std::string_view name, std::string_view key) {
     const std::size_t head = kTempFilePrefix.size() + key.size();
-    return name.size() == head + kTempTailLength && name.substr(0, kTempFilePrefix.size()) ==
-                                                        kTempFilePrefix &&
+    return name.size() == head + kTempTailLength &&
+           name.substr(0, kTempFilePrefix.size()) == kTempFilePrefix &&
            name.substr(kTempFilePrefix.size(), key.size()) == key && name[head] == '.' &&
            IsHex16(name.substr(head + 1));
 }
@@ -85,8 +85,7 @@ std::string UniqueTail() {
 // still be that file when it goes.
 bool RemoveIfStale(int dirFd, const char* name) {
     struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bool removed = false;
@@ -123,8 +122,7 @@ int SweepFolder(int dirFd, int depthLeft) {
         if (IsTempFileName(name)) {
             removed += RemoveIfStale(dirFd, name) ? 1 : 0;
         } else if (depthLeft > 0 && (type == DT_DIR || type == DT_UNKNOWN)) {
-            const int sub =
-                ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int sub = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0) return;
             removed += SweepFolder(sub, depthLeft - 1);
             ::close(sub);
@@ -224,8 +222,7 @@ std::string TempFileKey(std::string_view name) {
 bool IsTempFileName(std::string_view name) {
     return name.size() > kTempFilePrefix.size() + kTempTailLength &&
            name.substr(0, kTempFilePrefix.size()) == kTempFilePrefix &&
-           name[name.size() - kTempTailLength] == '.' &&
-           IsHex16(name.substr(name.size() - 16));
+           name[name.size() - kTempTailLength] == '.' && IsHex16(name.substr(name.size() - 16));
 }
 
 void RemoveStaleTempFiles(const std::string& folder, std::string_view name) {

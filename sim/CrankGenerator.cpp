@@ -159,8 +159,8 @@ void CrankGenerator::Generate(std::span<double> volts, std::span<std::uint8_t> s
     const double dt = 1 / c_.Rate;
     const double n = positions_;
     const double strokes = c_.Cylinders / 2.0;  // compressions per turn
-    const bool perCylinder = tdcU_ >= 0 && c_.Cylinders > 0 &&
-                             (!c_.CylinderGain.empty() || !c_.CoastGain.empty());
+    const bool perCylinder =
+        tdcU_ >= 0 && c_.Cylinders > 0 && (!c_.CylinderGain.empty() || !c_.CoastGain.empty());
     const std::int64_t width = std::max<std::int64_t>(1, std::llround(c_.MarkerWidth * c_.Rate));
     const bool withSync = !sync.empty();
     const double dropFrom = c_.DropoutAt, dropTo = c_.DropoutAt + c_.DropoutSeconds;

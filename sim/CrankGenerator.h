@@ -60,7 +60,7 @@ struct CrankConfig {
     // pitches about it (a real wheel's teeth are alike; uneven pitches then keep both edges
     // of each tooth on the same intervals). 0: HallDuty of the pitch, stretched with it.
     double HallToothDegrees = 0;
-    double Offset = 0;                 // added to every sample, volts
+    double Offset = 0;  // added to every sample, volts
 
     double Noise = 0;  // Gaussian, standard deviation in volts
     std::uint64_t Seed = 1;

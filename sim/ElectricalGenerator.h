@@ -51,8 +51,8 @@ struct ElectricalScenario {
     double CrankRpm = 300;
     int Cylinders = 4;
     struct Event {
-        double At = 0;      // s from the cranking start
-        double Length = 0;  // s
+        double At = 0;       // s from the cranking start
+        double Length = 0;   // s
         double Current = 0;  // breaks: the current falls to this; closures: rises by this
     };
     std::vector<Event> Breaks, Closures;
@@ -71,8 +71,8 @@ struct ElectricalScenario {
     double RunUp = 3;
     double WorkRpm = 2800;
     double Work = 12;
-    double LoadAt = 6;  // s into the held speed; negative: no loads
-    double LoadDrop = 0.45;    // V the voltage falls at the switch-on ...
+    double LoadAt = 6;          // s into the held speed; negative: no loads
+    double LoadDrop = 0.45;     // V the voltage falls at the switch-on ...
     double LoadRecover = 0.25;  // ... and recovers with LoadTau
     double LoadTau = 0.03;
     double LoadBattery = 3;  // A less into the battery under load
@@ -82,9 +82,9 @@ struct ElectricalScenario {
 };
 
 struct ElectricalValues {
-    double Current = 0;  // the true current, A, discharge positive
-    double Clamp = 0;    // what the clamp reads, A
-    double U = 0;        // battery terminals, V
+    double Current = 0;                        // the true current, A, discharge positive
+    double Clamp = 0;                          // what the clamp reads, A
+    double U = 0;                              // battery terminals, V
     double StarterMinus = 0, StarterPlus = 0;  // starter terminal probes, V
     double AltMinus = 0, AltPlus = 0;          // alternator terminal probes, V
 };

@@ -111,9 +111,10 @@ EngineChannelSignal MakePhase(const EngineKindSetup& setup) {
         const double centre = kPhasePulseAngle + 0.5;
         const bool pulse = std::abs(cycle - centre) < kPhasePulseWidth / 2;
         const double fromTdc = s.Angle - stroke * std::floor(s.Angle / stroke + 0.5);
-        const double hump = std::abs(fromTdc) < half
-                                ? kPhaseHumpCodes * 0.5 * (1 + std::cos(std::numbers::pi * fromTdc / half))
-                                : 0.0;
+        const double hump =
+            std::abs(fromTdc) < half
+                ? kPhaseHumpCodes * 0.5 * (1 + std::cos(std::numbers::pi * fromTdc / half))
+                : 0.0;
         // The unit's codes fall as its volts rise: pulse and humps stand up in volts.
         return 2048 - hump - (pulse ? kPhasePulseCodes : 0.0);
     };
@@ -275,7 +276,8 @@ const std::vector<EngineKind>& EngineKinds() {
         {"phase",
          "for the phase windows beside the efficacy kind: a pulse 5 deg wide on degree 30 after "
          "cylinder 1's TDC each cycle and a hump on every TDC (--cylinders)",
-         "code 2048 at rest, the pulse 1000 codes down (up in volts), the humps 300 codes down at their TDC",
+         "code 2048 at rest, the pulse 1000 codes down (up in volts), the humps 300 codes down at "
+         "their TDC",
          MakePhase},
         {"secondary",
          "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
@@ -288,13 +290,16 @@ const std::vector<EngineKind>& EngineKinds() {
          "code 2048 - 100 per kV, as the secondary kind", MakeLead},
         {"tones", "1.5 + 2 sin 1250 Hz and 1.5 + 0.5 sin 3125 Hz, taking turns every second",
          "256 codes per unit, 0 at code 2048", MakeTones},
-        {"injector", "a summing probe on the injectors, one opening of 3 ms per cylinder (--cylinders)",
+        {"injector",
+         "a summing probe on the injectors, one opening of 3 ms per cylinder (--cylinders)",
          "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); battery "
          "14 V, an open injector takes 14/N V off",
          MakeInjector, kProbeRangeVolts},
         {"exhaust", "pressure pulses at the tail pipe, one period of a sine per cylinder",
          "10000 codes per bar about the mean at code 2048 (swing +-0.05 bar)", MakeExhaust},
-        {"starter", "the battery while the starter cranks at 300 rpm: 2 s at rest, 3 s cranking, 3 s at rest, again",
+        {"starter",
+         "the battery while the starter cranks at 300 rpm: 2 s at rest, 3 s cranking, 3 s at rest, "
+         "again",
          "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); 12.5 V, "
          "10 V cranking with 0.5 V valleys",
          MakeStarter, kProbeRangeVolts},

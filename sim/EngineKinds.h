@@ -28,11 +28,11 @@ struct EngineSample {
 // What a kind may use to build a channel's signal.
 struct EngineKindSetup {
     int Channel = 0;
-    double ScanRate = 0;       // scans per second
-    double Rpm = 800;          // the constant speed, or the idle speed of a profile
-    double SparkAdvance = 10;  // degrees before cylinder 1's TDC
-    int Cylinders = 4;         // events per 720 degrees of the cylinder-comparison kinds
-    bool Diesel = false;       // the electrical kinds add the glow plugs
+    double ScanRate = 0;         // scans per second
+    double Rpm = 800;            // the constant speed, or the idle speed of a profile
+    double SparkAdvance = 10;    // degrees before cylinder 1's TDC
+    int Cylinders = 4;           // events per 720 degrees of the cylinder-comparison kinds
+    bool Diesel = false;         // the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // the crank and efficacy kinds' wheel (SetCrankWheel)
 };
 
@@ -54,10 +54,10 @@ const std::vector<EngineKind>& EngineKinds();
 const EngineKind* FindEngineKind(std::string_view name);
 
 // The scales of the kinds here, for tests and other generators.
-inline constexpr double kPressureCodesPerBar = 100;  // gauge pressure, 0 bar at code 2048
-inline constexpr double kPressureAsymmetry = 0.05;   // the pressure kind's compression/expansion
+inline constexpr double kPressureCodesPerBar = 100;    // gauge pressure, 0 bar at code 2048
+inline constexpr double kPressureAsymmetry = 0.05;     // the pressure kind's compression/expansion
 inline constexpr double kPressureAsymmetryOnset = 30;  // deg from TDC where it is whole
-inline constexpr double kVacuumCodesPerBar = 10000;  // pulsation about the mean, at 2048
+inline constexpr double kVacuumCodesPerBar = 10000;    // pulsation about the mean, at 2048
 inline constexpr double kVacuumAmplitudeBar = 0.1;
 inline constexpr double kCrankCodesPerVolt = 256;  // 0 V at code 2048
 inline constexpr double kCrankRefRpm = 800;        // 1 V teeth at this speed
@@ -87,7 +87,7 @@ inline constexpr double kLeadAbsence = 12;
 // that the signal reads in volts (14 V battery, 44 V burn) with the range knob at 50.
 inline constexpr double kProbeRangeVolts = 50;
 inline constexpr double kExhaustCodesPerBar = 10000;
-inline constexpr double kRailCodesPerBar = 500;    // 0 bar at code 2048
-inline constexpr double kStarterRepeat = 8;        // s: rest 2 s, crank 3 s, rest 3 s
+inline constexpr double kRailCodesPerBar = 500;  // 0 bar at code 2048
+inline constexpr double kStarterRepeat = 8;      // s: rest 2 s, crank 3 s, rest 3 s
 
 }  // namespace vx

@@ -25,10 +25,10 @@ inline constexpr double kMarkWidth = 0.002;  // s
 struct EngineSource {
     double Rpm = 800;  // the constant speed, or the idle speed of a profile
     EngineProfile Profile = EngineProfile::Constant;
-    bool ProfileGiven = false;  // --profile chose it (a kind may ask for another by default)
-    double SparkAdvance = 10;  // degrees before TDC
-    int Cylinders = 4;         // of the cylinder-comparison kinds
-    bool Diesel = false;       // --diesel: the electrical kinds add the glow plugs
+    bool ProfileGiven = false;   // --profile chose it (a kind may ask for another by default)
+    double SparkAdvance = 10;    // degrees before TDC
+    int Cylinders = 4;           // of the cylinder-comparison kinds
+    bool Diesel = false;         // --diesel: the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // --wheel: the crank and efficacy kinds' wheel
     // Kind name per channel (EngineKinds.h); empty: the default sine.
     std::array<std::string, kAnalogChannels> Channels{};

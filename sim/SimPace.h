@@ -49,12 +49,14 @@ public:
     std::uint32_t GivenUp() const { return givenUp_; }
 
 private:
-    static Clock::duration Span(Seconds s) { return std::chrono::duration_cast<Clock::duration>(s); }
+    static Clock::duration Span(Seconds s) {
+        return std::chrono::duration_cast<Clock::duration>(s);
+    }
 
     Clock::time_point t0_;
     Seconds period_;
-    Clock::duration step_;    // the spacing while catching up
-    Clock::duration jitter_;  // the lateness behind the catch-up made good at once
+    Clock::duration step_;         // the spacing while catching up
+    Clock::duration jitter_;       // the lateness behind the catch-up made good at once
     Clock::time_point allowed_{};  // when the last packet was allowed out
     bool sent_ = false;
     std::uint32_t k_ = 0;

@@ -48,7 +48,8 @@ int OpenUnnamedFile(const std::string& folder) {
 bool TSimRecord::Pack(const TAdcPrm& h, const TPackSource& src, std::string& error) {
     if (fd_ >= 0) ::close(fd_);
     header_ = h;
-    fd_ = folder_.empty() ? ::memfd_create("vextor4-record", MFD_CLOEXEC) : OpenUnnamedFile(folder_);
+    fd_ =
+        folder_.empty() ? ::memfd_create("vextor4-record", MFD_CLOEXEC) : OpenUnnamedFile(folder_);
     if (fd_ < 0) {
         error = (folder_.empty() ? std::string("no file in memory for the record: ")
                                  : "no file in " + folder_ + " for the record: ") +
@@ -111,7 +112,8 @@ bool MakeEngineRecord(const SimUnitConfig& unit, double rate, double seconds, TS
     TAdcPrm h = UnitAdcPrm(channels, rate, clbr, 1.0);
     for (const int ch : channels) {
         const EngineKind* kind = FindEngineKind(unit.Engine.Channels[static_cast<std::size_t>(ch)]);
-        if (kind != nullptr && kind->RangeVolts != 1.0) SetChannelRange(h, ch, clbr, kind->RangeVolts);
+        if (kind != nullptr && kind->RangeVolts != 1.0)
+            SetChannelRange(h, ch, clbr, kind->RangeVolts);
     }
     if (!std::isfinite(rate) || !(h.Rate > 0)) {
         char text[96];

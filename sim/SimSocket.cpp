@@ -11,9 +11,7 @@
 
 namespace vx {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 SimSocket::~SimSocket() {
     Close();

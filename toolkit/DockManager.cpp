@@ -79,7 +79,8 @@ std::uint32_t Be32(const QByteArray& b, int at) {
 QByteArray Unframed(const QByteArray& framed) {
     if (framed.size() < kFrameHead || !framed.startsWith(QByteArray(kFrameMagic, 4))) return {};
     const QByteArray bytes = framed.mid(kFrameHead);
-    if (Le32(framed, 4) != static_cast<std::uint32_t>(bytes.size()) || Le32(framed, 8) != Crc(bytes))
+    if (Le32(framed, 4) != static_cast<std::uint32_t>(bytes.size()) ||
+        Le32(framed, 8) != Crc(bytes))
         return {};
     return bytes;
 }
@@ -93,9 +94,8 @@ std::string WindowPlaceText(const QMainWindow& window) {
     // which would be written as a size of -1 and refused at the next start, leaving the
     // window unmaximised and larger than the screen): its maximised place stands in.
     if (r.width() < 1 || r.height() < 1) r = window.geometry();
-    return std::to_string(r.x()) + ',' + std::to_string(r.y()) + ',' +
-           std::to_string(r.width()) + ',' + std::to_string(r.height()) + ',' +
-           (maximized ? '1' : '0');
+    return std::to_string(r.x()) + ',' + std::to_string(r.y()) + ',' + std::to_string(r.width()) +
+           ',' + std::to_string(r.height()) + ',' + (maximized ? '1' : '0');
 }
 
 // False, changing nothing, for a text that is no place a screen can have.

@@ -115,8 +115,7 @@ int TFlowLayout::Arrange(const QRect& rect, bool apply) const {
         for (const Placed& p : line) height = std::max(height, p.Height);
         if (apply)
             for (const Placed& p : line)
-                p.Item->setGeometry(
-                    QRect(p.X, y + (height - p.Height) / 2, p.Width, p.Height));
+                p.Item->setGeometry(QRect(p.X, y + (height - p.Height) / 2, p.Width, p.Height));
         if (!line.empty()) y += height + vSpacing_;
         line.clear();
     };

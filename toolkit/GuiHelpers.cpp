@@ -150,10 +150,10 @@ void FillRectAlphaPixels(std::uint8_t* bits, int width, int height, std::ptrdiff
             // (h < 65536 for t < 100), the saturating pack is the min with 255; the fourth
             // byte of each pixel is put back unchanged.
             const __m128i hv = _mm_set1_epi16(static_cast<short>(fill.h));
-            const __m128i addv = _mm_setr_epi16(
-                static_cast<short>(fill.cb), static_cast<short>(fill.cg),
-                static_cast<short>(fill.cr), 0, static_cast<short>(fill.cb),
-                static_cast<short>(fill.cg), static_cast<short>(fill.cr), 0);
+            const __m128i addv =
+                _mm_setr_epi16(static_cast<short>(fill.cb), static_cast<short>(fill.cg),
+                               static_cast<short>(fill.cr), 0, static_cast<short>(fill.cb),
+                               static_cast<short>(fill.cg), static_cast<short>(fill.cr), 0);
             const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF000000u));
             const __m128i zero = _mm_setzero_si128();
             for (; x + 4 <= n; x += 4) {

@@ -21,7 +21,8 @@ struct TNamedPicture {
 
 // Registers or replaces a picture; names are matched without regard to ASCII case.
 void RegisterPicture(std::string_view name, TBitmap picture, TPoint hotSpot = {});
-// From PNG data (the program's own resources); false, and nothing registered, when it cannot be read.
+// From PNG data (the program's own resources); false, and nothing registered, when it cannot be
+// read.
 bool RegisterPicture(std::string_view name, std::span<const std::uint8_t> data,
                      TPoint hotSpot = {});
 // nullptr when no picture has that name.

@@ -208,7 +208,8 @@ std::string TStringGridModel::CopyText(const TGridRect& rect) const {
         for (int col = l; col <= r; ++col) {
             if (col > l) out += '\t';
             // A tab or line break inside a cell would break the block apart.
-            for (const char ch : Cell(col, row)) out += ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch;
+            for (const char ch : Cell(col, row))
+                out += ch == '\t' || ch == '\n' || ch == '\r' ? ' ' : ch;
         }
         out += '\n';
     }

@@ -94,7 +94,8 @@ int TQtTextMetrics::TextWidth(const TFont& font, std::string_view text) const {
         if (const auto it = widths.find(key); it != widths.end()) return it->second;
     }
     const QString q = ToQString(text);
-    const int w = WithMetrics(font, [&](const QFontMetrics& fm) { return fm.horizontalAdvance(q); });
+    const int w =
+        WithMetrics(font, [&](const QFontMetrics& fm) { return fm.horizontalAdvance(q); });
     std::lock_guard lock(gCacheMutex);
     if (widths.size() >= 4096) widths.clear();
     widths.emplace(std::move(key), w);

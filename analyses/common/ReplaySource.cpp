@@ -29,8 +29,8 @@ std::vector<std::int64_t> ChunkEnds(std::int64_t total, const TChunking& chunkin
         if (chunking.Kind == TChunking::TKind::Fixed) {
             step = size;
         } else if (chunking.Kind == TChunking::TKind::Random) {
-            step = 1 + static_cast<std::int64_t>(NextRandom(state) %
-                                                 static_cast<std::uint64_t>(size));
+            step =
+                1 + static_cast<std::int64_t>(NextRandom(state) % static_cast<std::uint64_t>(size));
         }
         at = step >= total - at ? total : at + step;
         ends.push_back(at);

@@ -16,8 +16,8 @@ namespace vx {
 struct TChunking {
     enum class TKind : std::uint8_t { Whole, Fixed, Random };
     TKind Kind = TKind::Whole;
-    std::int64_t Size = 0;       // Fixed: the chunk size; Random: the largest one
-    std::uint64_t Seed = 0;      // Random only
+    std::int64_t Size = 0;   // Fixed: the chunk size; Random: the largest one
+    std::uint64_t Seed = 0;  // Random only
 };
 
 // The ends of the chunks over total samples (ascending, the last one total; empty when

@@ -107,11 +107,13 @@ void TCyfViews::ScaleBars() {
         for (int k = 0; k < s->Count(); ++k) values.push_back(s->YValues.Value(k));
         // Bars that only stand in for the cylinders (no result) do not widen the range.
         const bool result = HasResult();
-        const TCyfBarRange r = CyfScaleBar(kBarDefaults[c], result ? values : std::vector<double>{}, result,
-                                           w_.btAutoScale->Down(), c == 2);
+        const TCyfBarRange r = CyfScaleBar(kBarDefaults[c], result ? values : std::vector<double>{},
+                                           result, w_.btAutoScale->Down(), c == 2);
         TChart* chart = chBars[static_cast<std::size_t>(c)];
-        if (r.Max > r.Min) chart->LeftAxis()->SetMinMax(r.Min, r.Max);
-        else chart->LeftAxis()->SetMinMax(r.Min - 1, r.Max + 1);
+        if (r.Max > r.Min)
+            chart->LeftAxis()->SetMinMax(r.Min, r.Max);
+        else
+            chart->LeftAxis()->SetMinMax(r.Min - 1, r.Max + 1);
         chart->Invalidate();
     }
 }
@@ -141,9 +143,11 @@ void TCyfViews::BarAfterDraw(int c, TCanvas& canvas) {
     for (int k = 0; k < s->Count(); ++k) {
         const double v = s->YValues.Value(k);
         const int left = x->CalcXPosValue(k - 0.45), right = x->CalcXPosValue(k + 0.45);
-        const int y0 = chart->LeftAxis()->CalcYPosValue(0), y1 = chart->LeftAxis()->CalcYPosValue(v);
+        const int y0 = chart->LeftAxis()->CalcYPosValue(0),
+                  y1 = chart->LeftAxis()->CalcYPosValue(v);
         const int barTop = std::min(y0, y1), barBottom = std::max(y0, y1);
-        const int overlap = std::max(0, std::min(barBottom, bandBottom) - std::max(barTop, bandTop));
+        const int overlap =
+            std::max(0, std::min(barBottom, bandBottom) - std::max(barTop, bandTop));
         canvas.Font.Color = CyfBarTextColor(s->PointColor(k), overlap, fh, !bright);
         const std::string text = CyfBarText(v, c == 2);
         const int tw = canvas.TextWidth(text);

@@ -4,9 +4,9 @@
 #include <QColorDialog>
 #include <QEvent>
 #include <QLabel>
-#include <QTabWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -22,8 +22,8 @@
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/GeneralChart.h"
 #include "charts/framework/GridBoxToolEx.h"
-#include "charts/framework/MenuEx.h"
 #include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/MenuEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
@@ -43,18 +43,18 @@ namespace vx {
 
 namespace {
 
-
-const char* const kEntryNames[kCyfEntries] = {
-    "srC1", "srC2", "srC3", "srC4", "srC5", "srC6", "srC7", "srC8", "srC9", "srC10", "srC11",
-    "srC12", "srSA", "srRpm", "srCh0", "srCh1", "srCh2", "srCh3", "srCh4", "srCh5", "srCh6", "srCh7"};
+const char* const kEntryNames[kCyfEntries] = {"srC1",  "srC2",  "srC3",  "srC4",  "srC5",  "srC6",
+                                              "srC7",  "srC8",  "srC9",  "srC10", "srC11", "srC12",
+                                              "srSA",  "srRpm", "srCh0", "srCh1", "srCh2", "srCh3",
+                                              "srCh4", "srCh5", "srCh6", "srCh7"};
 
 // The axis popup's items by entry.
 axisctl::TBasicMenuItems PopupItems(int entry) {
     using namespace axisctl;
     TBasicMenuItems items = 0;
-    for (TBasicMenuItem i : {bmGrid, bmLabel, bmMarker, bmSeparator1, bmAxisLeft, bmAxisRight,
-                             bmSeparator2, bmMarkerBox, bmSeparator3, bmWidth, bmWidth1, bmWidth2,
-                             bmWidth3, bmWidth4, bmWidth5})
+    for (TBasicMenuItem i :
+         {bmGrid, bmLabel, bmMarker, bmSeparator1, bmAxisLeft, bmAxisRight, bmSeparator2,
+          bmMarkerBox, bmSeparator3, bmWidth, bmWidth1, bmWidth2, bmWidth3, bmWidth4, bmWidth5})
         items |= 1u << i;
     if (entry >= kCyfSaEntry) items |= 1u << bmColor;
     if (entry >= kCyfChannelEntry) items |= 1u << bmSignalBox;
@@ -99,10 +99,18 @@ TCyfViews::~TCyfViews() {
     for (QWidget* p : pnEntry) p->removeEventFilter(this);
 }
 
-bool TCyfViews::HasResult() const { return w_.HasResults(); }
-const TCyfEngine& TCyfViews::Engine() const { return w_.Engine(); }
-bool TCyfViews::Live() const { return !w_.Calculating() && Engine().LiveRunning && !Engine().FinalPassDone; }
-int TCyfViews::Cylinders() const { return std::clamp<int>(w_.RunPrm().Cylinders, 1, kCyfCylinderEntries); }
+bool TCyfViews::HasResult() const {
+    return w_.HasResults();
+}
+const TCyfEngine& TCyfViews::Engine() const {
+    return w_.Engine();
+}
+bool TCyfViews::Live() const {
+    return !w_.Calculating() && Engine().LiveRunning && !Engine().FinalPassDone;
+}
+int TCyfViews::Cylinders() const {
+    return std::clamp<int>(w_.RunPrm().Cylinders, 1, kCyfCylinderEntries);
+}
 
 // ---------------------------------------------------------------------------------------
 // Building
@@ -146,10 +154,14 @@ void TCyfViews::BuildMain(QWidget* host) {
         t->SetVisibleMarker(false);
         t->SetVisibleGrid(e == 0);
         t->SetVisible(false);
-        if (e < kCyfCylinderEntries) t->SetMinMax(kCyfAccDesignMin, kCyfAccDesignMax);
-        else if (e == kCyfSaEntry) t->SetMinMax(kCyfSaDesignMin, kCyfSaDesignMax);
-        else if (e == kCyfRpmEntry) t->SetMinMax(kCyfRpmDesignMin, kCyfRpmDesignMax);
-        else t->SetMinMax(-10, 10);
+        if (e < kCyfCylinderEntries)
+            t->SetMinMax(kCyfAccDesignMin, kCyfAccDesignMax);
+        else if (e == kCyfSaEntry)
+            t->SetMinMax(kCyfSaDesignMin, kCyfSaDesignMax);
+        else if (e == kCyfRpmEntry)
+            t->SetMinMax(kCyfRpmDesignMin, kCyfRpmDesignMax);
+        else
+            t->SetMinMax(-10, 10);
         t->SetAxisLayout(e < kCyfSaEntry ? alLeft : alRight);
         t->OnBringToTop = [this, e](TAxisControlToolEx*) {
             // The axis' series comes to the front of the chart.
@@ -207,9 +219,8 @@ void TCyfViews::BuildMain(QWidget* host) {
     cscbMain->Marker1 = mrtxM1;
     cscbMain->Marker2 = mrtxM2;
     cscbMain->Binding().SetSelected(stxMain);
-    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
-        text = MainCursorText(x, y);
-    };
+    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*,
+                                      std::string& text) { text = MainCursorText(x, y); };
     cscbMain->PopupCommands().OnPopupMenu = [this](TChartScrollControlBar*) {
         if (!SetupBoxMenuItem) return;
         if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
@@ -234,7 +245,8 @@ void TCyfViews::SaDropDown() {
         if (it == nullptr) continue;
         it->SetChecked(s_.PanelShown[static_cast<std::size_t>(e)]);
         if (e >= kCyfChannelEntry) {
-            const bool off = have && !snap.ChannelOn[static_cast<std::size_t>(e - kCyfChannelEntry)];
+            const bool off =
+                have && !snap.ChannelOn[static_cast<std::size_t>(e - kCyfChannelEntry)];
             it->Tag = off ? (it->Tag | itGrayText) : (it->Tag & ~itGrayText);
         }
     }
@@ -256,8 +268,9 @@ void TCyfViews::BuildLegend(QWidget* host) {
         auto* p = new QWidget(pnCs);
         const std::string suffix = e < kCyfCylinderEntries ? "Cylinder" + std::to_string(e + 1)
                                    : e == kCyfSaEntry      ? std::string("Sa")
-                                   : e == kCyfRpmEntry     ? std::string("Rpm")
-                                                           : "Ch" + std::to_string(e - kCyfChannelEntry);
+                                   : e == kCyfRpmEntry
+                                       ? std::string("Rpm")
+                                       : "Ch" + std::to_string(e - kCyfChannelEntry);
         p->setObjectName(Q("pn" + suffix));
         p->setAutoFillBackground(true);
         p->setProperty("tag", e);
@@ -269,8 +282,10 @@ void TCyfViews::BuildLegend(QWidget* host) {
         connect(c, &QCheckBox::clicked, this, [this, e](bool on) {
             if (updating_ || !pnCs->isEnabled()) return;
             s_.Checked[static_cast<std::size_t>(e)] = on;
-            if (e < kCyfCylinderEntries) CylinderCheckClick(e);
-            else UpdateExtraVisibility();
+            if (e < kCyfCylinderEntries)
+                CylinderCheckClick(e);
+            else
+                UpdateExtraVisibility();
         });
         p->hide();
         pnEntry[static_cast<std::size_t>(e)] = p;
@@ -285,8 +300,10 @@ void TCyfViews::BuildMenus() {
     saMenu_ = std::make_unique<TPopupMenu>(&w_);
     pmSa = saMenu_.get();
     pmSa->SetOwnerDraw(true);
-    const auto item = [this](int low, const std::string& caption, const char* name, TShortCut shortCut) {
-        TMenuItem& it = pmSa->Items().Add(caption, [this, low](TMenuItem&) { SelectSa(kCyfSaEntry + low); });
+    const auto item = [this](int low, const std::string& caption, const char* name,
+                             TShortCut shortCut) {
+        TMenuItem& it =
+            pmSa->Items().Add(caption, [this, low](TMenuItem&) { SelectSa(kCyfSaEntry + low); });
         it.Name = name;
         it.Tag = low | itCheckFrame;
         it.Painter = menuPainter_.get();
@@ -298,7 +315,8 @@ void TCyfViews::BuildMenus() {
     line.Painter = menuPainter_.get();
     for (int k = 0; k < 8; ++k) {
         const std::string name = "miCh" + std::to_string(k);
-        item(2 + k, "Канал " + std::to_string(k + 1), name.c_str(), static_cast<TShortCut>(scAlt | ('1' + k)));
+        item(2 + k, "Канал " + std::to_string(k + 1), name.c_str(),
+             static_cast<TShortCut>(scAlt | ('1' + k)));
     }
     w_.btSa->OnClick = [this] {
         SaDropDown();
@@ -320,7 +338,8 @@ void TCyfViews::BuildMenus() {
     w_.btAxisAlignDrop->OnClick = [this] {
         // The current layout checked.
         for (int i = 0; i < pmAxisAlign->Items().Count(); ++i)
-            pmAxisAlign->Items().Items(i)->SetChecked(pmAxisAlign->Items().Items(i)->Tag == s_.AxisAlign);
+            pmAxisAlign->Items().Items(i)->SetChecked(pmAxisAlign->Items().Items(i)->Tag ==
+                                                      s_.AxisAlign);
         const QPoint at = w_.btAxisAlignDrop->mapToGlobal(QPoint(0, w_.btAxisAlignDrop->height()));
         pmAxisAlign->PopupNonModal(TPoint{at.x(), at.y()}, TPM_LEFTALIGN, {});
     };
@@ -398,16 +417,18 @@ void TCyfViews::LayoutCylinderPanels() {
         FitCheckBox(entries[j]);
     }
     for (int e = kCyfSaEntry; e < kCyfEntries; ++e)
-        if (!s_.PanelShown[static_cast<std::size_t>(e)]) pnEntry[static_cast<std::size_t>(e)]->hide();
+        if (!s_.PanelShown[static_cast<std::size_t>(e)])
+            pnEntry[static_cast<std::size_t>(e)]->hide();
 }
 
 void TCyfViews::FitCheckBox(int entry) {
     QWidget* p = pnEntry[static_cast<std::size_t>(entry)];
     QCheckBox* c = cbEntry[static_cast<std::size_t>(entry)];
     const int box = 13, h = std::min(p->height(), 18);
-    const int width = entry < kCyfCylinderEntries
-                          ? box + c->fontMetrics().horizontalAdvance(c->text()) + 6
-                          : CyfFitCheckWidth(box, c->fontMetrics().horizontalAdvance(c->text()) + 4, p->width());
+    const int width =
+        entry < kCyfCylinderEntries
+            ? box + c->fontMetrics().horizontalAdvance(c->text()) + 6
+            : CyfFitCheckWidth(box, c->fontMetrics().horizontalAdvance(c->text()) + 4, p->width());
     const int cw = std::min(width, p->width());
     c->setGeometry((p->width() - cw) / 2, (p->height() - h) / 2, cw, h);
 }
@@ -450,14 +471,18 @@ void TCyfViews::UpdateChannelTexts() {
     for (int k = 0; k < 8; ++k) {
         const auto e = static_cast<std::size_t>(kCyfChannelEntry + k);
         const std::string caption = snap.Captions[static_cast<std::size_t>(k)];
-        const bool named = QString::fromStdString(caption).toUpper().contains(QString::fromUtf8("КАНАЛ"));
+        const bool named =
+            QString::fromStdString(caption).toUpper().contains(QString::fromUtf8("КАНАЛ"));
         const std::string quoted = "\"" + caption + "\"";
         if (TMenuItem* it = SaItem(kCyfChannelEntry + k)) {
             it->SetCaption(caption);
-            it->Hint = (named ? "Добавить / исключить график " : "Добавить / исключить график канала ") + quoted;
+            it->Hint =
+                (named ? "Добавить / исключить график " : "Добавить / исключить график канала ") +
+                quoted;
         }
         cbEntry[e]->setText(Q(caption));
-        cbEntry[e]->setToolTip(Q((named ? "Показать / скрыть график " : "Показать / скрыть график канала ") + quoted));
+        cbEntry[e]->setToolTip(
+            Q((named ? "Показать / скрыть график " : "Показать / скрыть график канала ") + quoted));
         FitCheckBox(static_cast<int>(e));
         axes[e]->SetCaption(caption);
     }
@@ -484,7 +509,8 @@ void TCyfViews::BringToTop(int entry) {
 }
 
 void TCyfViews::PanelDblClick(int entry) {
-    const int width = emphasised_ >= 0 ? axes[static_cast<std::size_t>(emphasised_)]->SeriesWidth() : 1;
+    const int width =
+        emphasised_ >= 0 ? axes[static_cast<std::size_t>(emphasised_)]->SeriesWidth() : 1;
     emphasised_ = CyfEmphasisAfterDblClick(emphasised_, width, entry);
     for (int e = 0; e < kCyfEntries; ++e)
         axes[static_cast<std::size_t>(e)]->SetSeriesWidth(e == emphasised_ ? 2 : 1);
@@ -515,22 +541,28 @@ void TCyfViews::ShowResults() {
     const TCyfResults& r = Engine().Prm.Res;
     for (int s = 0; s < kCyfCylinderEntries; ++s) {
         const auto i = static_cast<std::size_t>(s);
-        if (s < Cylinders()) series[i]->SetValues(r.Cyl[i].X, r.Cyl[i].Y);
-        else series[i]->Clear();
+        if (s < Cylinders())
+            series[i]->SetValues(r.Cyl[i].X, r.Cyl[i].Y);
+        else
+            series[i]->Clear();
     }
     series[kCyfSaEntry]->SetValues(r.Sa.X, r.Sa.Y);
     // The phase windows read these arrays too.
     series[kCyfRpmEntry]->SetValues(std::make_shared<TChartSharedValues>(r.Rpm.X),
                                     std::make_shared<TChartSharedValues>(r.Rpm.Y));
     srCmpAvr->SetValues(r.CmpAvr.X, r.CmpAvr.Y);
-    srCmpAvr->SetColor(BlendColors(s_.Options.CmpAvrColor, chMain->Color(), s_.Options.CmpAvrTrans));
+    srCmpAvr->SetColor(
+        BlendColors(s_.Options.CmpAvrColor, chMain->Color(), s_.Options.CmpAvrTrans));
     srCmpAvr->Pen.Width = s_.Options.CmpAvrWidth;
     // The chart's data range follows the record.
     if (std::isfinite(r.ChartMin) && std::isfinite(r.ChartMax) && r.ChartMax > r.ChartMin) {
         TScrollBarModel& m = cscbMain->Model();
         const double len = std::min(m.ViewLen, r.ChartMax - r.ChartMin);
-        m.SetDataRange(Live(), r.ChartMin, r.ChartMax, std::min(0.01, r.ChartMax - r.ChartMin), r.ChartMax - r.ChartMin);
-        if (!Live()) m.SetView(r.ChartMin, r.ChartMin + std::max(len, 0.0) + (len <= 0 ? r.ChartMax - r.ChartMin : 0));
+        m.SetDataRange(Live(), r.ChartMin, r.ChartMax, std::min(0.01, r.ChartMax - r.ChartMin),
+                       r.ChartMax - r.ChartMin);
+        if (!Live())
+            m.SetView(r.ChartMin,
+                      r.ChartMin + std::max(len, 0.0) + (len <= 0 ? r.ChartMax - r.ChartMin : 0));
     }
     // Spark advance by load: sorted by rpm, each point remembering its result index.
     const std::size_t n = std::min(r.SaLoad.Count(), r.SaLoadClass.size());
@@ -545,8 +577,10 @@ void TCyfViews::ShowResults() {
         ys[j] = r.SaLoad.Y[static_cast<std::size_t>(saIndex_[j])];
     }
     srSaLoad->SetValues(std::move(xs), std::move(ys));
-    if (std::isfinite(r.SaLoadRpmMin) && std::isfinite(r.SaLoadRpmMax) && r.SaLoadRpmMax > r.SaLoadRpmMin)
-        cscbSaLoad->Model().SetView(std::min(r.SaLoadRpmMin, kCyfSaLoadRpmMin), std::max(r.SaLoadRpmMax, kCyfSaLoadRpmMax));
+    if (std::isfinite(r.SaLoadRpmMin) && std::isfinite(r.SaLoadRpmMax) &&
+        r.SaLoadRpmMax > r.SaLoadRpmMin)
+        cscbSaLoad->Model().SetView(std::min(r.SaLoadRpmMin, kCyfSaLoadRpmMin),
+                                    std::max(r.SaLoadRpmMax, kCyfSaLoadRpmMax));
     UpdateSaLoadColors();
     // The bars in firing-order position.
     const std::vector<double>* values[3] = {&r.IdleBars, &r.WorkBars, &r.Compression};
@@ -554,7 +588,8 @@ void TCyfViews::ShowResults() {
         for (int k = 0; k < srBars[static_cast<std::size_t>(c)]->Count() &&
                         k < static_cast<int>(values[c]->size());
              ++k)
-            srBars[static_cast<std::size_t>(c)]->SetYValue(k, (*values[c])[static_cast<std::size_t>(k)]);
+            srBars[static_cast<std::size_t>(c)]->SetYValue(
+                k, (*values[c])[static_cast<std::size_t>(k)]);
     AutoScaleAxes();
     ScaleBars();
     chMain->Invalidate();
@@ -658,7 +693,9 @@ void TCyfViews::BeforeDrawSeries(TCanvas& canvas) {
             canvas.LineTo(rc.Right, y);
         };
         for (std::size_t j = 0; j < pixels.size(); ++j)
-            line(pixels[j], zeroContrast_[j] ? contrast : axes[static_cast<std::size_t>(entries[j])]->Color(), width);
+            line(pixels[j],
+                 zeroContrast_[j] ? contrast : axes[static_cast<std::size_t>(entries[j])]->Color(),
+                 width);
         const TCyfPanelPrm& run = w_.RunPrm();
         if (s_.Options.IdleLineSa && axes[kCyfSaEntry]->Visible())
             line(axes[kCyfSaEntry]->Axis()->CalcYPosValue(run.SparkAngle), contrast,
@@ -718,15 +755,16 @@ void TCyfViews::DrawOverlay() {
     const TCyfRecordSummary* summary = nullptr;
     bool emptyWanted = false;
     for (int k = 0; k < 8; ++k)
-        if (wanted[static_cast<std::size_t>(k)] && overlay_.Channel(k).X.empty()) emptyWanted = true;
+        if (wanted[static_cast<std::size_t>(k)] && overlay_.Channel(k).X.empty())
+            emptyWanted = true;
     if (CyfSummarised(plan, v.Samples, summaryFrom_) && !Engine().LiveRunning &&
         CyfOverlayNeedsUnpack(plan, overlay_.Cache(), emptyWanted, inView, v.PlotWidth)) {
         bool fallback = false;
         summary = SummaryFor(snap.Source, wanted, sensors, fallback);
         if (summary == nullptr && !fallback) return;
     }
-    if (!overlay_.Update(snap.Source, plan, wanted, sensors, v.D0, v.D1, inView, v.PlotWidth, summary,
-                         summaryFrom_))
+    if (!overlay_.Update(snap.Source, plan, wanted, sensors, v.D0, v.D1, inView, v.PlotWidth,
+                         summary, summaryFrom_))
         return;
     for (int k = 0; k < 8; ++k) {
         const auto i = static_cast<std::size_t>(k);
@@ -739,7 +777,8 @@ void TCyfViews::DrawOverlay() {
         s->SetValues(c.X, c.Y);
         // Without the oscilloscope's channel axis at hand the axis spans the values.
         if (!std::isfinite(axes[kCyfChannelEntry + i]->Minimum()) ||
-            (axes[kCyfChannelEntry + i]->Minimum() == -10 && axes[kCyfChannelEntry + i]->Maximum() == 10)) {
+            (axes[kCyfChannelEntry + i]->Minimum() == -10 &&
+             axes[kCyfChannelEntry + i]->Maximum() == 10)) {
             const auto [lo, hi] = std::minmax_element(c.Y.begin(), c.Y.end());
             const auto r = CyfCentredRange(*lo, *hi, 0, false);
             if (r.first < r.second) axes[kCyfChannelEntry + i]->SetMinMax(r.first, r.second);
@@ -751,8 +790,10 @@ const TCyfRecordSummary* TCyfViews::Summary() const {
     return summaryMade_ ? summaryMade_->Result.get() : nullptr;
 }
 
-const TCyfRecordSummary* TCyfViews::SummaryFor(const TSignalSource& source, const std::array<bool, 8>& wanted,
-                                               const std::array<TCyfSensorCopy, 8>& sensors, bool& fallback) {
+const TCyfRecordSummary* TCyfViews::SummaryFor(const TSignalSource& source,
+                                               const std::array<bool, 8>& wanted,
+                                               const std::array<TCyfSensorCopy, 8>& sensors,
+                                               bool& fallback) {
     fallback = false;
     if (summaryMade_ && summaryMade_->SameRecord(source)) {
         bool holds = true;
@@ -785,8 +826,10 @@ const TCyfRecordSummary* TCyfViews::SummaryFor(const TSignalSource& source, cons
         [self, job] {
             if (!self || self->summaryJob_ != job) return;
             self->summaryJob_.reset();
-            if (job->Ok) self->summaryMade_ = job;
-            else if (!job->Stop) self->summaryFailed_ = job;
+            if (job->Ok)
+                self->summaryMade_ = job;
+            else if (!job->Stop)
+                self->summaryFailed_ = job;
             self->chMain->Invalidate();
         });
     return nullptr;
@@ -827,7 +870,8 @@ void TCyfViews::SetSelectionEverywhere(double start, double end) {
     // The efficacy bar, in recorded-data mode (not while the online analysis runs).
     const TScrollBarModel& m = cscbMain->Model();
     if (!Engine().LiveRunning) {
-        const double a = std::clamp(start, m.DataMin, m.DataMax), b = std::clamp(end, m.DataMin, m.DataMax);
+        const double a = std::clamp(start, m.DataMin, m.DataMax),
+                     b = std::clamp(end, m.DataMin, m.DataMax);
         if (b > a) {
             stxMain->SetDataRange(m.DataMin, m.DataMax);
             stxMain->SetSelection(true, a, b);
@@ -840,18 +884,21 @@ void TCyfViews::SetSelectionEverywhere(double start, double end) {
 void TCyfViews::DblClickMarker(TMarkerToolEx* marker) {
     if (!HasResult() || !ShowInOscilloscope) return;
     const double t1 = mrtxM1->Value(), t2 = mrtxM2->Value();
-    if (marker == mrtxM2) ShowInOscilloscope(t2, t1);
-    else ShowInOscilloscope(t1, t2);
+    if (marker == mrtxM2)
+        ShowInOscilloscope(t2, t1);
+    else
+        ShowInOscilloscope(t1, t2);
 }
 
 std::string TCyfViews::MainCursorText(int x, int y) const {
-    std::string text = "T = " + cscbMain->Model().FormatAxisValue(false, false, chMain->BottomAxis()->CalcPosPoint(x));
+    std::string text = "T = " + cscbMain->Model().FormatAxisValue(
+                                    false, false, chMain->BottomAxis()->CalcPosPoint(x));
     if (topEntry_ < 0) return text;
     const TAxisControlToolEx* t = axes[static_cast<std::size_t>(topEntry_)];
     if (!t->Visible() || t->Axis() == nullptr) return text;
     const double v = t->Axis()->CalcPosPoint(y);
-    const TCyfAxisKind kind = topEntry_ == kCyfSaEntry    ? TCyfAxisKind::Sa
-                              : topEntry_ == kCyfRpmEntry ? TCyfAxisKind::Rpm
+    const TCyfAxisKind kind = topEntry_ == kCyfSaEntry        ? TCyfAxisKind::Sa
+                              : topEntry_ == kCyfRpmEntry     ? TCyfAxisKind::Rpm
                               : topEntry_ >= kCyfChannelEntry ? TCyfAxisKind::Channel
                                                               : TCyfAxisKind::Acceleration;
     return text + CyfCursorValue(kind, t->Caption(), v);
@@ -921,7 +968,8 @@ bool TCyfViews::eventFilter(QObject* watched, QEvent* event) {
         QColorDialog::setCustomColor(0, QColor(0xD0, 0xD0, 0xD0));
         connect(d, &QColorDialog::colorSelected, this, [this](const QColor& c) {
             s_.Options.CmpAvrColor = RGB(c.red(), c.green(), c.blue());
-            srCmpAvr->SetColor(BlendColors(s_.Options.CmpAvrColor, chMain->Color(), s_.Options.CmpAvrTrans));
+            srCmpAvr->SetColor(
+                BlendColors(s_.Options.CmpAvrColor, chMain->Color(), s_.Options.CmpAvrTrans));
             chMain->Invalidate();
         });
         d->open();

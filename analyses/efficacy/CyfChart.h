@@ -160,8 +160,10 @@ private:
     // A summarised view: the summary to read, or null after starting it (or while it is
     // made), when the picture goes on without unpacking; fallback: it could not be made,
     // so the view is unpacked.
-    const TCyfRecordSummary* SummaryFor(const TSignalSource& source, const std::array<bool, 8>& wanted,
-                                        const std::array<TCyfSensorCopy, 8>& sensors, bool& fallback);
+    const TCyfRecordSummary* SummaryFor(const TSignalSource& source,
+                                        const std::array<bool, 8>& wanted,
+                                        const std::array<TCyfSensorCopy, 8>& sensors,
+                                        bool& fallback);
     void DropSummary();
     void BarAfterDraw(int c, TCanvas& canvas);
     void LayoutSaLoad();
@@ -179,8 +181,8 @@ private:
     TLegendPanelActions legendMouse_;  // the legend panels' mouse
     TCyfOverlay overlay_;
     struct TSummaryJob;
-    std::shared_ptr<TSummaryJob> summaryMade_;  // its summary is made
-    std::shared_ptr<TSummaryJob> summaryJob_;   // being made
+    std::shared_ptr<TSummaryJob> summaryMade_;    // its summary is made
+    std::shared_ptr<TSummaryJob> summaryJob_;     // being made
     std::shared_ptr<TSummaryJob> summaryFailed_;  // the last request that could not be made
     std::int64_t summaryFrom_ = TCyfRecordSummary::kMinSamples;
     std::vector<bool> zeroContrast_;

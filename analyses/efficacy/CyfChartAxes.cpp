@@ -16,14 +16,15 @@ std::array<TCyfAxisPlace, kCyfEntries> TCyfViews::AxisPlaces() const {
     for (int e = kCyfChannelEntry; e < kCyfEntries && firstChannel < 0; ++e)
         if (s_.PanelShown[static_cast<std::size_t>(e)]) firstChannel = e;
     std::array<bool, 8> channelLeft{};
-    return CyfAxisLayout(s_.AxisAlign, axes[kCyfRpmEntry]->Visible(), axes[kCyfSaEntry]->Visible(), firstChannel,
-                         channelLeft);
+    return CyfAxisLayout(s_.AxisAlign, axes[kCyfRpmEntry]->Visible(), axes[kCyfSaEntry]->Visible(),
+                         firstChannel, channelLeft);
 }
 
 void TCyfViews::ApplyAxisSides() {
     const auto places = AxisPlaces();
     for (int e = 0; e < kCyfEntries; ++e)
-        axes[static_cast<std::size_t>(e)]->SetAxisLayout(places[static_cast<std::size_t>(e)].Left ? alLeft : alRight);
+        axes[static_cast<std::size_t>(e)]->SetAxisLayout(
+            places[static_cast<std::size_t>(e)].Left ? alLeft : alRight);
 }
 
 void TCyfViews::SelectAxisAlign(int layout) {
@@ -48,9 +49,11 @@ void TCyfViews::AutoScaleAxes() {
     if (HasResult()) {
         const TCyfResults& r = Engine().Prm.Res;
         if (std::isfinite(r.SaMin) && std::isfinite(r.SaMax))
-            span(axes[kCyfSaEntry], CyfRangeAbove(kCyfSaDesignMin, r.SaMin, r.SaMax, kCyfSaFloor, live));
+            span(axes[kCyfSaEntry],
+                 CyfRangeAbove(kCyfSaDesignMin, r.SaMin, r.SaMax, kCyfSaFloor, live));
         if (std::isfinite(r.SaLoadSaMin) && std::isfinite(r.SaLoadSaMax))
-            span(actxSaLoad, CyfRangeAbove(kCyfSaDesignMin, r.SaLoadSaMin, r.SaLoadSaMax, kCyfSaFloor, live));
+            span(actxSaLoad,
+                 CyfRangeAbove(kCyfSaDesignMin, r.SaLoadSaMin, r.SaLoadSaMax, kCyfSaFloor, live));
         if (std::isfinite(r.RpmMin) && std::isfinite(r.RpmMax))
             span(axes[kCyfRpmEntry],
                  CyfRangeAbove(kCyfRpmDesignMin, r.RpmMin, r.RpmMax, kCyfRpmFloor, live));

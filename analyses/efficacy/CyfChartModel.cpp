@@ -21,7 +21,8 @@ std::vector<std::pair<int, int>> CyfColumns(int width, int count) {
     if (count <= 0) return out;
     const double w = static_cast<double>(width) / count;
     for (int j = 0; j < count; ++j)
-        out.emplace_back(static_cast<int>(std::lround(j * w)), static_cast<int>(std::lround((j + 1) * w)));
+        out.emplace_back(static_cast<int>(std::lround(j * w)),
+                         static_cast<int>(std::lround((j + 1) * w)));
     return out;
 }
 
@@ -29,7 +30,9 @@ int CyfFitCheckWidth(int boxHeight, int textWidth, int panelWidth) {
     return std::max(0, std::min(boxHeight + textWidth + 2, panelWidth - boxHeight));
 }
 
-TColor CyfTextColor(TColor background) { return TextColourOn(background); }
+TColor CyfTextColor(TColor background) {
+    return TextColourOn(background);
+}
 
 std::vector<int> CyfLegendEntries(int cylinders, const std::array<bool, kCyfEntries>& shown) {
     std::vector<int> out;
@@ -41,7 +44,8 @@ std::vector<int> CyfLegendEntries(int cylinders, const std::array<bool, kCyfEntr
 
 std::string CyfCylinderPanelHint(int cylinder) {
     const std::string c = std::to_string(cylinder);
-    return "Щелкните по панели для выбора графика цилиндра " + c + " в качестве активного (Ctrl+" + c +
+    return "Щелкните по панели для выбора графика цилиндра " + c + " в качестве активного (Ctrl+" +
+           c +
            "). Выделить график утолщением линии - двойной щелчок. Всплывающее меню оси - щелчок "
            "правой кнопкой";
 }
@@ -68,19 +72,24 @@ const std::array<const char*, 3> kCyfAxisAlignItems = {
     "Ускорение сверху, УОЗ и обороты по &центру, АК снизу"};
 
 std::array<TCyfAxisPlace, kCyfEntries> CyfAxisLayout(int layout, bool rpmVisible, bool saVisible,
-                                                      int firstChannel,
-                                                      const std::array<bool, 8>& channelLeft) {
+                                                     int firstChannel,
+                                                     const std::array<bool, 8>& channelLeft) {
     std::array<TCyfAxisPlace, kCyfEntries> p{};
     layout = std::clamp(layout, 0, 2);
     const int a = rpmVisible ? kCyfRpmEntry : saVisible ? kCyfSaEntry : -1;
     for (int e = 0; e < kCyfEntries; ++e) {
         TCyfAxisPlace& q = p[static_cast<std::size_t>(e)];
-        if (e >= kCyfChannelEntry) q.Left = channelLeft[static_cast<std::size_t>(e - kCyfChannelEntry)];
-        else if (layout == 0) q.Left = e < kCyfSaEntry;
-        else q.Left = e <= kCyfSaEntry;
+        if (e >= kCyfChannelEntry)
+            q.Left = channelLeft[static_cast<std::size_t>(e - kCyfChannelEntry)];
+        else if (layout == 0)
+            q.Left = e < kCyfSaEntry;
+        else
+            q.Left = e <= kCyfSaEntry;
         if (layout == 1) {
-            if (e < kCyfSaEntry) q.End = 50;
-            else q.Start = 50;
+            if (e < kCyfSaEntry)
+                q.End = 50;
+            else
+                q.Start = 50;
         } else if (layout == 2) {
             const double third = 100.0 / 3, twoThirds = 200.0 / 3;
             if (e < kCyfSaEntry) {
@@ -123,8 +132,8 @@ int CyfMarkerSize(int visiblePoints) {
 std::vector<bool> CyfZeroLineContrast(std::span<const int> pixels) {
     std::vector<bool> out(pixels.size(), false);
     for (std::size_t i = 1; i < pixels.size(); ++i)
-        out[i] = std::find(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(i), pixels[i]) !=
-                 pixels.begin() + static_cast<std::ptrdiff_t>(i);
+        out[i] = std::find(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                           pixels[i]) != pixels.begin() + static_cast<std::ptrdiff_t>(i);
     return out;
 }
 
@@ -138,8 +147,8 @@ TCyfOverlayPlan CyfOverlayPlan(const TCyfOverlayView& v) {
         return p;
     const double n = static_cast<double>(v.Samples), d = v.D1 - v.D0;
     const auto at = [&](double t) {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::llround((t - v.D0) * n / d)), 0,
-                                        v.Samples);
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::llround((t - v.D0) * n / d)),
+                                        0, v.Samples);
     };
     p.First = at(v.ViewStart);
     p.End = at(v.ViewEnd);
@@ -178,7 +187,8 @@ TCyfRecordSummary::TCyfRecordSummary() = default;
 TCyfRecordSummary::~TCyfRecordSummary() = default;
 
 bool TCyfRecordSummary::Build(const TSignalSource& source, const std::array<bool, 8>& wanted,
-                              const std::array<TCyfSensorCopy, 8>& sensors, const std::atomic<bool>* stop) {
+                              const std::array<TCyfSensorCopy, 8>& sensors,
+                              const std::atomic<bool>* stop) {
     for (auto& c : channels_) c.reset();
     samples_ = 0;
     const std::int64_t n = source.Header.Samples;
@@ -212,8 +222,10 @@ bool TCyfRecordSummary::Build(const TSignalSource& source, const std::array<bool
         if (!c) continue;
         // A value that is not a number (damaged coefficients) takes UnpackMinMax's own
         // order of comparisons, which block extremes cannot repeat.
-        if (std::any_of(c->Pairs.begin(), c->Pairs.end(), [](double v) { return std::isnan(v); })) return false;
-        if (c->Pairs.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+        if (std::any_of(c->Pairs.begin(), c->Pairs.end(), [](double v) { return std::isnan(v); }))
+            return false;
+        if (c->Pairs.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            return false;
         c->Summary.Update(c->Pairs, 0, false);
     }
     channels_ = std::move(made);
@@ -233,8 +245,8 @@ bool TCyfRecordSummary::Read(std::int64_t first, std::int64_t end, std::int64_t 
     res.FirstDone = first;
     res.EndDone = end;
     res.Count = 0;
-    if (step <= 0 || step % kBlock != 0 || first < 0 || first % kBlock != 0 || end <= first || end > samples_ ||
-        (end % kBlock != 0 && end != samples_))
+    if (step <= 0 || step % kBlock != 0 || first < 0 || first % kBlock != 0 || end <= first ||
+        end > samples_ || (end % kBlock != 0 && end != samples_))
         return false;
     for (std::size_t k = 0; k < 8; ++k)
         if (wanted[k] && !channels_[k]) return false;
@@ -265,8 +277,9 @@ bool CyfSummarised(const TCyfOverlayPlan& plan, std::int64_t samples, std::int64
 }
 
 bool TCyfOverlay::Update(const TSignalSource& source, const TCyfOverlayPlan& plan,
-                         const std::array<bool, 8>& wanted, const std::array<TCyfSensorCopy, 8>& sensors,
-                         double d0, double d1, std::int64_t lastPointsInView, int plotWidth,
+                         const std::array<bool, 8>& wanted,
+                         const std::array<TCyfSensorCopy, 8>& sensors, double d0, double d1,
+                         std::int64_t lastPointsInView, int plotWidth,
                          const TCyfRecordSummary* summary, std::int64_t summaryFrom) {
     bool any = false, empty = false;
     for (int k = 0; k < 8; ++k) {
@@ -274,7 +287,8 @@ bool TCyfOverlay::Update(const TSignalSource& source, const TCyfOverlayPlan& pla
         any = true;
         if (channels_[static_cast<std::size_t>(k)].X.empty()) empty = true;
     }
-    if (!any || !CyfOverlayNeedsUnpack(plan, cache_, empty, lastPointsInView, plotWidth)) return false;
+    if (!any || !CyfOverlayNeedsUnpack(plan, cache_, empty, lastPointsInView, plotWidth))
+        return false;
     TUnpackPrm prm;
     // Some margin either side, so that panning a little stays inside what is kept.
     const std::int64_t samples = source.Header.Samples;
@@ -299,7 +313,8 @@ bool TCyfOverlay::Update(const TSignalSource& source, const TCyfOverlayPlan& pla
     }
     bool fromSummary = summarised && summary != nullptr && summary->Samples() == samples;
     for (int k = 0; k < 8 && fromSummary; ++k)
-        if (wanted[static_cast<std::size_t>(k)] && !summary->Holds(k, sensors[static_cast<std::size_t>(k)]))
+        if (wanted[static_cast<std::size_t>(k)] &&
+            !summary->Holds(k, sensors[static_cast<std::size_t>(k)]))
             fromSummary = false;
     TUnpackResult res;
     bool ok = false;
@@ -318,7 +333,8 @@ bool TCyfOverlay::Update(const TSignalSource& source, const TCyfOverlayPlan& pla
     std::vector<double> x(static_cast<std::size_t>(count));
     for (std::int64_t j = 0; j < count; ++j) {
         // Min/max pairs stand at the start of their step.
-        const std::int64_t sample = plan.MinMax ? res.FirstDone + (j / 2) * step : res.FirstDone + j;
+        const std::int64_t sample =
+            plan.MinMax ? res.FirstDone + (j / 2) * step : res.FirstDone + j;
         x[static_cast<std::size_t>(j)] = d0 + static_cast<double>(sample) * dt;
     }
     for (int k = 0; k < 8; ++k) {
@@ -328,8 +344,10 @@ bool TCyfOverlay::Update(const TSignalSource& source, const TCyfOverlayPlan& pla
         c.Y.clear();
         if (!wanted[i]) continue;
         c.X = x;
-        c.Y.assign(res.Values[i].begin(), res.Values[i].begin() + std::min<std::int64_t>(
-                                                                     count, static_cast<std::int64_t>(res.Values[i].size())));
+        c.Y.assign(
+            res.Values[i].begin(),
+            res.Values[i].begin() +
+                std::min<std::int64_t>(count, static_cast<std::int64_t>(res.Values[i].size())));
         c.X.resize(c.Y.size());
         c.Sensor = sensors[i];
     }
@@ -350,7 +368,8 @@ void TCyfOverlay::Clear() {
 int TCyfOverlay::SensorChanged(const std::array<TCyfSensorCopy, 8>& sensors) {
     for (int k = 0; k < 8; ++k) {
         TChannel& c = channels_[static_cast<std::size_t>(k)];
-        if (c.X.empty() || !CyfSensorDiffers(c.Sensor, sensors[static_cast<std::size_t>(k)])) continue;
+        if (c.X.empty() || !CyfSensorDiffers(c.Sensor, sensors[static_cast<std::size_t>(k)]))
+            continue;
         c.X.clear();
         c.Y.clear();
         return k;
@@ -403,7 +422,8 @@ std::string CyfCursorValue(TCyfAxisKind kind, const std::string& caption, double
         case TCyfAxisKind::Sa:
             return "; " + caption + " = " + FormatAngle("d", v);
         case TCyfAxisKind::Rpm:
-            return "; Rpm = " + (std::isfinite(v) ? std::to_string(std::llround(v)) : std::string("-"));
+            return "; Rpm = " +
+                   (std::isfinite(v) ? std::to_string(std::llround(v)) : std::string("-"));
         case TCyfAxisKind::Channel:
             return "; Amp \"" + caption + "\" = " + BarYValueText(v);
         case TCyfAxisKind::Acceleration:
@@ -415,9 +435,9 @@ std::string CyfCursorValue(TCyfAxisKind kind, const std::string& caption, double
 // ---- Spark advance by load ----
 
 const std::array<TColor, kCyfSaLoadChecks> kCyfLoadColors = {
-    RGB(0, 0, 96),    RGB(0, 0, 128),  RGB(0, 0, 192),   RGB(0, 64, 255),
-    RGB(0, 128, 255), RGB(0, 128, 0),  RGB(96, 128, 0),  RGB(128, 128, 0),
-    RGB(160, 64, 0),  RGB(192, 0, 0),  RGB(255, 0, 0)};
+    RGB(0, 0, 96),    RGB(0, 0, 128), RGB(0, 0, 192),  RGB(0, 64, 255),
+    RGB(0, 128, 255), RGB(0, 128, 0), RGB(96, 128, 0), RGB(128, 128, 0),
+    RGB(160, 64, 0),  RGB(192, 0, 0), RGB(255, 0, 0)};
 
 void CyfSaLoadColors(std::span<const std::uint8_t> classes,
                      const std::array<bool, kCyfSaLoadChecks>& checked,
@@ -432,10 +452,12 @@ void CyfSaLoadColors(std::span<const std::uint8_t> classes,
     }
 }
 
-int CyfPointAt(std::span<const int> px, std::span<const int> py, int x, int y, int hsize, int vsize) {
+int CyfPointAt(std::span<const int> px, std::span<const int> py, int x, int y, int hsize,
+               int vsize) {
     const std::size_t n = std::min(px.size(), py.size());
     for (std::size_t i = 0; i < n; ++i)
-        if (std::abs(px[i] - x) <= hsize && std::abs(py[i] - y) <= vsize) return static_cast<int>(i);
+        if (std::abs(px[i] - x) <= hsize && std::abs(py[i] - y) <= vsize)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -444,8 +466,8 @@ std::string CyfSaLoadHint(double rpm, double sa, int loadClass, const std::strin
     const std::string r = std::isfinite(rpm) ? std::to_string(std::llround(rpm)) : "-";
     const std::string a = FormatAngle("d", sa);
     const std::string l = std::to_string(loadClass * 10) + "%";
-    std::string hint = "Обороты: " + r + " об/мин\r\nУОЗ: " + a + "\r\nНагрузка: " + l + "\r\nВремя: " +
-                       time + " " + dimension;
+    std::string hint = "Обороты: " + r + " об/мин\r\nУОЗ: " + a + "\r\nНагрузка: " + l +
+                       "\r\nВремя: " + time + " " + dimension;
     hint.push_back('\0');
     hint += "Rpm = " + r + "; УОЗ = " + a + "; L = " + l + "; T = " + time +
             ". Перейти к соответствующему участку графика ЭРЦ - двойной щелчок, детализировать "

@@ -48,8 +48,8 @@ struct TCyfAxisPlace {
 // shown; firstChannel: the first channel entry whose panel is shown (-1 none). Channel
 // entries take their side from the oscilloscope (channelLeft).
 std::array<TCyfAxisPlace, kCyfEntries> CyfAxisLayout(int layout, bool rpmVisible, bool saVisible,
-                                                      int firstChannel,
-                                                      const std::array<bool, 8>& channelLeft);
+                                                     int firstChannel,
+                                                     const std::array<bool, 8>& channelLeft);
 extern const std::array<const char*, 3> kCyfAxisAlignItems;
 
 // ---- Scaling ----
@@ -75,7 +75,9 @@ int CyfMarkerSize(int visiblePoints);
 // its line at the same pixel, so this one is drawn in the contrast colour.
 std::vector<bool> CyfZeroLineContrast(std::span<const int> pixels);
 // Black on a chart brighter than 128, else white.
-inline TColor CyfContrastColor(TColor chart) { return CyfTextColor(chart); }
+inline TColor CyfContrastColor(TColor chart) {
+    return CyfTextColor(chart);
+}
 
 // ---- Raw channel overlay ----
 
@@ -139,15 +141,16 @@ public:
     // Summarises the wanted channels with their sensor lines. False (nothing held) when an
     // unpack fails, a value is not a number, or stop was set before the end.
     bool Build(const TSignalSource& source, const std::array<bool, 8>& wanted,
-               const std::array<TCyfSensorCopy, 8>& sensors, const std::atomic<bool>* stop = nullptr);
+               const std::array<TCyfSensorCopy, 8>& sensors,
+               const std::atomic<bool>* stop = nullptr);
     std::int64_t Samples() const { return samples_; }
     // Channel k is held, made with this sensor line.
     bool Holds(int k, const TCyfSensorCopy& sensor) const;
     // The min/max pairs of the wanted channels over [first, end) in groups of step samples,
     // as UnpackMinMax gives them. first and step are multiples of kBlock, end one too or
     // the record's end; false otherwise, or when a wanted channel is not held.
-    bool Read(std::int64_t first, std::int64_t end, std::int64_t step, const std::array<bool, 8>& wanted,
-              TUnpackResult& res) const;
+    bool Read(std::int64_t first, std::int64_t end, std::int64_t step,
+              const std::array<bool, 8>& wanted, TUnpackResult& res) const;
 
 private:
     struct TChannel;
@@ -185,7 +188,7 @@ public:
     int SensorChanged(const std::array<TCyfSensorCopy, 8>& sensors);
     const TChannel& Channel(int k) const { return channels_[static_cast<std::size_t>(k)]; }
     const TCyfOverlayCache& Cache() const { return cache_; }
-    int Unpacks() const { return unpacks_; }  // unpack calls made
+    int Unpacks() const { return unpacks_; }     // unpack calls made
     int SummaryReads() const { return reads_; }  // views read from a summary
 
 private:

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/common/widgets/MarkerSymbols.h"
+#include "analyses/efficacy/CyfGearTab.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
@@ -32,7 +32,8 @@ void TCyfGearTab::DrawRings(TCanvas& c) {
     if (r <= 0) return;
     const auto band = [&](double lo, double hi, TColor colour) {
         const TPoint a = srGearTooth->CalcXY(0, hi), b = srGearTooth->CalcXY(0, lo);
-        const int ro = std::abs(a.X - srGearTooth->CircleXCenter()), ri = std::abs(b.X - srGearTooth->CircleXCenter());
+        const int ro = std::abs(a.X - srGearTooth->CircleXCenter()),
+                  ri = std::abs(b.X - srGearTooth->CircleXCenter());
         const int cx = srGearTooth->CircleXCenter(), cy = srGearTooth->CircleYCenter();
         c.Pen.Style = psClear;
         c.Brush.Style = bsSolid;
@@ -55,7 +56,8 @@ void TCyfGearTab::DrawGearOutline(TCanvas& c) {
     const double ro = 0.925 * R, ri = 0.875 * R;
     // Screen points of an angle of the series (centre angle + 180) at a radius in pixels.
     const auto at = [&](double angle, double radius) {
-        const double a = (srGearTooth->ClockWise ? -(angle + 180) : angle + 180) * std::numbers::pi / 180;
+        const double a =
+            (srGearTooth->ClockWise ? -(angle + 180) : angle + 180) * std::numbers::pi / 180;
         return TPoint{cx + static_cast<int>(std::lround(radius * std::cos(a))),
                       cy - static_cast<int>(std::lround(radius * std::sin(a)))};
     };
@@ -69,7 +71,8 @@ void TCyfGearTab::DrawGearOutline(TCanvas& c) {
         const TCyfGearTooth& next = gear_.Teeth[(k + 1) % n];
         const double nextStart = next.Start + (k + 1 == n ? 360 : 0);
         // Flanks, the top between them and the root on to the next tooth.
-        const TPoint s0 = at(t.Start, ri), s1 = at(t.Start, ro), e1 = at(t.End, ro), e0 = at(t.End, ri);
+        const TPoint s0 = at(t.Start, ri), s1 = at(t.Start, ro), e1 = at(t.End, ro),
+                     e0 = at(t.End, ri);
         c.MoveTo(s0.X, s0.Y);
         c.LineTo(s1.X, s1.Y);
         for (int i = 1; i <= 8; ++i) {
@@ -102,7 +105,8 @@ void TCyfGearTab::DrawToothMarks(TCanvas& c) {
     for (const TCyfGearTooth& t : gear_.Teeth) {
         const int x = chCps->BottomAxis()->CalcXPosValue(t.Centre);
         const int y = Axes[3]->Axis()->CalcYPosValue(gear_.MarkLevel);
-        if (x < plot.Left + 4 || x > plot.Right - 4 || y < plot.Top + 4 || y > plot.Bottom - 4) continue;
+        if (x < plot.Left + 4 || x > plot.Right - 4 || y < plot.Top + 4 || y > plot.Bottom - 4)
+            continue;
         c.Pen.Color = Axes[3]->Color();
         c.Pen.Style = psSolid;
         c.Brush.Style = bsSolid;
@@ -112,7 +116,6 @@ void TCyfGearTab::DrawToothMarks(TCanvas& c) {
         c.TextOut(x + 5, y + 5, std::to_string(t.No));
     }
 }
-
 
 void TCyfGearTab::DrawRightLabels(TCanvas& c) {
     // The amplitude's labels at the rings, left of the vertical through the centre (the
@@ -134,7 +137,8 @@ void TCyfGearTab::DrawRightLabels(TCanvas& c) {
     c.TextAlign = TA_RIGHT | TA_BOTTOM;
     const int cx = srGearTooth->CircleXCenter(), cy = srGearTooth->CircleYCenter();
     const double first = a.Scale > 0 ? a.Origin : lo;
-    for (double v = first + step * std::max(1.0, std::ceil((lo - first) / step)); v <= hi + step * 1e-9; v += step) {
+    for (double v = first + step * std::max(1.0, std::ceil((lo - first) / step));
+         v <= hi + step * 1e-9; v += step) {
         const int r = static_cast<int>(std::lround((v - lo) / (hi - lo) * R));
         c.TextOut(cx - 2, cy - r, right->LabelText(v));
     }
@@ -148,7 +152,9 @@ void TCyfGearTab::DrawGearCps(TCanvas& c) {
     if (R <= 0) return;
     const int side = GearCpsPictureSide(R);
     const int cx = srGearTooth->CircleXCenter(), cy = srGearTooth->CircleYCenter();
-    const int right = cx - static_cast<int>(std::lround(GearArrowRadius(R, srGearTooth->CircleLabels))) + side / 2;
+    const int right = cx -
+                      static_cast<int>(std::lround(GearArrowRadius(R, srGearTooth->CircleLabels))) +
+                      side / 2;
     const TRect body{right - 2 * side, cy + side / 2, right, cy + side / 2 + side};
     // The body with a white-to-grey gradient from the top, the tip nearer the gear.
     for (int y = body.Top; y < body.Bottom; ++y) {
@@ -162,7 +168,8 @@ void TCyfGearTab::DrawGearCps(TCanvas& c) {
     c.RoundRect(body.Left, body.Top, body.Right, body.Bottom, side / 3, side / 3);
     const int tip = std::max(3, side / 3);
     c.Brush = {clSilver, bsSolid};
-    c.RoundRect(body.Right - 1, body.Top + side / 4, body.Right + tip, body.Bottom - side / 4, tip / 2, tip / 2);
+    c.RoundRect(body.Right - 1, body.Top + side / 4, body.Right + tip, body.Bottom - side / 4,
+                tip / 2, tip / 2);
     // The cable.
     c.Pen = {clGray, 2, psSolid, pmCopy};
     c.MoveTo(body.Left, (body.Top + body.Bottom) / 2);
@@ -217,8 +224,10 @@ void TCyfGearTab::DrawGearBox(int i, TCanvas& c, const TRect& rect) {
     // The marker's number: red pixels of the picture in the marker's colour, the rest in a
     // grey that stands apart from it.
     const TColor colour = (i == 0 ? mrtxCpsM1 : mrtxCpsM2)->Pen().Color;
-    const TBitmap symbol = RecolouredMarkerSymbol(i + 1, colour, ContrastGrey(colour, 128, 192, 192));
-    c.Draw((rect.Left + rect.Right - symbol.Width()) / 2, (rect.Top + rect.Bottom - symbol.Height()) / 2, symbol);
+    const TBitmap symbol =
+        RecolouredMarkerSymbol(i + 1, colour, ContrastGrey(colour, 128, 192, 192));
+    c.Draw((rect.Left + rect.Right - symbol.Width()) / 2,
+           (rect.Top + rect.Bottom - symbol.Height()) / 2, symbol);
 }
 
 }  // namespace vx

@@ -52,7 +52,9 @@ int GearCpsPictureSide(int radius) {
     return std::clamp(static_cast<int>(std::nearbyint(radius / 10.0)), 10, 30);
 }
 
-double GearArrowRadius(int radius, bool labels) { return (labels ? 1.2 : 1.1) * radius; }
+double GearArrowRadius(int radius, bool labels) {
+    return (labels ? 1.2 : 1.1) * radius;
+}
 
 TGearReading GearReading(const TCyfGear& g, double angle) {
     TGearReading r;
@@ -99,7 +101,8 @@ std::string GearToothText(double v) {
     return std::to_string(static_cast<long long>(std::llround(v)));
 }
 
-TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue what, const std::string& unit) {
+TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue what,
+                         const std::string& unit) {
     TGearReadOut out;
     if (g.Teeth.empty()) return out;
     const TGearReading a = GearReading(g, m1), b = GearReading(g, m2);
@@ -144,11 +147,13 @@ void TCyfGearLegend::FollowBuild(const TCyfGear& g) {
     Enabled[gcGearAmp] = g.Amp.Count() > 0;
 }
 
-bool TCyfGearLegend::Click(int box, bool checked, bool results, const TCyfGear& g, bool etalonEmpty) {
+bool TCyfGearLegend::Click(int box, bool checked, bool results, const TCyfGear& g,
+                           bool etalonEmpty) {
     if (box < 0 || box >= kGearCheckCount) return false;
     Checked[static_cast<std::size_t>(box)] = checked;
     const bool picture = box == gcCpsRpmIdle || box == gcCpsRpmMax || box == gcCpsEtalon;
-    if (picture && !checked && !Checked[gcCpsRpmIdle] && !Checked[gcCpsRpmMax] && !Checked[gcCpsEtalon])
+    if (picture && !checked && !Checked[gcCpsRpmIdle] && !Checked[gcCpsRpmMax] &&
+        !Checked[gcCpsEtalon])
         Checked[static_cast<std::size_t>(box)] = true;
     const bool tables = !results || g.TablesBuilt();
     Enabled[gcGearTooth] = Enabled[gcGearImage] && Checked[gcGearImage] && tables;
@@ -158,7 +163,8 @@ bool TCyfGearLegend::Click(int box, bool checked, bool results, const TCyfGear& 
 
 const char* GearPanelName(int box) {
     static constexpr std::array<const char*, kGearCheckCount> kNames = {
-        "pnGearTooth", "pnGearImage", "pnGearAmp", "pnGearDev", "pnCpsTooth", "pnCpsRpmIdle", "pnCpsRpmMax", "pnCpsEtalon"};
+        "pnGearTooth", "pnGearImage",  "pnGearAmp",   "pnGearDev",
+        "pnCpsTooth",  "pnCpsRpmIdle", "pnCpsRpmMax", "pnCpsEtalon"};
     return box >= 0 && box < kGearCheckCount ? kNames[static_cast<std::size_t>(box)] : "";
 }
 
@@ -169,7 +175,8 @@ int GearPanelAxis(int box) {
 
 void GearPanelDblClick(std::array<bool, 6>& bold, int box) {
     // The series of each chart: the amplitude and deviation, the three picture curves.
-    if (box != gcGearAmp && box != gcGearDev && box != gcCpsRpmIdle && box != gcCpsRpmMax && box != gcCpsEtalon)
+    if (box != gcGearAmp && box != gcGearDev && box != gcCpsRpmIdle && box != gcCpsRpmMax &&
+        box != gcCpsEtalon)
         return;
     const int axis = GearPanelAxis(box);
     const int first = axis <= 2 ? 1 : 3, last = axis <= 2 ? 2 : 5;

@@ -68,7 +68,8 @@ struct TGearReading {
 };
 TGearReading GearReading(const TCyfGear& g, double angle);
 
-// A read-out value (the program's number format): "%.1f" when |x| >= 10 else "%.2f", then " " and the unit; "-" for NaN.
+// A read-out value (the program's number format): "%.1f" when |x| >= 10 else "%.2f", then " " and
+// the unit; "-" for NaN.
 std::string GearValueText(double v, const std::string& unit);
 // A tooth number as an integer, "-" for NaN.
 std::string GearToothText(double v);
@@ -78,18 +79,27 @@ struct TGearReadOut {
     std::string M1 = "-", M2 = "-", Diff = "-";
 };
 enum class TGearValue { Tooth, Amp, Dev };
-TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue what, const std::string& unit);
+TGearReadOut GearReadOut(const TCyfGear& g, double m1, double m2, TGearValue what,
+                         const std::string& unit);
 
 // The tab's legend check boxes, in the order of the window's "cbGrCps" keys.
 enum TGearCheck : int {
-    gcGearTooth, gcGearImage, gcGearAmp, gcGearDev, gcCpsTooth, gcCpsRpmIdle, gcCpsRpmMax, gcCpsEtalon,
+    gcGearTooth,
+    gcGearImage,
+    gcGearAmp,
+    gcGearDev,
+    gcCpsTooth,
+    gcCpsRpmIdle,
+    gcCpsRpmMax,
+    gcCpsEtalon,
     kGearCheckCount
 };
 
 // Which legend boxes are checked and enabled, and how they follow the analysis and clicks.
 struct TCyfGearLegend {
     std::array<bool, kGearCheckCount> Checked{true, true, true, true, true, true, true, true};
-    std::array<bool, kGearCheckCount> Enabled{false, false, false, false, false, false, false, true};
+    std::array<bool, kGearCheckCount> Enabled{false, false, false, false,
+                                              false, false, false, true};
 
     // The results cleared: the seven boxes other than the reference curve's enabled, the
     // tooth boxes as their drawings are checked.
@@ -107,7 +117,8 @@ struct TCyfGearLegend {
 
 // The designed colours of the six axis tools (kCyfGearAxisNames' order): the gear outline,
 // amplitude, deviation, idle picture, fastest picture, reference curve.
-inline constexpr std::array<TColor, 6> kGearAxisColors = {clBlack, clBlue, clRed, clGreen, clMaroon, clFuchsia};
+inline constexpr std::array<TColor, 6> kGearAxisColors = {clBlack, clBlue,   clRed,
+                                                          clGreen, clMaroon, clFuchsia};
 
 // The legend panels' names (the check boxes' names with "pn" for "cb") and their series'
 // axis tool (index of kCyfGearAxisNames; the tooth numbers and the gear drawing belong to the

@@ -3,15 +3,15 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include "analyses/common/widgets/ShellParts.h"
-#include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/BoxToolEx.h"
+#include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/EventToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
@@ -26,11 +26,12 @@ namespace vx {
 
 namespace {
 
-
 constexpr std::array<const char*, kGearCheckCount> kBoxNames = {
-    "cbGearTooth", "cbGearImage", "cbGearAmp", "cbGearDev", "cbCpsTooth", "cbCpsRpmIdle", "cbCpsRpmMax", "cbCpsEtalon"};
+    "cbGearTooth", "cbGearImage",  "cbGearAmp",   "cbGearDev",
+    "cbCpsTooth",  "cbCpsRpmIdle", "cbCpsRpmMax", "cbCpsEtalon"};
 constexpr std::array<const char*, kGearCheckCount> kBoxTexts = {
-    "Номера зубьев", "Венец", "Амплитуда", "Отклонение шага", "Метки зубьев", "ХХ", "Макс. обороты", "Эталон"};
+    "Номера зубьев", "Венец", "Амплитуда",     "Отклонение шага",
+    "Метки зубьев",  "ХХ",    "Макс. обороты", "Эталон"};
 
 void Fill(TChartSeries& s, const TCyfSeries& d) {
     s.Clear();
@@ -79,9 +80,11 @@ TCyfGearTab::TCyfGearTab(TCyfWindowSettings& settings, TAnalysisHost& host, QWid
     };
     chGear->OnGetAxisLabelVal = [this](TChartAxis& axis, double value, std::string& text) {
         if (&axis != chGear->RightAxis()) return;
-        const std::string_view picture =
-            axis.AxisValuesFormat.empty() ? kDefaultAxisValuesFormat : std::string_view(axis.AxisValuesFormat);
-        text = FormatFloatPicture(picture, GearRightLabelValue(value, gear_.AmpScale, gear_.LeftMin, gear_.LeftMax));
+        const std::string_view picture = axis.AxisValuesFormat.empty()
+                                             ? kDefaultAxisValuesFormat
+                                             : std::string_view(axis.AxisValuesFormat);
+        text = FormatFloatPicture(
+            picture, GearRightLabelValue(value, gear_.AmpScale, gear_.LeftMin, gear_.LeftMax));
     };
     chGear->OnAfterDraw = [this](TChart&, TCanvas& c) {
         DrawRightLabels(c);
@@ -203,7 +206,8 @@ void TCyfGearTab::ShowSettings() {
     for (int b = 0; b < kGearCheckCount; ++b)
         legend_.Checked[static_cast<std::size_t>(b)] = settings_.GrCps[static_cast<std::size_t>(b)];
     // The three picture curves keep one checked.
-    if (!legend_.Checked[gcCpsRpmIdle] && !legend_.Checked[gcCpsRpmMax] && !legend_.Checked[gcCpsEtalon])
+    if (!legend_.Checked[gcCpsRpmIdle] && !legend_.Checked[gcCpsRpmMax] &&
+        !legend_.Checked[gcCpsEtalon])
         legend_.Checked[gcCpsRpmIdle] = true;
     legend_.Click(gcGearImage, legend_.Checked[gcGearImage], results_, gear_, false);
     ApplyState();
@@ -261,7 +265,8 @@ void TCyfGearTab::ErrorBox(const std::string& caption, const std::string& text) 
 void TCyfGearTab::OpenEtalon() {
     const std::string folder = CpsEtalonDir(settings_.CpsEtalonOpenDir, host_.ProgramFolder());
     std::optional<std::string> chosen = host_.ChooseFile(false, folder);
-    if (!chosen) chosen = QFileDialog::getOpenFileName(this, {}, Q(folder), Q(kCpsFilter)).toStdString();
+    if (!chosen)
+        chosen = QFileDialog::getOpenFileName(this, {}, Q(folder), Q(kCpsFilter)).toStdString();
     const std::string path = *chosen;
     if (path.empty()) return;
     settings_.CpsEtalonOpenDir = path.substr(0, path.find_last_of('/') + 1);
@@ -277,9 +282,12 @@ void TCyfGearTab::OpenEtalon() {
 void TCyfGearTab::SaveEtalon() {
     const std::string folder = CpsEtalonDir(settings_.CpsEtalonSaveDir, host_.ProgramFolder());
     TOscSnapshot s;
-    const std::string proposed = CpsProposedPath(folder, host_.Snapshot(s) ? s.DataFileName : std::string());
-    std::optional<std::string> chosen = host_.SaveDialog(folder, proposed.substr(proposed.find_last_of('/') + 1));
-    if (!chosen) chosen = QFileDialog::getSaveFileName(this, {}, Q(proposed), Q(kCpsFilter)).toStdString();
+    const std::string proposed =
+        CpsProposedPath(folder, host_.Snapshot(s) ? s.DataFileName : std::string());
+    std::optional<std::string> chosen =
+        host_.SaveDialog(folder, proposed.substr(proposed.find_last_of('/') + 1));
+    if (!chosen)
+        chosen = QFileDialog::getSaveFileName(this, {}, Q(proposed), Q(kCpsFilter)).toStdString();
     const std::string path = *chosen;
     if (path.empty()) return;
     settings_.CpsEtalonSaveDir = path.substr(0, path.find_last_of('/') + 1);

@@ -63,7 +63,9 @@ public:
     // The axis tools' state into the settings and back (a workspace).
     void CollectState();
     void ApplyState();
-    double GearMarkerAngle(int i) const { return gearAngle_[static_cast<std::size_t>(i == 1 ? 1 : 0)]; }
+    double GearMarkerAngle(int i) const {
+        return gearAngle_[static_cast<std::size_t>(i == 1 ? 1 : 0)];
+    }
     // Sets a gear marker's angle as a move of its box would.
     void SetGearMarkerAngle(int i, double angle);
     const std::array<bool, 6>& Bold() const { return bold_; }

@@ -35,11 +35,13 @@ constexpr std::array<const char*, 6> kDimensions = {"", "В", "%", "В", "В", "
 
 axisctl::TBasicMenuItems PopupItems(int axis) {
     using namespace axisctl;
-    TBasicMenuItems items = Item(bmGrid) | Item(bmLabel) | Item(bmSeparator2) | Item(bmMarkerBox) | Item(bmColor);
+    TBasicMenuItems items =
+        Item(bmGrid) | Item(bmLabel) | Item(bmSeparator2) | Item(bmMarkerBox) | Item(bmColor);
     if (axis == 0) return items;
-    items |= Item(bmSeparator4) | Item(bmWidth) | Item(bmWidth1) | Item(bmWidth2) | Item(bmWidth3) | Item(bmWidth4) |
-             Item(bmWidth5);
-    if (axis >= 3) items |= Item(bmMarker) | Item(bmSeparator1) | Item(bmAxisLeft) | Item(bmAxisRight);
+    items |= Item(bmSeparator4) | Item(bmWidth) | Item(bmWidth1) | Item(bmWidth2) | Item(bmWidth3) |
+             Item(bmWidth4) | Item(bmWidth5);
+    if (axis >= 3)
+        items |= Item(bmMarker) | Item(bmSeparator1) | Item(bmAxisLeft) | Item(bmAxisRight);
     return items;
 }
 
@@ -96,17 +98,23 @@ void TCyfGearTab::BuildMarkers() {
         box->SetBgColor(kMarkerColours[i]);
         box->SetRectColor(clBlack);
         box->Hint = cyf_gear_text::kMarkerHint;
-        box->OnHintMove = [](TCustomBoxToolEx*, std::string& hint) { hint = cyf_gear_text::kMarkerHint; };
-        box->OnBeforeDraw = [this, i](TCustomBoxToolEx*, TCanvas& c, TRect& r) { PlaceGearBox(i, c, r); };
-        box->OnAfterDrawRect = [this, i](TCustomBoxToolEx*, TCanvas& c, TRect& r) { DrawGearBox(i, c, r); };
+        box->OnHintMove = [](TCustomBoxToolEx*, std::string& hint) {
+            hint = cyf_gear_text::kMarkerHint;
+        };
+        box->OnBeforeDraw = [this, i](TCustomBoxToolEx*, TCanvas& c, TRect& r) {
+            PlaceGearBox(i, c, r);
+        };
+        box->OnAfterDrawRect = [this, i](TCustomBoxToolEx*, TCanvas& c, TRect& r) {
+            DrawGearBox(i, c, r);
+        };
         box->OnMove = [this, i](TCustomBoxToolEx*) { GearBoxMoved(i); };
         box->OnMoveEnd = [this](TCustomBoxToolEx*, TShiftState, int, int) { chGear->Invalidate(); };
         (i == 0 ? btxGear1 : btxGear2) = box;
     }
     // A right click elsewhere on the gear chart opens an axis tool's popup.
     gearEvents_ = std::make_unique<TEventToolEx>();
-    gearEvents_->OnMouseEvent = [this](TEventToolEx*, TToolMouseEventKind kind, TMouseButton button, TShiftState,
-                                       int x, int y, int, bool& handled) {
+    gearEvents_->OnMouseEvent = [this](TEventToolEx*, TToolMouseEventKind kind, TMouseButton button,
+                                       TShiftState, int x, int y, int, bool& handled) {
         if (button != mbRight || kind != tmeUp || handled) return;
         const TRect plot = chGear->ChartRect();
         const int axis = GearPopupAxis(x, plot.Left, plot.Right);
@@ -118,11 +126,14 @@ void TCyfGearTab::BuildMarkers() {
 }
 
 void TCyfGearTab::BuildTools() {
-    TChartSeries* const series[6] = {srGearTooth, srGearAmp, srGearDev, srCpsRpmIdle, srCpsRpmMax, srCpsEtalon};
+    TChartSeries* const series[6] = {srGearTooth,  srGearAmp,   srGearDev,
+                                     srCpsRpmIdle, srCpsRpmMax, srCpsEtalon};
     for (int a = 0; a < 6; ++a) {
         const auto i = static_cast<std::size_t>(a);
         TChart* chart = a < 3 ? chGear : chCps;
-        TChartAxis* axis = a == 1 ? chGear->RightAxis() : a == 2 ? chGear->LeftAxis() : chart->AddCustomAxis();
+        TChartAxis* axis = a == 1   ? chGear->RightAxis()
+                           : a == 2 ? chGear->LeftAxis()
+                                    : chart->AddCustomAxis();
         if (a >= 3) {
             axis->Grid.Style = psDot;
             axis->Grid.Color = clSilver;
@@ -167,7 +178,8 @@ void TCyfGearTab::BuildTools() {
 }
 
 TChartSeries* TCyfGearTab::SeriesOf(int axis) const {
-    TChartSeries* const series[6] = {srGearTooth, srGearAmp, srGearDev, srCpsRpmIdle, srCpsRpmMax, srCpsEtalon};
+    TChartSeries* const series[6] = {srGearTooth,  srGearAmp,   srGearDev,
+                                     srCpsRpmIdle, srCpsRpmMax, srCpsEtalon};
     return axis >= 0 && axis < 6 ? series[axis] : nullptr;
 }
 
@@ -188,7 +200,8 @@ void TCyfGearTab::AxisChanged(int axis, int prop) {
             // The amplitude and deviation rings are one grid.
             if (axis == 1 || axis == 2) {
                 setting_ = true;
-                Axes[axis == 1 ? 2 : 1]->SetVisibleGrid(Axes[static_cast<std::size_t>(axis)]->VisibleGrid());
+                Axes[axis == 1 ? 2 : 1]->SetVisibleGrid(
+                    Axes[static_cast<std::size_t>(axis)]->VisibleGrid());
                 setting_ = false;
             }
             break;
@@ -211,7 +224,8 @@ void TCyfGearTab::AxisChanged(int axis, int prop) {
 }
 
 void TCyfGearTab::FitAxes() {
-    for (int a = 0; a < 3; ++a) Axes[static_cast<std::size_t>(a)]->SetMinMax(gear_.LeftMin, gear_.LeftMax);
+    for (int a = 0; a < 3; ++a)
+        Axes[static_cast<std::size_t>(a)]->SetMinMax(gear_.LeftMin, gear_.LeftMax);
     // The three pictures share one value range with a margin.
     double lo = kCyfInf, hi = -kCyfInf, x0 = kCyfInf, x1 = -kCyfInf;
     for (const TCyfSeries* s : {&gear_.Idle, &gear_.Max, &etalon_})
@@ -261,7 +275,8 @@ void TCyfGearTab::ChangeMarkerPos(QObject* sender) {
             mrtxCpsM1->ChangeValue(gearAngle_[0]);
             mrtxCpsM2->ChangeValue(gearAngle_[1]);
         } else if ((sender == mrtxCpsM1 || sender == mrtxCpsM2) && sync_.CpsMarkerChanged()) {
-            const std::array<double, 2> now{Wrap180(mrtxCpsM1->Value()), Wrap180(mrtxCpsM2->Value())};
+            const std::array<double, 2> now{Wrap180(mrtxCpsM1->Value()),
+                                            Wrap180(mrtxCpsM2->Value())};
             if (now != gearAngle_) {
                 gearAngle_ = now;
                 chGear->Invalidate();
@@ -281,7 +296,8 @@ void TCyfGearTab::ChangeMarkerPos(QObject* sender) {
         TAxisMarkerBox* box = Axes[static_cast<std::size_t>(a)]->MarkerBox();
         TGearReadOut r;
         if (Axes[static_cast<std::size_t>(a)]->VisibleMarkerBox() && SeriesOf(a)->Active())
-            r = GearReadOut(gear_, gearAngle_[0], gearAngle_[1], what[a], kDimensions[static_cast<std::size_t>(a)]);
+            r = GearReadOut(gear_, gearAngle_[0], gearAngle_[1], what[a],
+                            kDimensions[static_cast<std::size_t>(a)]);
         box->SetValueText(moMarker1, r.M1);
         box->SetValueText(moMarker2, r.M2);
         box->SetValueText(moMarker12, r.Diff);
@@ -324,8 +340,10 @@ void TCyfGearTab::ApplyState() {
         } else if (!box->Visible()) {
             // A hidden box without a stored place goes back to where it starts: beside its
             // axis on the picture chart, one under another at the gear chart's left.
-            if (a < 3) PlaceGearToolBox(*box, a);
-            else box->Placed = false;
+            if (a < 3)
+                PlaceGearToolBox(*box, a);
+            else
+                box->Placed = false;
         }
     }
     // The rings are one grid: the deviation's switch holds for both.
@@ -359,7 +377,8 @@ void TCyfGearTab::UpdatePanelColors() {
     for (int b = 0; b < kGearCheckCount; ++b) {
         const TColor c = Axes[static_cast<std::size_t>(GearPanelAxis(b))]->Color();
         const TColor text = CyfTextColor(c);
-        PaintLegendPanel(Panels[static_cast<std::size_t>(b)], Boxes[static_cast<std::size_t>(b)], c, text);
+        PaintLegendPanel(Panels[static_cast<std::size_t>(b)], Boxes[static_cast<std::size_t>(b)], c,
+                         text);
     }
 }
 
@@ -390,12 +409,14 @@ void TCyfGearTab::PanelDblClick(int box) {
     // A series made bold or normal: its line 2 or 1 pixels wide.
     for (int a = 1; a < 6; ++a)
         if (bold_[static_cast<std::size_t>(a)] != was[static_cast<std::size_t>(a)])
-            Axes[static_cast<std::size_t>(a)]->SetSeriesWidth(bold_[static_cast<std::size_t>(a)] ? 2 : 1);
+            Axes[static_cast<std::size_t>(a)]->SetSeriesWidth(
+                bold_[static_cast<std::size_t>(a)] ? 2 : 1);
     ApplyBold();
 }
 
 bool TCyfGearTab::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && Panels[0] != nullptr && watched == Panels[0]->parentWidget()) {
+    if (event->type() == QEvent::Resize && Panels[0] != nullptr &&
+        watched == Panels[0]->parentWidget()) {
         LayoutPanels();
         return false;
     }

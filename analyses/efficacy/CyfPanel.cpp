@@ -11,7 +11,8 @@ namespace {
 
 std::int32_t Speed(const TCyfSpeedEdit& e, std::int32_t def) {
     if (!e.Value || !std::isfinite(*e.Value)) return def;
-    return static_cast<std::int32_t>(std::lround(std::clamp(*e.Value, double(e.Min), double(e.Max))));
+    return static_cast<std::int32_t>(
+        std::lround(std::clamp(*e.Value, double(e.Min), double(e.Max))));
 }
 
 }  // namespace
@@ -27,8 +28,8 @@ TCyfPanelRead ReadCalcPrm(const TCyfPanelControls& c, TCyfPanelPrm& panel, TCyfP
     std::array<std::uint8_t, 12> order{};
     int count = 0;
     // The cylinders the text names, each once ("1-3-4" names three), as the car bar reads it.
-    out.OrderValid = ParseCylinderList(c.OrderText, &order, &count) && count >= 1 &&
-                     count <= kCyfMaxCylinders;
+    out.OrderValid =
+        ParseCylinderList(c.OrderText, &order, &count) && count >= 1 && count <= kCyfMaxCylinders;
     if (out.OrderValid) {
         p.Order = order;
         p.Cylinders = static_cast<std::uint8_t>(count);
@@ -105,36 +106,61 @@ TCyfKeyAction CyfKeyAction(int key, TShiftState shift, bool inEdit, const TCyfPa
         ((s & ssAlt) != 0 || ((s & ssCtrl) != 0 && key != 'F' && key != 'I')))
         return {};
     switch (key) {
-        case 'A': return button("btAutoScale");
-        case 'B': return button("btSeriesBold");
-        case 'C': return button("btCsPanel");
-        case 'D': return button("btDebug");
-        case 'E': return button("btPhTab");
-        case 'F': return {s == ssCtrl ? TCyfKey::RpmToTop : TCyfKey::MenuRpm, nullptr, -1};
-        case 'G': return button("btGearMarkerSynchro");
-        case 'H': return button("btResultAutoHeight");
-        case 'I': return {s == ssCtrl ? TCyfKey::SaToTop : TCyfKey::MenuSa, nullptr, -1};
-        case 'J': return button("btStatPanelAlign");
-        case 'L': return button("btResultPanel");
-        case 'M': return button("btMarkerCycle");
-        case 'O': return button("btCalcSelect");
-        case 'P': return button("btSeriesPoint");
-        case 'R': return button("btAxisAlignOriginal");
-        case 'S': return button("btSeriesSynchro");
-        case 'T': return button("btAxisLabel");
-        case 'V': return button("btBarValue");
-        case 'W': return button("btPhAlign");
-        case 'Z': return button("btSeriesZeroLine");
-        case VK_F1 + 1: return {TCyfKey::ClearResult, nullptr, -1};
+        case 'A':
+            return button("btAutoScale");
+        case 'B':
+            return button("btSeriesBold");
+        case 'C':
+            return button("btCsPanel");
+        case 'D':
+            return button("btDebug");
+        case 'E':
+            return button("btPhTab");
+        case 'F':
+            return {s == ssCtrl ? TCyfKey::RpmToTop : TCyfKey::MenuRpm, nullptr, -1};
+        case 'G':
+            return button("btGearMarkerSynchro");
+        case 'H':
+            return button("btResultAutoHeight");
+        case 'I':
+            return {s == ssCtrl ? TCyfKey::SaToTop : TCyfKey::MenuSa, nullptr, -1};
+        case 'J':
+            return button("btStatPanelAlign");
+        case 'L':
+            return button("btResultPanel");
+        case 'M':
+            return button("btMarkerCycle");
+        case 'O':
+            return button("btCalcSelect");
+        case 'P':
+            return button("btSeriesPoint");
+        case 'R':
+            return button("btAxisAlignOriginal");
+        case 'S':
+            return button("btSeriesSynchro");
+        case 'T':
+            return button("btAxisLabel");
+        case 'V':
+            return button("btBarValue");
+        case 'W':
+            return button("btPhAlign");
+        case 'Z':
+            return button("btSeriesZeroLine");
+        case VK_F1 + 1:
+            return {TCyfKey::ClearResult, nullptr, -1};
         case VK_F1 + 7:
             if (s == ssCtrl) return {TCyfKey::MarkerPosBox, nullptr, -1};
             if (s == ssShift) return {TCyfKey::ControlView, nullptr, -1};
             if (s == 0) return {TCyfKey::ControlPanel, nullptr, -1};
             return {};
-        case VK_F1 + 8: return {TCyfKey::Calc, nullptr, -1};
-        case VK_F1 + 10: return {TCyfKey::Stop, nullptr, -1};
-        case VK_F1 + 11: return {TCyfKey::Splitter, nullptr, -1};
-        default: return {};
+        case VK_F1 + 8:
+            return {TCyfKey::Calc, nullptr, -1};
+        case VK_F1 + 10:
+            return {TCyfKey::Stop, nullptr, -1};
+        case VK_F1 + 11:
+            return {TCyfKey::Splitter, nullptr, -1};
+        default:
+            return {};
     }
 }
 

@@ -34,9 +34,9 @@ struct TCyfPanelControls {
 };
 
 struct TCyfPanelRead {
-    bool OrderValid = true;  // else the order box's frame is red
-    int TriggerMax = 12;     // the trigger cylinder edit's maximum (n)
-    int TriggerCylinder = 1; // the edit's value after the limit
+    bool OrderValid = true;   // else the order box's frame is red
+    int TriggerMax = 12;      // the trigger cylinder edit's maximum (n)
+    int TriggerCylinder = 1;  // the edit's value after the limit
 };
 
 // Rebuilds the panel's block; an invalid order keeps the previous order and count. While no
@@ -57,22 +57,22 @@ TCyfCalcLook CyfCalcLook(bool offlineReady, bool down);
 
 enum class TCyfKey : std::uint8_t {
     None,
-    Button,        // a toolbar button (Button names it)
-    RpmToTop,      // Ctrl+F
-    SaToTop,       // Ctrl+I
-    MenuRpm,       // F: the rpm graph on or off
-    MenuSa,        // I
-    CylinderToTop, // Ctrl+1..8: Entry is the entry, -1 none
-    ChannelGraph,  // Alt+1..8: Entry is the channel 0..7
-    AxisAlign,     // Shift+Ctrl+1..3: Entry 0..2
-    PhColumn,      // 1, 2: Entry 0, 1
-    ClearResult,   // F2
-    MarkerPosBox,  // Ctrl+F8
-    ControlView,   // Shift+F8
-    ControlPanel,  // F8
-    Calc,          // F9
-    Stop,          // F11
-    Splitter,      // F12
+    Button,         // a toolbar button (Button names it)
+    RpmToTop,       // Ctrl+F
+    SaToTop,        // Ctrl+I
+    MenuRpm,        // F: the rpm graph on or off
+    MenuSa,         // I
+    CylinderToTop,  // Ctrl+1..8: Entry is the entry, -1 none
+    ChannelGraph,   // Alt+1..8: Entry is the channel 0..7
+    AxisAlign,      // Shift+Ctrl+1..3: Entry 0..2
+    PhColumn,       // 1, 2: Entry 0, 1
+    ClearResult,    // F2
+    MarkerPosBox,   // Ctrl+F8
+    ControlView,    // Shift+F8
+    ControlPanel,   // F8
+    Calc,           // F9
+    Stop,           // F11
+    Splitter,       // F12
 };
 
 struct TCyfKeyAction {

@@ -9,11 +9,11 @@
 #include "analyses/efficacy/CyfPhasePoint.h"
 #include "analyses/efficacy/PhasePointSetup.h"
 #include "app/RulerPointSetupModel.h"
+#include "charts/framework/ChartToolsEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "charts/framework/ChartToolsEx.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "toolkit/Canvas.h"
@@ -38,14 +38,17 @@ TColor BlendTowards(TColor from, TColor to, int percent) {
     const TColor a = ColorToRGB(from), b = ColorToRGB(to);
     TColor out = 0;
     for (const int shift : {0, 8, 16}) {
-        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+        const int x = static_cast<int>((a >> shift) & 0xFF),
+                  y = static_cast<int>((b >> shift) & 0xFF);
         out |= static_cast<TColor>(x + (y - x) * percent / 100) << shift;
     }
     return out;
 }
 
 // An angle brought into 0..720, to a tenth of a degree.
-std::string AngleText(double angle) { return FloatToStr(RoundTo(PhaseAngle0720(angle), -1)) + "°"; }
+std::string AngleText(double angle) {
+    return FloatToStr(RoundTo(PhaseAngle0720(angle), -1)) + "°";
+}
 
 }  // namespace
 
@@ -84,9 +87,8 @@ TfmCyfPhase::TfmCyfPhase(int number, QWidget* parent) : QWidget(parent), number_
     cscbMain->setFixedHeight(kBarDefaultHeight);
     cscbMain->Model().SetDataRange(false, 0, kViewDefault, kViewMin, kViewMax);
     cscbMain->Model().SetView(0, kViewDefault);
-    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
-        text = CursorText(x, y);
-    };
+    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*,
+                                      std::string& text) { text = CursorText(x, y); };
     column->addWidget(cscbMain);
     UpdatePhaseAxis();
     MakePointHost();
@@ -122,7 +124,8 @@ void TfmCyfPhase::Clear() {
     chMain->Invalidate();
 }
 
-void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm, bool finalOffline) {
+void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm,
+                         bool finalOffline) {
     srRpm->SetValues(rpm.X, rpm.Y);
     TakeData(std::move(data), finalOffline);
 }
@@ -130,7 +133,8 @@ void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSe
 void TfmCyfPhase::TakeData(std::shared_ptr<const TCyfPhaseData> data, bool finalOffline) {
     data_ = std::move(data);
     FitRpmRange();
-    if (!data_ || data_->Cycles <= 0 || data_->CycleTime.size() < static_cast<std::size_t>(data_->Cycles + 1)) {
+    if (!data_ || data_->Cycles <= 0 ||
+        data_->CycleTime.size() < static_cast<std::size_t>(data_->Cycles + 1)) {
         chMain->Invalidate();
         return;
     }
@@ -140,8 +144,10 @@ void TfmCyfPhase::TakeData(std::shared_ptr<const TCyfPhaseData> data, bool final
     const double lo = n == 0 ? first : std::max(srRpm->XValues[0], first);
     const double hi = n == 0 ? last : std::min(srRpm->XValues[n - 1], last);
     if (hi > lo) {
-        if (finalOffline) cscbMain->Model().SetDataRangeAuto(false, true, lo, hi, kViewMin);
-        else cscbMain->Model().SetDataRange(true, lo, hi, kViewMin, kViewMax);
+        if (finalOffline)
+            cscbMain->Model().SetDataRangeAuto(false, true, lo, hi, kViewMin);
+        else
+            cscbMain->Model().SetDataRange(true, lo, hi, kViewMin, kViewMax);
     }
     // New cycles past what the picture shows.
     if (!(drawnLast_ >= last) || data_->Restarted) redraw_ = true;
@@ -183,7 +189,8 @@ std::string TfmCyfPhase::CursorText(int x, int y) const {
     text += "; A = " + AngleText(a);
     if (data_ && data_->Cycles > 0) {
         const std::int64_t c = PhaseCycleAt(*data_, t);
-        const int k = std::clamp(static_cast<int>(std::floor(PhaseAngle0720(a))), 0, kPhaseDegrees - 1);
+        const int k =
+            std::clamp(static_cast<int>(std::floor(PhaseAngle0720(a))), 0, kPhaseDegrees - 1);
         text += "; Z = " + PhaseValueText(data_->Value(number_, c, k), slope_, offset_, unit_);
         text += "; Rpm = " + IntToStr(RoundHalfEven(axRpm->CalcPosPoint(y)));
     }
@@ -207,19 +214,24 @@ void TfmCyfPhase::DrawBands(TCanvas& canvas) {
     // The strip: the band margin alone, or the whole margin left of the plot with the angle
     // labels over it.
     const int left = bounds.Left + 3;
-    const int right = phaseAxisView_ ? left + kBandWidth : std::max(left + kBandWidth, plot.Left - 1);
+    const int right =
+        phaseAxisView_ ? left + kBandWidth : std::max(left + kBandWidth, plot.Left - 1);
     const TColor chart = chMain->Color();
     const bool labels = a->Labels;
     canvas.Font.Name = "Arial";
     canvas.Font.Style = fsBold;
-    if (phaseAxisView_) canvas.Font.Size = 8;
-    else canvas.Font.SetHeight(-(right - left + 2));
+    if (phaseAxisView_)
+        canvas.Font.Size = 8;
+    else
+        canvas.Font.SetHeight(-(right - left + 2));
     for (const TPhaseBand& b : PhaseBands(cylinders_, order_, a->Minimum(), a->Maximum())) {
-        const TPhaseBandRows rows = PhaseBandRows(b, a->Minimum(), a->Maximum(), plot.Top, plot.Bottom);
+        const TPhaseBandRows rows =
+            PhaseBandRows(b, a->Minimum(), a->Maximum(), plot.Top, plot.Bottom);
         if (rows.Bottom <= rows.Top) continue;
         const TColor colour = CylinderColour(b.Cylinder);
         canvas.Brush.Style = bsSolid;
-        canvas.Brush.Color = phaseAxisView_ ? colour : BlendTowards(colour, chart, labels ? 70 : 50);
+        canvas.Brush.Color =
+            phaseAxisView_ ? colour : BlendTowards(colour, chart, labels ? 70 : 50);
         canvas.FillRect({left, rows.Top, right, rows.Bottom});
         // Over the labels the number stands pale at the band's top; else centred.
         const bool atTop = !phaseAxisView_ && labels;
@@ -228,8 +240,8 @@ void TfmCyfPhase::DrawBands(TCanvas& canvas) {
         const std::string number = std::to_string(b.Cylinder);
         const int tw = canvas.TextWidth(number), th = canvas.TextHeight(number);
         if (rows.Bottom - rows.Top >= th)
-            canvas.TextOut(left + (right - left - tw) / 2, atTop ? rows.Top : (rows.Top + rows.Bottom - th) / 2,
-                           number);
+            canvas.TextOut(left + (right - left - tw) / 2,
+                           atTop ? rows.Top : (rows.Top + rows.Bottom - th) / 2, number);
     }
     canvas.Brush.Style = bsSolid;
 }
@@ -245,14 +257,15 @@ void TfmCyfPhase::DrawPicture(TCanvas& canvas) {
     view.AMin = chMain->LeftAxis()->Minimum();
     view.AMax = chMain->LeftAxis()->Maximum();
     view.Background = ToPictureRgb(chMain->Color());
-    const bool same = !redraw_ && w == drawnWidth_ && h == drawnHeight_ && view.XMin == drawnView_.XMin &&
-                      view.XMax == drawnView_.XMax && view.AMin == drawnView_.AMin &&
-                      view.AMax == drawnView_.AMax && view.Background == drawnView_.Background;
+    const bool same = !redraw_ && w == drawnWidth_ && h == drawnHeight_ &&
+                      view.XMin == drawnView_.XMin && view.XMax == drawnView_.XMax &&
+                      view.AMin == drawnView_.AMin && view.AMax == drawnView_.AMax &&
+                      view.Background == drawnView_.Background;
     if (!same) {
         picture_.SetSize(w, h);
         auto* bits = reinterpret_cast<std::uint32_t*>(picture_.ScanLine(0));
-        const std::ptrdiff_t stride =
-            h > 1 ? (picture_.ScanLine(1) - picture_.ScanLine(0)) / 4 : static_cast<std::ptrdiff_t>(w);
+        const std::ptrdiff_t stride = h > 1 ? (picture_.ScanLine(1) - picture_.ScanLine(0)) / 4
+                                            : static_cast<std::ptrdiff_t>(w);
         RenderPhasePicture(*data_, number_, view, bits, stride, w, h);
         drawnView_ = view;
         drawnWidth_ = w;
@@ -286,7 +299,8 @@ void TfmCyfPhase::MakePointHost() {
     h.PictureColour = [this](int x, int y) -> std::optional<TColor> {
         const TRect plot = chMain->ChartRect();
         const int px = x - plot.Left - 1, py = y - plot.Top - 1;
-        if (picture_.Empty() || px < 0 || py < 0 || px >= picture_.Width() || py >= picture_.Height())
+        if (picture_.Empty() || px < 0 || py < 0 || px >= picture_.Width() ||
+            py >= picture_.Height())
             return std::nullopt;
         return picture_.Pixel(px, py);
     };
@@ -352,7 +366,8 @@ bool TfmCyfPhase::eventFilter(QObject* watched, QEvent* event) {
         dblShift_ = ShiftStateOf(static_cast<int>(e->modifiers()));
         // The markers, the selection and the grid box take their own double clicks; elsewhere
         // a point is deleted or added and the chart's tools do not see it.
-        if (e->button() == Qt::LeftButton && !ToolTakesDblClick(p.x(), p.y()) && ChartDblClick(p.x(), p.y()))
+        if (e->button() == Qt::LeftButton && !ToolTakesDblClick(p.x(), p.y()) &&
+            ChartDblClick(p.x(), p.y()))
             return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -365,8 +380,10 @@ void TfmCyfPhase::SetupPoint(TPhasePoint& point) {
     for (TPhasePoint* p : points_) c.AllPoints.push_back(&p->F);
     c.ShowHint = !ShowHints || ShowHints();
     TPhasePointSetupDialog dialog(c, this);
-    if (ExecDialog) ExecDialog(dialog);
-    else dialog.exec();
+    if (ExecDialog)
+        ExecDialog(dialog);
+    else
+        dialog.exec();
     chMain->Invalidate();
 }
 
@@ -377,8 +394,10 @@ void TfmCyfPhase::LoadSettings(const IniFile& ini, bool loaded) {
     if (number_ == 0) *defaults_ = ReadPhasePointDefaults(ini);
     const std::string sec = kPhaseSection + std::to_string(number_);
     TScrollBarModel& m = cscbMain->Model();
-    cscbMain->SetHollowCross(ini.ReadBool(sec, "cscbMain.CursorHollowCross", cscbMain->HollowCross()));
-    cscbMain->SetViewfinder(ini.ReadBool(sec, "cscbMain.VisibleViewfinder", cscbMain->Viewfinder()));
+    cscbMain->SetHollowCross(
+        ini.ReadBool(sec, "cscbMain.CursorHollowCross", cscbMain->HollowCross()));
+    cscbMain->SetViewfinder(
+        ini.ReadBool(sec, "cscbMain.VisibleViewfinder", cscbMain->Viewfinder()));
     m.SetGridStatic(ini.ReadBool(sec, "cscbMain.GridStatic", m.GridStatic()));
     m.SetGridInc(ini.ReadFloat(sec, "cscbMain.GridInc", m.GridInc()));
     m.SetGridIncAuto(ini.ReadBool(sec, "cscbMain.GridIncAuto", m.GridIncAuto()));

@@ -54,10 +54,12 @@ public:
     // New phase data (shared with the analysis while it runs in this thread, a copy
     // otherwise) and the efficacy window's rpm series: the data range follows them; the
     // picture is marked for redrawing when the data reach past what it shows.
-    void Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm, bool finalOffline);
+    void Update(std::shared_ptr<const TCyfPhaseData> data, const TCyfSeries& rpm,
+                bool finalOffline);
     // The same with the efficacy chart's rpm series, whose value arrays srRpm reads too
     // (a copy of its points when the series holds them itself).
-    void Update(std::shared_ptr<const TCyfPhaseData> data, const TChartSeries& rpm, bool finalOffline);
+    void Update(std::shared_ptr<const TCyfPhaseData> data, const TChartSeries& rpm,
+                bool finalOffline);
     void SetConversion(double slope, double offset, const std::string& unit);
     const std::string& Unit() const { return unit_; }
     // The firing order the bands show; a change repaints.

@@ -54,21 +54,26 @@ void TfmCyfPhase::MakeAxisTools() {
 void TfmCyfPhase::FitRpmRange() {
     if (srRpm->Count() == 0) return;
     const double lo = srRpm->YValues.MinValue(), hi = srRpm->YValues.MaxValue();
-    if (std::isfinite(lo) && std::isfinite(hi) && hi > lo) actxRpm->SetMinMax(lo, hi + (hi - lo) * 0.05);
+    if (std::isfinite(lo) && std::isfinite(hi) && hi > lo)
+        actxRpm->SetMinMax(lo, hi + (hi - lo) * 0.05);
 }
 
-void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TChartSeries& rpm, bool finalOffline) {
+void TfmCyfPhase::Update(std::shared_ptr<const TCyfPhaseData> data, const TChartSeries& rpm,
+                         bool finalOffline) {
     const std::shared_ptr<TChartSharedValues>& xs = rpm.XValues.SharedValues();
     const std::shared_ptr<TChartSharedValues>& ys = rpm.YValues.SharedValues();
     if (xs && ys) {
-        if (srRpm->XValues.SharedValues() != xs || srRpm->YValues.SharedValues() != ys) srRpm->SetValues(xs, ys);
+        if (srRpm->XValues.SharedValues() != xs || srRpm->YValues.SharedValues() != ys)
+            srRpm->SetValues(xs, ys);
     } else {
         const auto n = static_cast<std::size_t>(rpm.Count());
         const std::span<const double> x = rpm.XValues.Span(), y = rpm.YValues.Span();
         if (x.size() >= n && y.size() >= n)
-            srRpm->SetValues(std::vector<double>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n)),
-                             std::vector<double>(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n)));
-        else srRpm->Clear();
+            srRpm->SetValues(
+                std::vector<double>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n)),
+                std::vector<double>(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n)));
+        else
+            srRpm->Clear();
     }
     TakeData(std::move(data), finalOffline);
 }

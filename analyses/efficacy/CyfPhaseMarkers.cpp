@@ -32,8 +32,10 @@ namespace vx {
 
 namespace {
 
-constexpr const char* kTimeMarkerHint = "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо";
-constexpr const char* kAngleMarkerHint = "Для детального просмотра параметров сигнала перемещайте маркер вверх-вниз";
+constexpr const char* kTimeMarkerHint =
+    "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо";
+constexpr const char* kAngleMarkerHint =
+    "Для детального просмотра параметров сигнала перемещайте маркер вверх-вниз";
 constexpr const char* kRpmUnit = "об/мин";
 // The grid box's keys in the window's section.
 constexpr const char* kMarkerBoxPrefix = "MarkerBox";
@@ -54,8 +56,9 @@ std::string RoundedRpm(double v, const std::string& unit) {
 // Texts and times
 
 std::array<std::string, 6> PhaseMarkerCells(double t1, double t2, double a3, double a4) {
-    return {"T1=" + TimeSI(t1), "T2=" + TimeSI(t2), "@DT=" + TimeSI(t2 - t1),
-            "A3=" + FormatAngle("d", a3), "A4=" + FormatAngle("d", a4), "@DA=" + FormatAngle("d", a4 - a3)};
+    return {"T1=" + TimeSI(t1),           "T2=" + TimeSI(t2),
+            "@DT=" + TimeSI(t2 - t1),     "A3=" + FormatAngle("d", a3),
+            "A4=" + FormatAngle("d", a4), "@DA=" + FormatAngle("d", a4 - a3)};
 }
 
 const std::array<std::string, 6>& PhaseMarkerCellHints() {
@@ -73,11 +76,12 @@ TPhaseRpmReadOut PhaseRpmReadOut(double rpm1, double rpm2, const std::string& un
     return {RoundedRpm(rpm1, unit), RoundedRpm(rpm2, unit), RoundedRpm(rpm2 - rpm1, unit)};
 }
 
-double PhaseAngleTime(const TCyfPhaseData& ph, const TCyfCalcPrm& prm, double period, std::int64_t cycle,
-                      double angle) {
+double PhaseAngleTime(const TCyfPhaseData& ph, const TCyfCalcPrm& prm, double period,
+                      std::int64_t cycle, double angle) {
     if (!std::isfinite(ph.Start) || prm.Res.SavedPos.empty() || prm.Res.SavedAngles.size() < 2)
         return kCyfNaN;
-    const double pos = AngleToPosSaved(prm, ph.Start + static_cast<double>(kPhaseDegrees) * static_cast<double>(cycle) + angle);
+    const double pos = AngleToPosSaved(
+        prm, ph.Start + static_cast<double>(kPhaseDegrees) * static_cast<double>(cycle) + angle);
     return std::isfinite(pos) ? pos * period + prm.TimeOrigin : kCyfNaN;
 }
 
@@ -152,7 +156,8 @@ void TfmCyfPhase::BuildMarkers() {
     MarkerPosBox->SetColRow(2, 3);
     MarkerPosBox->SetSize(230, 48);
     const auto& hints = PhaseMarkerCellHints();
-    for (int k = 0; k < 6; ++k) MarkerPosBox->SetCellHint(k / 3, k % 3, hints[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 6; ++k)
+        MarkerPosBox->SetCellHint(k / 3, k % 3, hints[static_cast<std::size_t>(k)]);
     MarkerPosBox->SetVisible(false);
     // Item 2 of the bar's menu shows or hides the grid box.
     cscbMain->PopupCommands().OnPopupMenu = [this](TChartScrollControlBar*) {
@@ -163,7 +168,9 @@ void TfmCyfPhase::BuildMarkers() {
     UpdateMarkerTexts();
 }
 
-std::array<TMarkerToolEx*, 4> TfmCyfPhase::Markers() const { return {mrtxM1, mrtxM2, mrtxM3, mrtxM4}; }
+std::array<TMarkerToolEx*, 4> TfmCyfPhase::Markers() const {
+    return {mrtxM1, mrtxM2, mrtxM3, mrtxM4};
+}
 
 std::array<double, 4> TfmCyfPhase::MarkerValues() const {
     return {mrtxM1->Value(), mrtxM2->Value(), mrtxM3->Value(), mrtxM4->Value()};
@@ -178,7 +185,8 @@ void TfmCyfPhase::UpdateMarkerTexts() {
     const std::array<double, 4> v = MarkerValues();
     const std::array<std::string, 6> cells = PhaseMarkerCells(v[0], v[1], v[2], v[3]);
     MarkerPosBox->BeginUpdate();
-    for (int k = 0; k < 6; ++k) MarkerPosBox->SetCellText(k / 3, k % 3, cells[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 6; ++k)
+        MarkerPosBox->SetCellText(k / 3, k % 3, cells[static_cast<std::size_t>(k)]);
     MarkerPosBox->EndUpdate();
     const TPhaseRpmReadOut rpm = RpmReadOut(kRpmUnit);
     if (actxRpm) {
@@ -213,7 +221,9 @@ void TfmCyfPhase::SetMarkerBoxVisible(bool visible) {
     if (MarkerPosBox->Visible() != visible) MarkerPosBox->SetVisible(visible);
 }
 
-bool TfmCyfPhase::MarkerBoxVisible() const { return MarkerPosBox->Visible(); }
+bool TfmCyfPhase::MarkerBoxVisible() const {
+    return MarkerPosBox->Visible();
+}
 
 bool TfmCyfPhase::KeyDown(int& key, TShiftState shift) {
     if (key != VK_F1 + 7 || (shift & ssKeys) != ssCtrl) return false;
@@ -235,7 +245,8 @@ bool TfmCyfPhase::ToolTakesDblClick(int x, int y) const {
 
 void TfmCyfPhase::SetSelection(double start, double end) {
     const TScrollBarModel& m = cscbMain->Model();
-    const double a = std::clamp(start, m.DataMin, m.DataMax), b = std::clamp(end, m.DataMin, m.DataMax);
+    const double a = std::clamp(start, m.DataMin, m.DataMax),
+                 b = std::clamp(end, m.DataMin, m.DataMax);
     if (!(b > a)) return;
     stxMain->SetDataRange(m.DataMin, m.DataMax);
     stxMain->SetSelection(true, a, b);

@@ -39,8 +39,8 @@ TPhaseMarkerJump PhaseMarkerJump(const TCyfPhaseData& ph, const TCyfCalcPrm& prm
                                  int marker, double m1, double m2, double m3, double m4);
 // The time of crank angle `angle` (degrees from the phase start) of cycle c by the saved
 // tooth tables.
-double PhaseAngleTime(const TCyfPhaseData& ph, const TCyfCalcPrm& prm, double period, std::int64_t cycle,
-                      double angle);
+double PhaseAngleTime(const TCyfPhaseData& ph, const TCyfCalcPrm& prm, double period,
+                      std::int64_t cycle, double angle);
 
 // The efficacy chart's view for Shift: from five cycles before the cycle to five after it,
 // cycle boundaries limited to 0..P.

@@ -6,11 +6,16 @@
 
 namespace vx {
 
-TPhasePoint::TPhasePoint(QObject* owner, const TPhasePointHost* host) : TPlotPoint(owner), host_(host) {}
+TPhasePoint::TPhasePoint(QObject* owner, const TPhasePointHost* host)
+    : TPlotPoint(owner), host_(host) {}
 
-void TPhasePoint::Place() { PlaceAt(Time, Angle); }
+void TPhasePoint::Place() {
+    PlaceAt(Time, Angle);
+}
 
-void TPhasePoint::TakeBoxCentre() { CentreValues(Time, Angle); }
+void TPhasePoint::TakeBoxCentre() {
+    CentreValues(Time, Angle);
+}
 
 void TPhasePoint::TakeValues() {
     Z = host_ && host_->ValueAt ? host_->ValueAt(Time, Angle) : std::nan("");
@@ -23,9 +28,12 @@ std::string TPhasePoint::LabelText() const {
         if (!text.empty()) text += "; ";
         text += part;
     };
-    if (F.ShowT) add("T=" + (host_ && host_->FormatTime ? host_->FormatTime(Time) : FloatToStr(Time)));
-    if (F.ShowA) add("A=" + (host_ && host_->FormatAngle ? host_->FormatAngle(Angle) : FloatToStr(Angle)));
-    if (F.ShowZ && !std::isnan(Z)) add("Z=" + (host_ && host_->FormatValue ? host_->FormatValue(Z) : FloatToStr(Z)));
+    if (F.ShowT)
+        add("T=" + (host_ && host_->FormatTime ? host_->FormatTime(Time) : FloatToStr(Time)));
+    if (F.ShowA)
+        add("A=" + (host_ && host_->FormatAngle ? host_->FormatAngle(Angle) : FloatToStr(Angle)));
+    if (F.ShowZ && !std::isnan(Z))
+        add("Z=" + (host_ && host_->FormatValue ? host_->FormatValue(Z) : FloatToStr(Z)));
     if (F.ShowR && !std::isnan(Rpm)) add("Rpm=" + IntToStr(RoundHalfEven(Rpm)));
     if (F.ShowRemark && !F.Remark.empty()) add(F.Remark);
     return text.empty() ? text : " " + text + " ";

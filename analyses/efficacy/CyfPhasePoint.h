@@ -39,7 +39,8 @@ public:
 
     TPhasePointFields F;
     double Time = 0, Angle = 0;
-    double Z = std::numeric_limits<double>::quiet_NaN(), Rpm = std::numeric_limits<double>::quiet_NaN();
+    double Z = std::numeric_limits<double>::quiet_NaN(),
+           Rpm = std::numeric_limits<double>::quiet_NaN();
 
     // The box from the time and angle through the chart's axes.
     void Place() override;

@@ -33,7 +33,8 @@ public:
     TSaLoadTool(QObject* owner, TCyfViews& views) : TChartCustomToolEx(owner), views_(views) {}
     void MouseEvent(TToolMouseEventKind kind, TMouseButton button, TShiftState shift, int x, int y,
                     int, bool& handled) override {
-        if (kind == tmeDblClick && button == mbLeft) views_.SaLoadDblClick(x, y, (shift & ssShift) != 0);
+        if (kind == tmeDblClick && button == mbLeft)
+            views_.SaLoadDblClick(x, y, (shift & ssShift) != 0);
         (void)handled;
     }
     void GetHint(int x, int y, std::string& text, bool& handled) override {
@@ -104,8 +105,9 @@ void TCyfViews::BuildSaLoad(QWidget* host) {
         box->setFont(bold);
         box->setPalette(pal);
         box->setChecked(true);
-        box->setToolTip(QString::fromUtf8("Показать / скрыть точки графика УОЗ соответствующие нагрузке ") +
-                        box->text());
+        box->setToolTip(
+            QString::fromUtf8("Показать / скрыть точки графика УОЗ соответствующие нагрузке ") +
+            box->text());
         connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
             if (updating_) return;
             s_.SaLoads[i] = on;
@@ -120,9 +122,8 @@ void TCyfViews::BuildSaLoad(QWidget* host) {
     cscbSaLoad->Binding().SetChart(chSaLoad);
     cscbSaLoad->setFixedHeight(kBarDefaultHeight);
     cscbSaLoad->Model().SetFixedRange(true, kCyfSaLoadRpmMin, kCyfSaLoadRpmMax, 10);
-    cscbSaLoad->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
-        text = SaLoadCursorText(x, y);
-    };
+    cscbSaLoad->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*,
+                                        std::string& text) { text = SaLoadCursorText(x, y); };
     column->addWidget(cscbSaLoad);
 }
 
@@ -130,7 +131,8 @@ void TCyfViews::LayoutSaLoad() {
     const auto cols = CyfColumns(pnSaLoad->width(), kCyfSaLoadChecks);
     for (int c = 0; c < kCyfSaLoadChecks; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        pnSaLoads[i]->setGeometry(cols[i].first, 0, cols[i].second - cols[i].first, pnSaLoad->height());
+        pnSaLoads[i]->setGeometry(cols[i].first, 0, cols[i].second - cols[i].first,
+                                  pnSaLoad->height());
         QCheckBox* b = cbSaLoads[i];
         const int w = std::min(b->sizeHint().width(), pnSaLoads[i]->width());
         b->setGeometry((pnSaLoads[i]->width() - w) / 2, (pnSaLoad->height() - 18) / 2, w, 18);
@@ -152,7 +154,8 @@ void TCyfViews::UpdateSaLoadColors() {
 
 namespace {
 // The points' pixels on the chart as last drawn.
-void PointPixels(const TChart& chart, const TPointSeries& s, std::vector<int>& px, std::vector<int>& py) {
+void PointPixels(const TChart& chart, const TPointSeries& s, std::vector<int>& px,
+                 std::vector<int>& py) {
     px.resize(static_cast<std::size_t>(s.Count()));
     py.resize(static_cast<std::size_t>(s.Count()));
     for (int i = 0; i < s.Count(); ++i) {
@@ -167,7 +170,9 @@ void TCyfViews::SaLoadDblClick(int x, int y, bool shift) {
     PointPixels(*chSaLoad, *srSaLoad, px, py);
     const int i = CyfPointAt(px, py, x, y, srSaLoad->Pointer.HorizSize, srSaLoad->Pointer.VertSize);
     if (i < 0 || i >= static_cast<int>(saIndex_.size()) || !HasResult()) return;
-    const double t = Engine().Prm.Res.SaLoadTime[static_cast<std::size_t>(saIndex_[static_cast<std::size_t>(i)])];
+    const double t =
+        Engine()
+            .Prm.Res.SaLoadTime[static_cast<std::size_t>(saIndex_[static_cast<std::size_t>(i)])];
     const auto [a, b] = CyfJumpView(t, shift, cscbMain->Model().ViewLen);
     mrtxM1->ChangeValue(t);
     cscbMain->Model().SetView(a, b);
@@ -185,15 +190,15 @@ std::string TCyfViews::SaLoadHint(int x, int y) const {
     const TCyfResults& r = Engine().Prm.Res;
     const auto k = static_cast<std::size_t>(saIndex_[static_cast<std::size_t>(i)]);
     const TScrollBarModel& m = cscbMain->Model();
-    return CyfSaLoadHint(r.SaLoad.X[k], r.SaLoad.Y[k], r.SaLoadClass[k], m.FormatAxisValue(false, false, r.SaLoadTime[k]),
-                         m.AxisTitleText());
+    return CyfSaLoadHint(r.SaLoad.X[k], r.SaLoad.Y[k], r.SaLoadClass[k],
+                         m.FormatAxisValue(false, false, r.SaLoadTime[k]), m.AxisTitleText());
 }
 
 std::string TCyfViews::SaLoadCursorText(int x, int y) const {
     const double rpm = chSaLoad->BottomAxis()->CalcPosPoint(x);
     const TChartAxis* a = actxSaLoad->Axis();
-    return "Rpm = " + std::to_string(std::llround(rpm)) + "; " + axes[kCyfSaEntry]->Caption() + " = " +
-           FormatAngle("d", a != nullptr ? a->CalcPosPoint(y) : 0);
+    return "Rpm = " + std::to_string(std::llround(rpm)) + "; " + axes[kCyfSaEntry]->Caption() +
+           " = " + FormatAngle("d", a != nullptr ? a->CalcPosPoint(y) : 0);
 }
 
 }  // namespace vx

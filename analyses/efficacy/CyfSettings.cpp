@@ -13,8 +13,9 @@
 
 namespace vx {
 
-const std::array<const char*, kCyfGearAxes> kCyfGearAxisNames = {
-    "actxGearTooth", "actxGearAmp", "actxGearDev", "actxCpsRpmIdle", "actxCpsRpmMax", "actxCpsEtalon"};
+const std::array<const char*, kCyfGearAxes> kCyfGearAxisNames = {"actxGearTooth", "actxGearAmp",
+                                                                 "actxGearDev",   "actxCpsRpmIdle",
+                                                                 "actxCpsRpmMax", "actxCpsEtalon"};
 
 std::string CyfAxisName(int entry) {
     if (entry < kCyfCylinderEntries) return "actxC" + std::to_string(entry + 1);
@@ -210,7 +211,8 @@ void ControlsIo(const TIo& io, TCyfWindowSettings& s, bool carKeys) {
     }
     io.Int("cbChCps", c.ChCps);
     io.Int("cbChTrigger", c.ChTrigger);
-    for (int k = 0; k < 6; ++k) io.Int("cbChPhase" + std::to_string(k + 1), c.ChPhase[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 6; ++k)
+        io.Int("cbChPhase" + std::to_string(k + 1), c.ChPhase[static_cast<std::size_t>(k)]);
     if (carKeys) io.Int("seCylinderTrigger", c.CylinderTrigger);
     io.Bool("btControlView", s.ControlView);
 }
@@ -267,7 +269,8 @@ void WriteCyfSettings(IniFile& ini, const TCyfWindowSettings& src) {
     OptionsIo(io, s.Options);
     HeadIo(io, s, true);
     w.Int("CsVer", 1);
-    for (int i = 0; i < kCyfEntries; ++i) w.Bool("cbClSr" + std::to_string(i), s.Checked[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kCyfEntries; ++i)
+        w.Bool("cbClSr" + std::to_string(i), s.Checked[static_cast<std::size_t>(i)]);
     for (int i = kCyfSaEntry; i < kCyfEntries; ++i)
         w.Bool("pnClSr" + std::to_string(i), s.PanelShown[static_cast<std::size_t>(i)]);
     for (int i = kCyfSaEntry; i < kCyfEntries; ++i)
@@ -292,7 +295,7 @@ double GetF64(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 // The buttons of bytes 0..7 in their order.
-constexpr bool TCyfButtons::* kBlockButtons[] = {
+constexpr bool TCyfButtons::*kBlockButtons[] = {
     &TCyfButtons::SeriesPoint, &TCyfButtons::SeriesZeroLine, &TCyfButtons::SeriesBold,
     &TCyfButtons::CsPanel,     &TCyfButtons::AutoScale,      &TCyfButtons::SeriesSynchro,
     &TCyfButtons::AxisLabel,   &TCyfButtons::BarValue};
@@ -301,7 +304,8 @@ constexpr bool TCyfButtons::* kBlockButtons[] = {
 
 std::vector<std::uint8_t> EncodeCyfBlock(const TCyfBlockState& s) {
     std::vector<std::uint8_t> b(kCyfBlockSize, 0);
-    for (std::size_t i = 0; i < std::size(kBlockButtons); ++i) b[i] = s.Buttons.*kBlockButtons[i] ? 1 : 0;
+    for (std::size_t i = 0; i < std::size(kBlockButtons); ++i)
+        b[i] = s.Buttons.*kBlockButtons[i] ? 1 : 0;
     for (std::size_t i = 0; i < kCyfCylinderEntries; ++i) b[8 + i] = s.Checked[i] ? 1 : 0;
     // The text in code page 1251, cut to the field.
     const std::string text = Utf8ToCp1251(s.Controls.Order);
@@ -325,12 +329,14 @@ std::optional<TCyfBlockFields> DecodeCyfBlock(std::span<const std::uint8_t> byte
     if (bytes.size() < kCyfBlockHandOver) return std::nullopt;
     const auto b = bytes.first(kCyfBlockHandOver);
     TCyfBlockFields f;
-    for (std::size_t i = 0; i < std::size(kBlockButtons); ++i) f.Buttons.*kBlockButtons[i] = b[i] != 0;
+    for (std::size_t i = 0; i < std::size(kBlockButtons); ++i)
+        f.Buttons.*kBlockButtons[i] = b[i] != 0;
     for (std::size_t i = 0; i < kCyfCylinderEntries; ++i) f.Checked[i] = b[8 + i] != 0;
     // The length byte is outside input: the field holds 26 characters at most.
     std::size_t len = std::min<std::size_t>(b[20], kCyfOrderTextMax);
-    len = static_cast<std::size_t>(std::find(b.begin() + 21, b.begin() + 21 + static_cast<std::ptrdiff_t>(len), 0) -
-                                   (b.begin() + 21));
+    len = static_cast<std::size_t>(
+        std::find(b.begin() + 21, b.begin() + 21 + static_cast<std::ptrdiff_t>(len), 0) -
+        (b.begin() + 21));
     f.Order = Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(b.data() + 21), len));
     if (const double a = GetF64(b, 47); std::isfinite(a)) f.SparkAngle = a;
     f.ChCps = b[56];

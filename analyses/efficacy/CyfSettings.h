@@ -21,11 +21,11 @@ inline constexpr const char* kCyfSection = "Cyf";
 inline constexpr const char* kCyfMarkerBoxPrefix = "MarkerPosBox";
 inline constexpr const char* kCyfWindowKey = "3";  // in section "Window"
 inline constexpr const char* kCyfWindowCaption = "Эффективность работы цилиндров";
-inline constexpr int kCyfEntries = 22;        // graph entries of the main chart
+inline constexpr int kCyfEntries = 22;  // graph entries of the main chart
 inline constexpr int kCyfCylinderEntries = 12;
 inline constexpr int kCyfSaEntry = 12;
 inline constexpr int kCyfRpmEntry = 13;
-inline constexpr int kCyfChannelEntry = 14;   // entries 14..21: raw channels 1..8
+inline constexpr int kCyfChannelEntry = 14;  // entries 14..21: raw channels 1..8
 inline constexpr int kCyfGearAxes = 6;
 inline constexpr int kCyfGearChecks = 8;
 inline constexpr int kCyfSaLoadChecks = 11;
@@ -69,8 +69,8 @@ void WriteCyfBoxKeys(IniFile& ini, const std::string& prefix, const TCyfBoxKeys&
 
 struct TCyfAxisKeys {
     double Shift = 0.5, Drift = 0, Scale = 1, StartPosition = 0, EndPosition = 100;
-    bool VisibleGrid = true, VisibleLabel = false, VisibleMarker = false,
-         VisibleSignalBox = false, VisibleMarkerBox = false;
+    bool VisibleGrid = true, VisibleLabel = false, VisibleMarker = false, VisibleSignalBox = false,
+         VisibleMarkerBox = false;
     int SeriesWidth = 1;
     // Entries 14..21 only: the signal box.
     std::uint64_t SignalOptions = 0;
@@ -191,7 +191,7 @@ struct TCyfBlockFields {
     std::string Order;  // at most 26 characters
     std::optional<double> SparkAngle;
     int ChCps = 0, ChTrigger = 0;
-    std::optional<int> CylinderTrigger;  // 1..12
+    std::optional<int> CylinderTrigger;                                     // 1..12
     double SelectionStart = 0, SelectionEnd = 0, Marker1 = 0, Marker2 = 0;  // as stored
 };
 

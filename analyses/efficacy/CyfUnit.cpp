@@ -52,10 +52,17 @@ void TCyfUnit::UnitNotify(std::uint8_t code) {
         case ncode::RegStopped:
             if (window_->LiveRunning()) window_->StopLive();
             break;
-        case ncode::SignalChanged: window_->SignalGrown(); break;
-        case ncode::DataCleared: window_->ClearCharts(); break;
-        case ncode::CarBarChanged: window_->ApplyCarBar(); break;
-        default: break;
+        case ncode::SignalChanged:
+            window_->SignalGrown();
+            break;
+        case ncode::DataCleared:
+            window_->ClearCharts();
+            break;
+        case ncode::CarBarChanged:
+            window_->ApplyCarBar();
+            break;
+        default:
+            break;
     }
 }
 

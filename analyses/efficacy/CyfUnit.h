@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "analyses/efficacy/CyfSettings.h"
 #include "analyses/common/widgets/AnalysisUnit.h"
+#include "analyses/efficacy/CyfSettings.h"
 
 namespace vx {
 
@@ -21,11 +21,11 @@ public:
     virtual void ReadLayouts(const IniFile&) {}
     virtual void WriteLayouts(IniFile&) const {}
     virtual void UpdateCalcButton() = 0;
-    virtual void StopLive() = 0;          // code 1 while the online analysis runs
+    virtual void StopLive() = 0;  // code 1 while the online analysis runs
     virtual bool LiveRunning() const = 0;
-    virtual void SignalGrown() = 0;       // code 2: one online step when Calc is down in mode 3
-    virtual void ClearCharts() = 0;       // code 4
-    virtual void ApplyCarBar() = 0;       // code 14
+    virtual void SignalGrown() = 0;  // code 2: one online step when Calc is down in mode 3
+    virtual void ClearCharts() = 0;  // code 4
+    virtual void ApplyCarBar() = 0;  // code 14
 };
 
 class TCyfUnit final : public TAnalysisUnit<TCyfWindowPort> {

@@ -14,33 +14,31 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "analyses/common/widgets/AnalysisRunner.h"
-#include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/ChannelCombo.h"
-#include "analyses/common/widgets/ShellParts.h"
-#include "analyses/efficacy/CyfChart.h"
+#include "analyses/common/widgets/ChartSizes.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/common/widgets/ResultListView.h"
+#include "analyses/common/widgets/ShellParts.h"
+#include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfGearTab.h"
 #include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/engine/CyfPhase.h"
+#include "app/BoxPlace.h"
+#include "app/CarBar.h"
+#include "app/StatPanel.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MenuEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "toolkit/Menus.h"
-#include "app/BoxPlace.h"
-#include "app/CarBar.h"
-#include "app/StatPanel.h"
 #include "core/general/General.h"
 #include "platform/IniFile.h"
 #include "toolkit/FramedComboBox.h"
+#include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 
@@ -48,10 +46,10 @@ namespace vx {
 
 namespace {
 
-
 constexpr int kControlTall = 108, kControlShort = 60;  // spControl with and without the extras
 
-const char* const kBarIdleItems[] = {"&1 сек", "&2 сек", "&5 сек", "1&0 сек", "&Экран", "&Весь сигнал"};
+const char* const kBarIdleItems[] = {"&1 сек",  "&2 сек", "&5 сек",
+                                     "1&0 сек", "&Экран", "&Весь сигнал"};
 const char* const kBarIdleHints[] = {
     "Последняя секунда записи сигнала ХХ",  "Последние 2 секунды записи сигнала ХХ",
     "Последние 5 секунд записи сигнала ХХ", "Последние 10 секунд записи сигнала ХХ",
@@ -63,7 +61,8 @@ const char* const kBarWorkHints[] = {"Последний обнаруженны�
 // A bar panel of a TStatPanel: the panel with its title bar (icon, caption, close and
 // maximize buttons) and the height splitter under it, as the manager takes them; the body
 // for the panel's chart only when asked for (an unplaced one would lie over the title bar).
-std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption, QWidget** body = nullptr) {
+std::array<QObject*, 7> StatControls(QWidget* owner, const QString& caption,
+                                     QWidget** body = nullptr) {
     auto* panel = new QFrame(owner);
     panel->setFrameShape(QFrame::StyledPanel);
     auto* title = new QWidget(panel);
@@ -144,16 +143,16 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     CopyCarBar(true, true, true, true);
     views_ = new TCyfViews(*this);
     views_->ShowMainTab = [this] { pcMain->setCurrentWidget(tsMain); };
-    views_->ShowStatus = [this](const std::string& text) {
-        host_.ShowStatus(text);
-    };
+    views_->ShowStatus = [this](const std::string& text) { host_.ShowStatus(text); };
     views_->ShowInOscilloscope = [this](double t1, double t2) {
         host_.SetOscMarkers(1, 2, t1, t2, 0);
     };
     views_->SetOscSelection = [this](double start, double end) {
         host_.SetOscSelection(start, end);
     };
-    views_->SetPhaseSelections = [this](double start, double end) { SetPhaseSelections(start, end); };
+    views_->SetPhaseSelections = [this](double start, double end) {
+        SetPhaseSelections(start, end);
+    };
     views_->MarkerBoxVisibleChanged = [this](bool visible) {
         btMarkerPosBox->SetDown(visible);
         settings_.MarkerPosBoxVisible = visible;
@@ -201,7 +200,8 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
         l->addWidget(b);
     };
     add(btResultPanel, "btResultPanel", "Р", "Показать / скрыть панель результатов (L)", true);
-    add(btResultAutoHeight, "btResultAutoHeight", "РВ", "Автоматическая высота панели результатов (H)", true);
+    add(btResultAutoHeight, "btResultAutoHeight", "РВ",
+        "Автоматическая высота панели результатов (H)", true);
     add(btClearResult, "btClearResult", "Оч", "Очистить результаты анализа (F2)", false);
     l->addSpacing(6);
     add(btCsPanel, "btCsPanel", "Ц", "Показать / скрыть панель цилиндров (C)", true);
@@ -231,7 +231,8 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     btPhColumn2->SetGroupIndex(btPhColumn1->GroupIndex());
     for (TSpeedButton* b : {btPhColumn1, btPhColumn2}) b->SetAllowAllUp(false);
     add(btPhAlign, "btPhAlign", "Вф", "Выровнять окна фаз (W)", false);
-    add(btGearMarkerSynchro, "btGearMarkerSynchro", "Г", "Маркеры ДПКВ следуют за маркерами венца (G)", true);
+    add(btGearMarkerSynchro, "btGearMarkerSynchro", "Г",
+        "Маркеры ДПКВ следуют за маркерами венца (G)", true);
     btGearMarkerSynchro->setProperty("tag", 2);
     l->addStretch(1);
 
@@ -241,7 +242,9 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     };
     btClearResult->OnClick = [this] { ClearResults(); };
     // The gear tab reads the setting when its markers move.
-    btGearMarkerSynchro->OnClick = [this] { settings_.Buttons.GearMarkerSynchro = btGearMarkerSynchro->Down(); };
+    btGearMarkerSynchro->OnClick = [this] {
+        settings_.Buttons.GearMarkerSynchro = btGearMarkerSynchro->Down();
+    };
     btMarkerCycle->OnClick = [this] {
         // With the cycle between the oscilloscope's markers the synchronisation is not used.
         cbChTrigger->setEnabled(!btMarkerCycle->Down());
@@ -253,23 +256,28 @@ void TfmCyf::BuildToolbar(QWidget* bar) {
     barAccMenu_ = std::make_unique<TPopupMenu>(this);
     pmBarAcc = barAccMenu_.get();
     pmBarAcc->SetOwnerDraw(true);
-    const auto barItem = [this](const char* caption, const char* hint, std::string name, std::function<void()> pick) {
+    const auto barItem = [this](const char* caption, const char* hint, std::string name,
+                                std::function<void()> pick) {
         TMenuItem& it = pmBarAcc->Items().Add(caption, [pick](TMenuItem&) { pick(); });
         it.Hint = hint;
         it.Name = std::move(name);
         it.Painter = menuPainter_.get();
     };
     for (int i = 0; i < 6; ++i)
-        barItem(kBarIdleItems[i], kBarIdleHints[i], "miBarIdle" + std::to_string(i), [this, i] { SelectBarAcc(i, -1); });
+        barItem(kBarIdleItems[i], kBarIdleHints[i], "miBarIdle" + std::to_string(i),
+                [this, i] { SelectBarAcc(i, -1); });
     pmBarAcc->Items().Add("-").Painter = menuPainter_.get();
     for (int i = 0; i < 2; ++i)
-        barItem(kBarWorkItems[i], kBarWorkHints[i], "miBarWork" + std::to_string(i), [this, i] { SelectBarAcc(-1, i); });
+        barItem(kBarWorkItems[i], kBarWorkHints[i], "miBarWork" + std::to_string(i),
+                [this, i] { SelectBarAcc(-1, i); });
     btBarAcc->OnClick = [this] {
         // The current ranges checked before the menu drops.
         for (int k = 0; k < pmBarAcc->Items().Count(); ++k) {
             TMenuItem* it = pmBarAcc->Items().Items(k);
-            if (it->Name.starts_with("miBarIdle")) it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarIdle);
-            if (it->Name.starts_with("miBarWork")) it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarWork);
+            if (it->Name.starts_with("miBarIdle"))
+                it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarIdle);
+            if (it->Name.starts_with("miBarWork"))
+                it->SetChecked(std::stoi(it->Name.substr(9)) == settings_.BarWork);
         }
         const QPoint at = btBarAcc->mapToGlobal(QPoint(0, btBarAcc->height()));
         pmBarAcc->PopupNonModal(TPoint{at.x(), at.y()}, TPM_LEFTALIGN, {});
@@ -291,7 +299,8 @@ void TfmCyf::BuildPages() {
     page(tsPhase, "tsPhase", "Фазы");
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
         const std::string name = "tsPh" + std::to_string(k + 1);
-        page(tsPh[static_cast<std::size_t>(k)], name.c_str(), ("Фаза " + std::to_string(k + 1)).c_str());
+        page(tsPh[static_cast<std::size_t>(k)], name.c_str(),
+             ("Фаза " + std::to_string(k + 1)).c_str());
         // The phase windows' own tabs come with them.
         pcMain->setTabVisible(pcMain->indexOf(tsPh[static_cast<std::size_t>(k)]), false);
     }
@@ -526,9 +535,8 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     f.setBold(true);
     btCalc->setFont(f);
     btCalc->setMinimumWidth(80);
-    connect(btCalc, &QPushButton::clicked, this, [this] {
-        CalcClick((QApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
-    });
+    connect(btCalc, &QPushButton::clicked, this,
+            [this] { CalcClick((QApplication::keyboardModifiers() & Qt::ControlModifier) != 0); });
     UpdateControlHeight();
 }
 
@@ -587,7 +595,8 @@ TCyfPanelControls TfmCyf::PanelControls() const {
     c.CpsItem = cbChCps->currentIndex();
     c.TriggerItem = cbChTrigger->currentIndex();
     for (int k = 0; k < kCyfPhaseWindows; ++k)
-        c.PhaseItems[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
+        c.PhaseItems[static_cast<std::size_t>(k)] =
+            cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
     TOscSnapshot s;
     if (Snapshot(s)) c.ChannelOn = s.ChannelOn;
     return c;
@@ -625,7 +634,8 @@ void TfmCyf::UpdateControlHeight() {
     // Room for the sideways bar under the panel when the page is narrower than the panel.
     auto* scroll = spControl->findChild<QScrollArea*>("scControl");
     const int bar = scroll != nullptr ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
-    if (scroll != nullptr) scroll->setFixedHeight((extras ? kControlTall - 8 : kControlShort - 8) + bar);
+    if (scroll != nullptr)
+        scroll->setFixedHeight((extras ? kControlTall - 8 : kControlShort - 8) + bar);
     spControl->setFixedHeight((extras ? kControlTall : kControlShort) + bar);
 }
 
@@ -641,7 +651,9 @@ void TfmCyf::SetControlPanelOpen(bool open) {
         btMarkerPosBox->Click();
 }
 
-bool TfmCyf::ControlPanelOpen() const { return spControl->isVisibleTo(this); }
+bool TfmCyf::ControlPanelOpen() const {
+    return spControl->isVisibleTo(this);
+}
 
 void TfmCyf::UpdateCalcButton() {
     const TCyfCalcLook look = CyfCalcLook(unit_.OfflineReady(), btCalc->isChecked());
@@ -701,15 +713,24 @@ void TfmCyf::ShowSettings() {
     panelUpdating_ = true;
     const TCyfButtons& b = settings_.Buttons;
     const std::pair<TSpeedButton*, bool> downs[] = {
-        {btSeriesPoint, b.SeriesPoint},     {btSeriesZeroLine, b.SeriesZeroLine},
-        {btSeriesBold, b.SeriesBold},       {btCsPanel, b.CsPanel},
-        {btResultPanel, b.ResultPanel},     {btResultAutoHeight, b.ResultAutoHeight},
-        {btAutoScale, b.AutoScale},         {btSeriesSynchro, b.SeriesSynchro},
-        {btAxisLabel, b.AxisLabel},         {btBarValue, b.BarValue},
-        {btPhTab, b.PhTab},                 {btPhColumn1, b.PhColumn1},
-        {btPhColumn2, b.PhColumn2},         {btCalcSelect, b.CalcSelect},
-        {btMarkerCycle, b.MarkerCycle},     {btGearMarkerSynchro, b.GearMarkerSynchro},
-        {btDebug, b.Debug},                 {btControlView, settings_.ControlView},
+        {btSeriesPoint, b.SeriesPoint},
+        {btSeriesZeroLine, b.SeriesZeroLine},
+        {btSeriesBold, b.SeriesBold},
+        {btCsPanel, b.CsPanel},
+        {btResultPanel, b.ResultPanel},
+        {btResultAutoHeight, b.ResultAutoHeight},
+        {btAutoScale, b.AutoScale},
+        {btSeriesSynchro, b.SeriesSynchro},
+        {btAxisLabel, b.AxisLabel},
+        {btBarValue, b.BarValue},
+        {btPhTab, b.PhTab},
+        {btPhColumn1, b.PhColumn1},
+        {btPhColumn2, b.PhColumn2},
+        {btCalcSelect, b.CalcSelect},
+        {btMarkerCycle, b.MarkerCycle},
+        {btGearMarkerSynchro, b.GearMarkerSynchro},
+        {btDebug, b.Debug},
+        {btControlView, settings_.ControlView},
         {btMarkerPosBox, settings_.MarkerPosBoxVisible}};
     for (const auto& [button, down] : downs) button->SetDown(down);
     if (views_ != nullptr) views_->SetMarkerBoxVisible(settings_.MarkerPosBoxVisible);
@@ -734,7 +755,8 @@ void TfmCyf::ShowSettings() {
         seCylinderTrigger->SetValue(c.CylinderTrigger);
     }
     if (c.ChCps >= 0 && c.ChCps < cbChCps->count()) cbChCps->setCurrentIndex(c.ChCps);
-    if (c.ChTrigger >= 0 && c.ChTrigger < cbChTrigger->count()) cbChTrigger->setCurrentIndex(c.ChTrigger);
+    if (c.ChTrigger >= 0 && c.ChTrigger < cbChTrigger->count())
+        cbChTrigger->setCurrentIndex(c.ChTrigger);
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
         TChannelCombo* box = cbChPhase[static_cast<std::size_t>(k)];
         const int i = c.ChPhase[static_cast<std::size_t>(k)];
@@ -803,8 +825,10 @@ void TfmCyf::CollectSettings() {
     c.ChCps = cbChCps->currentIndex();
     c.ChTrigger = cbChTrigger->currentIndex();
     for (int k = 0; k < kCyfPhaseWindows; ++k)
-        c.ChPhase[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
-    c.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
+        c.ChPhase[static_cast<std::size_t>(k)] =
+            cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
+    c.CylinderTrigger =
+        seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
 }
 
 void TfmCyf::ReadLayouts(const IniFile& ini) {
@@ -812,7 +836,8 @@ void TfmCyf::ReadLayouts(const IniFile& ini) {
     // The closed panels as the keys say, whatever room the page has now.
     std::vector<bool> closed;
     for (std::size_t i = 0; i < phasePanel_->Layout().Panels.size(); ++i)
-        closed.push_back(ini.ReadBool(kCyfSection, StatPanelKey("spPhase", static_cast<int>(i), ".Closed"),
+        closed.push_back(ini.ReadBool(kCyfSection,
+                                      StatPanelKey("spPhase", static_cast<int>(i), ".Closed"),
                                       phasePanel_->Layout().Panels[i].Closed));
     LayPhasePanels([&] { phasePanel_->LoadFromIni(ini, kCyfSection, "spPhase"); }, &closed);
     for (TfmCyfPhase* w : fmPhase)
@@ -843,7 +868,8 @@ void TfmCyf::ApplyFileBlock() {
         {btCalcSelect, f->Buttons.CalcSelect},   {btMarkerCycle, f->Buttons.MarkerCycle}};
     for (const auto& [button, down] : downs) button->SetDown(down);
     if (views_ != nullptr) views_->SetMarkerBoxVisible(settings_.MarkerPosBoxVisible);
-    for (TSpeedButton* b : {btSeriesBold, btCsPanel, btAutoScale, btAxisLabel, btBarValue, btMarkerCycle})
+    for (TSpeedButton* b :
+         {btSeriesBold, btCsPanel, btAutoScale, btAxisLabel, btBarValue, btMarkerCycle})
         if (b->OnClick) b->OnClick();
     // The selection and the markers only when they lie within the present recording.
     TOscSnapshot s;
@@ -889,9 +915,13 @@ void TfmCyf::ApplyCarBar() {
     ReadCalcPrm();
 }
 
-void TfmCyf::SetEnabled(bool enabled) { setEnabled(enabled); }
+void TfmCyf::SetEnabled(bool enabled) {
+    setEnabled(enabled);
+}
 
-int TfmCyf::TopEntry() const { return views_->TopEntry(); }
+int TfmCyf::TopEntry() const {
+    return views_->TopEntry();
+}
 
 void TfmCyf::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -933,7 +963,8 @@ std::vector<std::uint8_t> TfmCyf::BlockRecord() const {
     s.Controls.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
     s.Controls.ChCps = cbChCps->currentIndex();
     s.Controls.ChTrigger = cbChTrigger->currentIndex();
-    s.Controls.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
+    s.Controls.CylinderTrigger =
+        seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
     const TCyfResults& r = engine_->Engine.Prm.Res;
     s.SelectionStart = r.SelStart;
     s.SelectionEnd = r.SelEnd;

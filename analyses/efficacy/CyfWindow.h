@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "analyses/common/OscSnapshot.h"
-#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/widgets/AnalysisRunner.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/efficacy/CyfPanel.h"
@@ -63,7 +63,8 @@ inline constexpr std::int32_t kCyfDbgPointsKey = 3;
 class TfmCyf final : public QWidget, public TCyfWindowPort {
     Q_OBJECT
 public:
-    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .AnalysedHeader = true};
+    static constexpr TWindowFeatures kFeatures{
+        .Keys = true, .FileBlock = true, .AnalysedHeader = true};
     TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCyf() override;
 
@@ -128,7 +129,8 @@ public:
     void LayoutPhaseWindows();
     // A step that lays the phase panels out; it closes none of them for want of room (they
     // keep their closed state, or the one wanted).
-    void LayPhasePanels(const std::function<void()>& step, const std::vector<bool>* wanted = nullptr);
+    void LayPhasePanels(const std::function<void()>& step,
+                        const std::vector<bool>* wanted = nullptr);
     void SetPhaseConversions();
     void UpdatePhaseWindows();
     void ClearPhaseWindows();
@@ -176,13 +178,13 @@ public:
             *tsPhase = nullptr;
     std::array<QWidget*, kCyfPhaseWindows> tsPh{};
     QSplitter* spMain = nullptr;
-    QWidget* chMainHost = nullptr;   // the acceleration chart's place
+    QWidget* chMainHost = nullptr;  // the acceleration chart's place
     QWidget* pnStatistics = nullptr;
-    std::array<QWidget*, 3> pnBarBodies{};   // the bar charts' places in pnIdle, pnWork, pnCmps
+    std::array<QWidget*, 3> pnBarBodies{};  // the bar charts' places in pnIdle, pnWork, pnCmps
     std::array<QWidget*, 3> pnBarTitles{};
     TResultGroup* gbResult = nullptr;
     TResultListView* lbResult = nullptr;
-    TCyfGearTab* gearTab = nullptr;  // on tsGear
+    TCyfGearTab* gearTab = nullptr;                        // on tsGear
     std::array<TfmCyfPhase*, kCyfPhaseWindows> fmPhase{};  // in the phase panels or on tsPh1..6
     QWidget* spControl = nullptr;
     QWidget* pnControl = nullptr;
@@ -277,8 +279,8 @@ private:
     std::unique_ptr<TMenuPainterEx> menuPainter_;
     std::array<QLabel*, 6> phaseLabels_{};
     std::array<QWidget*, kCyfPhaseWindows> phasePanelHosts_{};
-    int lastPhase_ = 0;           // the last active phase window
-    bool phaseSyncing_ = false;   // the windows' marker changes are the synchronisation's
+    int lastPhase_ = 0;          // the last active phase window
+    bool phaseSyncing_ = false;  // the windows' marker changes are the synchronisation's
     TCyfViews* views_ = nullptr;
 };
 

@@ -23,12 +23,23 @@ void TfmCyf::ChannelCaptionChanged() {
 void TfmCyf::ChannelsChanged(std::uint8_t code) {
     // More than the lists follow these codes here: the views' texts, colours and sensors.
     switch (code) {
-        case ncode::ChannelCaption: ChannelCaptionChanged(); break;
-        case ncode::ChannelOnOff: ChannelOnOffChanged(); break;
-        case ncode::ChannelColor: ChannelColorChanged(); break;
-        case ncode::ChannelSensor: SensorChanged(); break;
-        case ncode::ChannelInversion: InversionChanged(); break;
-        default: break;
+        case ncode::ChannelCaption:
+            ChannelCaptionChanged();
+            break;
+        case ncode::ChannelOnOff:
+            ChannelOnOffChanged();
+            break;
+        case ncode::ChannelColor:
+            ChannelColorChanged();
+            break;
+        case ncode::ChannelSensor:
+            SensorChanged();
+            break;
+        case ncode::ChannelInversion:
+            InversionChanged();
+            break;
+        default:
+            break;
     }
 }
 
@@ -43,8 +54,12 @@ void TfmCyf::ChannelColorChanged() {
     views_->UpdateExtraColors();
 }
 
-void TfmCyf::SensorChanged() { views_->SensorChanged(); }
+void TfmCyf::SensorChanged() {
+    views_->SensorChanged();
+}
 
-void TfmCyf::InversionChanged() { views_->InversionChanged(); }
+void TfmCyf::InversionChanged() {
+    views_->InversionChanged();
+}
 
 }  // namespace vx

@@ -19,7 +19,8 @@ namespace vx {
 
 bool TfmCyf::FocusInEdit() const {
     for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w))
             return true;
         if (w == this) break;
     }
@@ -54,7 +55,7 @@ bool TfmCyf::KeyDown(int& key, TShiftState shift) {
         case TCyfKey::MenuRpm:
         case TCyfKey::MenuSa:
         case TCyfKey::ChannelGraph: {
-            const int entry = a.Kind == TCyfKey::MenuRpm ? kCyfRpmEntry
+            const int entry = a.Kind == TCyfKey::MenuRpm  ? kCyfRpmEntry
                               : a.Kind == TCyfKey::MenuSa ? kCyfSaEntry
                                                           : kCyfChannelEntry + a.Entry;
             views_->SelectSa(entry);
@@ -103,7 +104,7 @@ bool TfmCyf::KeyDown(int& key, TShiftState shift) {
                 const int w = std::max(spMain->width(), 100);
                 const int left = w * std::clamp(settings_.SpMainPercent, 10, 100) / 100;
                 spMain->setSizes(sizes.size() == 2 && sizes[1] == 0 ? QList<int>{left, w - left}
-                                                                     : QList<int>{w, 0});
+                                                                    : QList<int>{w, 0});
             }
             return take();
     }

@@ -14,7 +14,8 @@ bool TfmCyf::StartLive() {
     // A header without the crank channel's line is built again from the controls (after
     // Ctrl's new signal, say).
     const auto cps = static_cast<std::size_t>(std::clamp<int>(e.Input.Panel.CpsChannel, 0, 7));
-    if (e.Input.OwnHeader.Offset[cps] == 0) e.Input.OwnHeader = host_.OwnHeader().value_or(TAdcPrm{});
+    if (e.Input.OwnHeader.Offset[cps] == 0)
+        e.Input.OwnHeader = host_.OwnHeader().value_or(TAdcPrm{});
     const bool prepared = e.PrepareCalc(false);
     phaseData_ = e.SharedPhase();
     ApplySteps(e.TakeSteps());
@@ -58,13 +59,17 @@ void TfmCyf::SignalGrown() {
     TOscSnapshot s;
     if (!Snapshot(s) || s.SignalMode != TSignalMode::Recorder) return;
     const TCyfLiveOut out = e.Feed(s.Source);
-    if (out.Ended) EndLive(out);
-    else ApplySteps(out.Steps);
+    if (out.Ended)
+        EndLive(out);
+    else
+        ApplySteps(out.Steps);
     analysedHeader_ = s.Header;
     ShowLines();
     ShowGearTab();
 }
 
-bool TfmCyf::LiveRunning() const { return engine_->Engine.LiveRunning; }
+bool TfmCyf::LiveRunning() const {
+    return engine_->Engine.LiveRunning;
+}
 
 }  // namespace vx

@@ -38,7 +38,9 @@ void TfmCyf::BuildPhaseWindows(const std::array<QWidget*, kCyfPhaseWindows>& pan
     BuildPhaseSync();
 }
 
-int TfmCyf::PhaseWindowCount() const { return std::clamp<int>(runPrm_.PhaseCount, 0, kCyfPhaseWindows); }
+int TfmCyf::PhaseWindowCount() const {
+    return std::clamp<int>(runPrm_.PhaseCount, 0, kCyfPhaseWindows);
+}
 
 void TfmCyf::UpdatePhaseChannels() {
     // While results are shown the windows keep the channels they were analysed with.
@@ -57,13 +59,14 @@ void TfmCyf::UpdatePhaseCaptions() {
     const bool osc = Snapshot(s);
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
         const int ch = std::clamp<int>(runPrm_.PhaseChannels[static_cast<std::size_t>(k)], 0, 7);
-        const std::string caption =
-            osc && !s.Captions[static_cast<std::size_t>(ch)].empty() ? s.Captions[static_cast<std::size_t>(ch)]
-                                                                     : "Канал " + std::to_string(ch + 1);
+        const std::string caption = osc && !s.Captions[static_cast<std::size_t>(ch)].empty()
+                                        ? s.Captions[static_cast<std::size_t>(ch)]
+                                        : "Канал " + std::to_string(ch + 1);
         if (QLabel* l = phaseLabels_[static_cast<std::size_t>(k)]) {
             l->setText(QString::fromStdString(caption));
             if (osc) {
-                const TColor c = ColorToRGB(static_cast<TColor>(s.Colours[static_cast<std::size_t>(ch)]));
+                const TColor c =
+                    ColorToRGB(static_cast<TColor>(s.Colours[static_cast<std::size_t>(ch)]));
                 l->setStyleSheet(QString("color: #%1%2%3")
                                      .arg(c & 0xFF, 2, 16, QChar('0'))
                                      .arg((c >> 8) & 0xFF, 2, 16, QChar('0'))
@@ -103,15 +106,20 @@ void TfmCyf::LayoutPhaseWindows() {
     // A page never shown yet has no size of its own: the panels are laid out in the one it
     // will have, else every panel would be closed for want of room.
     QWidget* shown = pcMain->currentWidget();
-    if (!tsPhase->isVisible() && shown != nullptr && shown != tsPhase) tsPhase->resize(shown->size());
+    if (!tsPhase->isVisible() && shown != nullptr && shown != tsPhase)
+        tsPhase->resize(shown->size());
     if (phasePanel_)
-        LayPhasePanels([&] { phasePanel_->SetLayout(btPhColumn2->Down() ? 2 : 1, tabs ? 0 : count); });
+        LayPhasePanels(
+            [&] { phasePanel_->SetLayout(btPhColumn2->Down() ? 2 : 1, tabs ? 0 : count); });
     // The active page became hidden: the first phase tab, else the phases, else the chart.
     const int at = pcMain->indexOf(active);
     if (at >= 0 && !pcMain->isTabVisible(at)) {
-        if (pcMain->isTabVisible(pcMain->indexOf(tsPh[0]))) pcMain->setCurrentWidget(tsPh[0]);
-        else if (pcMain->isTabVisible(pcMain->indexOf(tsPhase))) pcMain->setCurrentWidget(tsPhase);
-        else pcMain->setCurrentWidget(tsMain);
+        if (pcMain->isTabVisible(pcMain->indexOf(tsPh[0])))
+            pcMain->setCurrentWidget(tsPh[0]);
+        else if (pcMain->isTabVisible(pcMain->indexOf(tsPhase)))
+            pcMain->setCurrentWidget(tsPhase);
+        else
+            pcMain->setCurrentWidget(tsMain);
     }
 }
 
@@ -123,7 +131,8 @@ void TfmCyf::LayPhasePanels(const std::function<void()>& step, const std::vector
     // size lays them out again (its resize checks the layout).
     TStatPanelLayout& layout = phasePanel_->Layout();
     std::vector<bool> closed;
-    if (wanted != nullptr) closed = *wanted;
+    if (wanted != nullptr)
+        closed = *wanted;
     else
         for (const TStatPanelItem& p : layout.Panels) closed.push_back(p.Closed);
     step();
@@ -141,15 +150,18 @@ void TfmCyf::SetPhaseConversions() {
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
         TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
         if (w == nullptr) continue;
-        const auto ch = static_cast<std::size_t>(std::clamp<int>(runPrm_.PhaseChannels[static_cast<std::size_t>(k)], 0, 7));
+        const auto ch = static_cast<std::size_t>(
+            std::clamp<int>(runPrm_.PhaseChannels[static_cast<std::size_t>(k)], 0, 7));
         // The unit the channel's signal box shows; without a sensor line the values are volts.
         const bool linear = osc && s.SensorLinear[ch];
         std::string unit;
         double top = 0;
         host_.ChannelSensor(static_cast<int>(ch), unit, top);
         if (unit.empty() && !linear) unit = "В";
-        if (linear) w->SetConversion(s.Sensors[ch].Slope, s.Sensors[ch].Offset, unit);
-        else w->SetConversion(0, 0, unit);
+        if (linear)
+            w->SetConversion(s.Sensors[ch].Slope, s.Sensors[ch].Offset, unit);
+        else
+            w->SetConversion(0, 0, unit);
     }
 }
 
@@ -169,8 +181,10 @@ void TfmCyf::UpdatePhaseWindows() {
         // offline run builds new data on its worker, the online steps write theirs here.
         if (w == nullptr) continue;
         // The rpm curve is the efficacy chart's own series, whose arrays the windows share.
-        if (views_ != nullptr) w->Update(phaseData_, *views_->series[kCyfRpmEntry], finalOffline);
-        else w->Update(phaseData_, e.Prm.Res.Rpm, finalOffline);
+        if (views_ != nullptr)
+            w->Update(phaseData_, *views_->series[kCyfRpmEntry], finalOffline);
+        else
+            w->Update(phaseData_, e.Prm.Res.Rpm, finalOffline);
     }
 }
 

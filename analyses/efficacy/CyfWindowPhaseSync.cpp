@@ -97,7 +97,8 @@ TfmCyfPhase* TfmCyf::CurrentPhaseWindow() const {
     const int count = PhaseWindowCount();
     if (count <= 0) return nullptr;
     QWidget* page = pcMain->currentWidget();
-    if (page == tsPhase) return fmPhase[static_cast<std::size_t>(std::clamp(lastPhase_, 0, count - 1))];
+    if (page == tsPhase)
+        return fmPhase[static_cast<std::size_t>(std::clamp(lastPhase_, 0, count - 1))];
     for (int k = 0; k < count; ++k)
         if (page == tsPh[static_cast<std::size_t>(k)]) return fmPhase[static_cast<std::size_t>(k)];
     return nullptr;
@@ -122,15 +123,17 @@ void TfmCyf::ChangePhaseMarkerPos() {
 
 void TfmCyf::SetPhaseSelections(double start, double end) {
     if (Engine().LiveRunning) return;
-    for (int k = 0; k < PhaseWindowCount(); ++k) fmPhase[static_cast<std::size_t>(k)]->SetSelection(start, end);
+    for (int k = 0; k < PhaseWindowCount(); ++k)
+        fmPhase[static_cast<std::size_t>(k)]->SetSelection(start, end);
 }
 
 void TfmCyf::PhaseMarkerDblClick(TfmCyfPhase& source, int marker, TShiftState shift) {
-    if (calculating_ || !HasResults() || PhaseData().Cycles <= 0 || !analysedHeader_ || !(analysedHeader_->Rate > 0))
+    if (calculating_ || !HasResults() || PhaseData().Cycles <= 0 || !analysedHeader_ ||
+        !(analysedHeader_->Rate > 0))
         return;
     const std::array<double, 4> m = source.MarkerValues();
-    const TPhaseMarkerJump j =
-        PhaseMarkerJump(PhaseData(), Engine().Prm, 1 / analysedHeader_->Rate, marker, m[0], m[1], m[2], m[3]);
+    const TPhaseMarkerJump j = PhaseMarkerJump(PhaseData(), Engine().Prm, 1 / analysedHeader_->Rate,
+                                               marker, m[0], m[1], m[2], m[3]);
     if (!j.Valid) return;
     const bool ctrl = (shift & ssCtrl) != 0, shifted = (shift & ssShift) != 0;
     // The efficacy chart's view: five cycles either side of the clicked marker's cycle with
@@ -150,8 +153,10 @@ void TfmCyf::PhaseMarkerDblClick(TfmCyfPhase& source, int marker, TShiftState sh
         PhaseMarkerViewSynchronize(source);
     } else if (!shifted && settings_.Options.MrDblClickOsc) {
         // The oscilloscope shows the clicked one.
-        if (marker == 2 || marker == 4) host_.SetOscMarkers(1, 2, j.T2, j.T1, 0);
-        else host_.SetOscMarkers(1, 2, j.T1, j.T2, 0);
+        if (marker == 2 || marker == 4)
+            host_.SetOscMarkers(1, 2, j.T2, j.T1, 0);
+        else
+            host_.SetOscMarkers(1, 2, j.T1, j.T2, 0);
     }
     if (!ctrl) pcMain->setCurrentWidget(tsMain);
 }
@@ -184,6 +189,8 @@ void TfmCyf::DblClickPhasePanel(int window, TShiftState shift) {
     PhaseSynchronize(*fmPhase[static_cast<std::size_t>(window)], shift);
 }
 
-void TfmCyf::DblClickPhaseTab(int window, TShiftState shift) { DblClickPhasePanel(window, shift); }
+void TfmCyf::DblClickPhaseTab(int window, TShiftState shift) {
+    DblClickPhasePanel(window, shift);
+}
 
 }  // namespace vx

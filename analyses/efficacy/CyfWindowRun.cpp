@@ -41,7 +41,8 @@ TCyfCalcInput TfmCyf::CalcInput() {
     std::copy(settings_.SaLoads.begin(), settings_.SaLoads.end(), o.SaLoadChecked.begin());
     in.OrderValid = orderValid_;
     for (int k = 0; k < kCyfPhaseWindows; ++k)
-        in.PhaseBoxes[static_cast<std::size_t>(k)] = cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
+        in.PhaseBoxes[static_cast<std::size_t>(k)] =
+            cbChPhase[static_cast<std::size_t>(k)]->currentIndex();
     if (const std::optional<TAdcPrm> own = host_.OwnHeader()) in.OwnHeader = *own;
     return in;
 }
@@ -66,8 +67,9 @@ void TfmCyf::ApplySteps(const TCyfSteps& steps) {
                 break;
             case TCyfStepKind::DbgPoints:
                 for (const TCyfDbgPoint& d : step.Points)
-                    host_.AddDbgPoint(static_cast<std::uint8_t>(d.Channel), d.Text, d.Visible, d.Key,
-                                      static_cast<std::uint8_t>(d.Corner), d.Colour, d.Value, d.Time);
+                    host_.AddDbgPoint(static_cast<std::uint8_t>(d.Channel), d.Text, d.Visible,
+                                      d.Key, static_cast<std::uint8_t>(d.Corner), d.Colour, d.Value,
+                                      d.Time);
                 break;
             case TCyfStepKind::OscView:
                 host_.SetOscView(step.From, step.To);
@@ -144,7 +146,9 @@ void TfmCyf::FinishCalc(const TCalcJob& job) {
     if (OnCalcDone) OnCalcDone();
 }
 
-TProgressDialog* TfmCyf::Progress() const { return runner_->Progress(); }
+TProgressDialog* TfmCyf::Progress() const {
+    return runner_->Progress();
+}
 
 void TfmCyf::SetBusy(bool busy) {
     calculating_ = busy;
@@ -188,10 +192,16 @@ void TfmCyf::ClearResults() {
     e.Input.Panel = runPrm_;
 }
 
-bool TfmCyf::HasResults() const { return !calculating_ && engine_->Engine.ResultReady; }
+bool TfmCyf::HasResults() const {
+    return !calculating_ && engine_->Engine.ResultReady;
+}
 
-const TCyfEngine& TfmCyf::Engine() const { return engine_->Engine; }
+const TCyfEngine& TfmCyf::Engine() const {
+    return engine_->Engine;
+}
 
-std::optional<TAdcPrm> TfmCyf::AnalysedHeader() const { return analysedHeader_; }
+std::optional<TAdcPrm> TfmCyf::AnalysedHeader() const {
+    return analysedHeader_;
+}
 
 }  // namespace vx

@@ -23,7 +23,6 @@ namespace vx {
 
 namespace {
 
-
 constexpr const char* kPanelHint =
     "Щелкните по панели для выбора графика в качестве активного%s. Выделить график утолщением "
     "линии - двойной щелчок. Всплывающее меню оси - щелчок правой кнопкой";
@@ -71,7 +70,8 @@ void TfmCyf::UpdateLanguageTexts() {
         } graphs[] = {
             {kCyfSaEntry, "УОЗ", "Добавить / исключить график угла опережения зажигания",
              "Показать / скрыть график угла опережения зажигания"},
-            {kCyfRpmEntry, "Обороты", "Добавить / исключить график частоты вращения коленчатого вала",
+            {kCyfRpmEntry, "Обороты",
+             "Добавить / исключить график частоты вращения коленчатого вала",
              "Показать / скрыть график частоты вращения коленчатого вала"},
         };
         for (const auto& g : graphs) {
@@ -88,7 +88,8 @@ void TfmCyf::UpdateLanguageTexts() {
             v.pnEntry[e]->setToolTip(Q(Format(kPanelHint, {" (Ctrl+" + key + ")"})));
         }
         for (int e = kCyfChannelEntry; e < kCyfEntries; ++e)
-            v.pnEntry[static_cast<std::size_t>(e)]->setToolTip(Q(Format(kPanelHint, {std::string()})));
+            v.pnEntry[static_cast<std::size_t>(e)]->setToolTip(
+                Q(Format(kPanelHint, {std::string()})));
         v.FitCheckBox(kCyfSaEntry);
         v.FitCheckBox(kCyfRpmEntry);
     }

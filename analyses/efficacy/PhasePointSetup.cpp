@@ -14,9 +14,9 @@
 
 namespace vx {
 
-TPhasePointSetupDialog::TPhasePointSetupDialog(const TPhasePointSetupContext& context, QWidget* owner)
-    : QDialog(owner, kPointDialogFlags),
-      context_(context) {
+TPhasePointSetupDialog::TPhasePointSetupDialog(const TPhasePointSetupContext& context,
+                                               QWidget* owner)
+    : QDialog(owner, kPointDialogFlags), context_(context) {
     setObjectName(QStringLiteral("PhasePointSetupDialog"));
     BuildControls();
     // FormShow: hints by the program option, the controls from the point.
@@ -34,8 +34,8 @@ void TPhasePointSetupDialog::BuildControls() {
     cbShowAxisValueT = HintCheck(this, "Значение оси времени (T)", axisHint + "T");
     cbShowAxisValueA = HintCheck(this, "Значение оси угла поворота (A)", axisHint + "A");
     cbShowAxisValueZ = HintCheck(this, "Значение оси амплитуды (Z)", axisHint + "Z");
-    cbShowAxisValueR =
-        HintCheck(this, "Значение оборотов (Rpm)", "Показать / скрыть значение оборотов (Rpm) под точкой");
+    cbShowAxisValueR = HintCheck(this, "Значение оборотов (Rpm)",
+                                 "Показать / скрыть значение оборотов (Rpm) под точкой");
     cbShowRemark = HintCheck(this, "Комментарий", "Показать / скрыть комментарий точки");
 
     auto* grid = new QGridLayout;
@@ -46,12 +46,13 @@ void TPhasePointSetupDialog::BuildControls() {
     grid->addWidget(lbColor, 1, 2);
     grid->addWidget(ceColor, 1, 3);
     grid->addWidget(cbBgDraw, 1, 4);
-    LayOutPointDialog(this, *this,
-                      {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR,
-                       cbShowRemark},
-                      grid);
-    SetTabChain({cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark,
-                 cbCorner, edRemark, ceColor, cbBgDraw, btDefault, btAll, btOk, btCancel});
+    LayOutPointDialog(
+        this, *this,
+        {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark},
+        grid);
+    SetTabChain({cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR,
+                 cbShowRemark, cbCorner, edRemark, ceColor, cbBgDraw, btDefault, btAll, btOk,
+                 btCancel});
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });
@@ -65,10 +66,9 @@ TPointForm TPhasePointSetupDialog::Form() const {
 }
 
 void TPhasePointSetupDialog::SetForm(const TPointForm& f) {
-    ShowPointForm(*this,
-                  {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR,
-                   cbShowRemark},
-                  f);
+    ShowPointForm(
+        *this,
+        {cbShowAxisValueT, cbShowAxisValueA, cbShowAxisValueZ, cbShowAxisValueR, cbShowRemark}, f);
 }
 
 void TPhasePointSetupDialog::btOkClick() {

@@ -21,7 +21,8 @@ TPointForm PhaseFormFromFields(const TPhasePointFields& point, const TPhasePoint
 void ApplyPhaseForm(const TPointForm& form, TPhasePointFields& target, bool withRemark) {
     bool* const show[] = {&target.ShowT, &target.ShowA, &target.ShowZ, &target.ShowR,
                           &target.ShowRemark};
-    for (std::size_t k = 0; k < std::size(show) && k < form.Show.size(); ++k) *show[k] = form.Show[k];
+    for (std::size_t k = 0; k < std::size(show) && k < form.Show.size(); ++k)
+        *show[k] = form.Show[k];
     target.TextCorner = static_cast<std::uint8_t>(std::clamp(form.Corner, 0, 3));
     if (withRemark) target.Remark = CutRemark(form.Remark);
     if (form.Color == clNone) {
@@ -40,7 +41,8 @@ TPhasePointFields ReadPhasePointDefaults(const IniFile& ini) {
     d.ShowZ = ini.ReadBool(kPhaseSection, "PhPtVisibleZ", true);
     d.ShowR = ini.ReadBool(kPhaseSection, "PhPtVisibleR", true);
     d.ShowRemark = ini.ReadBool(kPhaseSection, "PhPtVisibleRem", true);
-    d.TextCorner = static_cast<std::uint8_t>(std::clamp(ini.ReadInteger(kPhaseSection, "PhPtTextCorner", 1), 0, 3));
+    d.TextCorner = static_cast<std::uint8_t>(
+        std::clamp(ini.ReadInteger(kPhaseSection, "PhPtTextCorner", 1), 0, 3));
     d.Color = static_cast<TColor>(ini.ReadInteger(kPhaseSection, "PhPtColorBg", 0xFFFFFF));
     d.ColorFromPicture = ini.ReadBool(kPhaseSection, "PhPtColorBgZ", false);
     d.DrawBg = ini.ReadBool(kPhaseSection, "PhPtDrawBg", true);

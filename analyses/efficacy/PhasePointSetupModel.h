@@ -27,7 +27,6 @@ struct TPhasePointFields {
     friend bool operator==(const TPhasePointFields&, const TPhasePointFields&) = default;
 };
 
-
 // The dialog's controls (its checks T, A, Z, Rpm, remark).
 TPointForm PhaseFormFromFields(const TPhasePointFields& point, const TPhasePointFields& defaults);
 // The controls into a record; the remark (cut to 64 characters) only when withRemark.

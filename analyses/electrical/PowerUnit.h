@@ -3,9 +3,9 @@
 // window's settings model, which the unit writes itself while no window exists.
 #pragma once
 
-#include "analyses/electrical/PwrSettings.h"
 #include <cstdint>
 #include <vector>
+#include "analyses/electrical/PwrSettings.h"
 
 #include "analyses/common/widgets/AnalysisUnit.h"
 

@@ -83,7 +83,9 @@ void TfmPwr::Calc() {
     UpdateCalcButton();
 }
 
-bool TfmPwr::Calculating() const { return runner_->Running(); }
+bool TfmPwr::Calculating() const {
+    return runner_->Running();
+}
 
 void TfmPwr::FinishCalc(TPwrRun& run) {
     state_ = std::move(run.Result.State);
@@ -103,7 +105,9 @@ void TfmPwr::UpdateCalcButton() {
     ShowCalcRunning(*btCalc, Calculating());
 }
 
-std::optional<TAdcPrm> TfmPwr::AnalysedHeader() const { return analysedHeader_; }
+std::optional<TAdcPrm> TfmPwr::AnalysedHeader() const {
+    return analysedHeader_;
+}
 
 void TfmPwr::ApplyChart(TPwrStep step, const TPwrOutcome& out) {
     switch (step) {

@@ -9,12 +9,18 @@ namespace vx {
 
 std::int32_t PwrGradeColour(int grade) {
     switch (grade) {
-        case 5: return 0x0080FF;
-        case 6: return 0x20D0FF;
-        case 7: return 0x80FFFF;
-        case 8: return 0x80FFC0;
-        case 9: return 0x80FF80;
-        default: return 0xFFFFFF;
+        case 5:
+            return 0x0080FF;
+        case 6:
+            return 0x20D0FF;
+        case 7:
+            return 0x80FFFF;
+        case 8:
+            return 0x80FFC0;
+        case 9:
+            return 0x80FF80;
+        default:
+            return 0xFFFFFF;
     }
 }
 
@@ -29,7 +35,8 @@ std::vector<std::string> PwrChargeReadout(const TPwrChargeChart& chart, bool lab
                 {&chart.Idle, "ХХ:", chart.RippleIdle}};
     for (const auto& r : rows) {
         if (r.Points->Empty()) continue;
-        const std::string value = IntToStr(static_cast<std::int64_t>(std::nearbyint(r.Value * 1000)));
+        const std::string value =
+            IntToStr(static_cast<std::int64_t>(std::nearbyint(r.Value * 1000)));
         std::string text = " ";
         if (labels) text += r.Label;
         text += value;
@@ -67,6 +74,8 @@ bool PwrRelayZoom(const TPwrResult& r, double axisMin, TPwrZoom& out) {
     return true;
 }
 
-TPwrZoom PwrInrushZoom(double currentAxisMax) { return {currentAxisMax, -0.01, 0.02}; }
+TPwrZoom PwrInrushZoom(double currentAxisMax) {
+    return {currentAxisMax, -0.01, 0.02};
+}
 
 }  // namespace vx

@@ -74,8 +74,8 @@ void TfmPwr::ChangeMarkerPos() {
     lbT1->setText(QString::fromStdString("T1=" + bar.FormatAxisValue(true, false, t1)));
     lbT2->setText(QString::fromStdString("T2=" + bar.FormatAxisValue(true, false, t2)));
     const std::string dimension = OscAxisDimension();
-    lbInterval->setText(QString::fromStdString("T=" + FormatSI(0, nullptr, -3, t2 - t1, true, " ", 1e-15, false) +
-                                               dimension));
+    lbInterval->setText(QString::fromStdString(
+        "T=" + FormatSI(0, nullptr, -3, t2 - t1, true, " ", 1e-15, false) + dimension));
 }
 
 void TfmPwr::DblClickMarker(TMarkerToolEx* marker) {
@@ -131,9 +131,11 @@ void TfmPwr::PaintMap(TCanvas& canvas) {
     canvas.Brush.Style = bsSolid;
     for (int t = 0; t < kStartMapTemps - 1; ++t) {
         for (int j = 0; j < kStartMapCharges - 1; ++j) {
-            canvas.Brush.Color = PwrGradeColour(state_.Map[static_cast<std::size_t>(t)][static_cast<std::size_t>(j)]);
+            canvas.Brush.Color = PwrGradeColour(
+                state_.Map[static_cast<std::size_t>(t)][static_cast<std::size_t>(j)]);
             const int x0 = xAt(t), x1 = xAt(t + 1), y0 = yAt(j + 1), y1 = yAt(j);
-            canvas.FillRect({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+            canvas.FillRect(
+                {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
         }
     }
     const int mt = state_.MarkerT, mj = state_.MarkerJ;
@@ -141,7 +143,8 @@ void TfmPwr::PaintMap(TCanvas& canvas) {
         const int cx = xAt(mt), cy = yAt(mj);
         const int rx = std::max(2, std::abs(xAt(1) - xAt(0)) / 2);
         const int ry = std::max(2, std::abs(yAt(0) - yAt(1)) / 2);
-        canvas.Brush.Color = PwrGradeColour(state_.Map[static_cast<std::size_t>(mt)][static_cast<std::size_t>(mj)]);
+        canvas.Brush.Color =
+            PwrGradeColour(state_.Map[static_cast<std::size_t>(mt)][static_cast<std::size_t>(mj)]);
         canvas.Pen.Color = clBlack;
         canvas.Ellipse(cx - rx, cy - ry, cx + rx, cy + ry);
     }

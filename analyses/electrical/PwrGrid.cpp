@@ -24,8 +24,8 @@ using TRangeOf = TRange (*)(const TPwrResult&);
 using TCaptionOf = std::string (*)(const char* text, const TPwrResult&);
 
 struct TRowDef {
-    const char* Text;         // the part after " $" is the tolerance
-    const char* Unit;         // nullptr: a section row
+    const char* Text;  // the part after " $" is the tolerance
+    const char* Unit;  // nullptr: a section row
     TValueOf Value = nullptr;
     const char* Fmt = "";
     TRangeOf Normal = nullptr;  // nullptr: no range
@@ -48,13 +48,19 @@ std::string PhaseCaption(const char* text, const TPwrResult& r) {
 }
 
 #define V(field) [](const TPwrResult& r) { return static_cast<double>(r.field); }
-#define R(lo, hi) [](const TPwrResult& r) { (void)r; return TRange{lo, hi}; }
+#define R(lo, hi)              \
+    [](const TPwrResult& r) {  \
+        (void)r;               \
+        return TRange{lo, hi}; \
+    }
 
 const std::array<TRowDef, kPwrGridRows> kRows = {{
     {"Аккумулятор", nullptr},
     {"Начальное напряжение $ при %d° (%.2f … %.2f)", kVolt, V(U0), "%.2f",
      R(r.U0NormLow, r.U0NormHigh), R(11, 14),
-     [](const char* t, const TPwrResult& r) { return Format(t, {r.Te, r.U0CapLow, r.U0CapHigh}); }},
+     [](const char* t, const TPwrResult& r) {
+         return Format(t, {r.Te, r.U0CapLow, r.U0CapHigh});
+     }},
     {"Степень заряженности $ (50 … 100)", kPercent, V(Soc), "%.0f", R(50, 100), R(30, 100)},
     {"Минимальное напряжение $ (8 … 10)", kVolt, V(UMin), "%.1f", R(8, 10), R(7, 12)},
     {"Падение напряжения $ (2 … 5)", kVolt, V(UDrop), "%.2f", R(2.5, 4.5), R(0.5, 5.5)},
@@ -68,8 +74,8 @@ const std::array<TRowDef, kPwrGridRows> kRows = {{
      }},
     {"Остаточный ресурс по Iхп $ (> 70)", kPercent, V(Residual), "%.0f", R(70, 100), R(50, 100)},
     {"Стартер", nullptr},
-    {"Длительность включения втягивающего реле $ (10 … 50)", "мс", V(RelayTime), "%.0f",
-     R(10, 50), R(5, 100)},
+    {"Длительность включения втягивающего реле $ (10 … 50)", "мс", V(RelayTime), "%.0f", R(10, 50),
+     R(5, 100)},
     {"Ток втягивающего реле $ (10 … 50)", kAmp, V(RelayCurrent), "%.0f", R(10, 50), R(5, 60)},
     {"Длительность прокрутки стартером", kSecond, V(CrankTime), "%.3f"},
     {"Средние обороты КВ при прокрутке $ (> %.0f)", "об/мин", V(CrankRpm), "%.0f",
@@ -82,7 +88,9 @@ const std::array<TRowDef, kPwrGridRows> kRows = {{
      }},
     {"Максимальный ток стартера $ (%.0f … %.0f)", kAmp, V(IMax), "%.0f",
      R(r.IMaxNormLow, r.IMaxNormHigh), R(r.IMaxOuterLow, r.IMaxOuterHigh),
-     [](const char* t, const TPwrResult& r) { return Format(t, {r.IMaxCapLow, r.IMaxCapHigh}); }},
+     [](const char* t, const TPwrResult& r) {
+         return Format(t, {r.IMaxCapLow, r.IMaxCapHigh});
+     }},
     {"Падение напряжения в силовой цепи \"-\" стартера $ (< %.1f)", kVolt, V(DropMinusStarter),
      "%.2f", R(-kInf, r.DropNorm), R(-kInf, r.DropOuter),
      [](const char* t, const TPwrResult& r) { return Format(t, {r.DropCap}); }},
@@ -165,7 +173,8 @@ const char* PwrStandardName(int index) {
 }
 
 bool TPwrGrid::IsSection(std::size_t shownRow) const {
-    return shownRow < Rows.size() && kRows[static_cast<std::size_t>(Rows[shownRow])].Unit == nullptr;
+    return shownRow < Rows.size() &&
+           kRows[static_cast<std::size_t>(Rows[shownRow])].Unit == nullptr;
 }
 
 int TPwrGrid::ShownRowOf(int tableRow) const {
@@ -202,7 +211,8 @@ TPwrGrid BuildPwrGrid(const TPwrState& s) {
         }
         if (t == 0) continue;
         for (std::size_t c = 1; c <= kept; ++c) {
-            if (c == 1 && !s.Valid) continue;  // copied columns always show, the latest only when done
+            if (c == 1 && !s.Valid)
+                continue;  // copied columns always show, the latest only when done
             const TPwrResult& r = s.Results[c - 1];
             const double v = row.Value(r);
             if (IsEmptyValue(v, row.Empty)) continue;

@@ -7,7 +7,9 @@ namespace vx {
 
 namespace {
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundHalfEven(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 }  // namespace
 
@@ -72,8 +74,8 @@ std::array<int, kPwrPanels> TPwrPanelLayout::Tops(const TPwrLayoutMetrics& m) co
 }
 
 int TPwrPanelLayout::OpenCount() const {
-    return static_cast<int>(
-        std::count_if(panels_.begin(), panels_.end(), [](const TPwrPanelRecord& p) { return !p.Closed; }));
+    return static_cast<int>(std::count_if(panels_.begin(), panels_.end(),
+                                          [](const TPwrPanelRecord& p) { return !p.Closed; }));
 }
 
 int TPwrPanelLayout::LeastHeight(const TPwrLayoutMetrics& m,
@@ -168,7 +170,8 @@ bool TPwrPanelLayout::DragSplitter(int k, int delta, const TPwrLayoutMetrics& m)
     if (whole > 0) {
         for (int i = 0; i < kPwrPanels; ++i) {
             TPwrPanelRecord& p = panels_[static_cast<std::size_t>(i)];
-            if (!p.Closed) p.Height = static_cast<double>(heights_[static_cast<std::size_t>(i)]) / whole;
+            if (!p.Closed)
+                p.Height = static_cast<double>(heights_[static_cast<std::size_t>(i)]) / whole;
         }
     }
     Layout(m);
@@ -179,8 +182,8 @@ void TPwrPanelLayout::Align() {
     for (TPwrPanelRecord& p : panels_) p.Height = 0.25;
 }
 
-int PwrResultHeightLimit(int windowHeight, int toolbarHeight, int controlHeight,
-                         int captionHeight, int leastHeight) {
+int PwrResultHeightLimit(int windowHeight, int toolbarHeight, int controlHeight, int captionHeight,
+                         int leastHeight) {
     return std::max(leastHeight,
                     windowHeight - toolbarHeight - 8 * captionHeight - controlHeight - 1);
 }

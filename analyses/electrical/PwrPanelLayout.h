@@ -58,8 +58,8 @@ private:
 // The tallest the result group may grow while it is shown: the window less its toolbar,
 // the size panel's largest margin (eight chart captions, which the charts keep above it),
 // the control bar under the group and one pixel; never below the group's least height.
-int PwrResultHeightLimit(int windowHeight, int toolbarHeight, int controlHeight,
-                         int captionHeight, int leastHeight);
+int PwrResultHeightLimit(int windowHeight, int toolbarHeight, int controlHeight, int captionHeight,
+                         int leastHeight);
 
 // Runs a layout that may be asked for again while it runs (a resize from inside it): the
 // second request only starts the timer, whose tick runs the layout when none is running.

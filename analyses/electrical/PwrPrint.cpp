@@ -23,10 +23,14 @@ void CentredText(TCanvas& canvas, const TRect& r, const std::string& text) {
 
 TColor PwrPrintColour(TPwrCellColour colour) {
     switch (colour) {
-        case TPwrCellColour::OutsideNormal: return kGreyNormal;
-        case TPwrCellColour::OutsideOuter: return kGreyOuter;
-        case TPwrCellColour::Fixed: return kGreyFixed;
-        default: return clWhite;
+        case TPwrCellColour::OutsideNormal:
+            return kGreyNormal;
+        case TPwrCellColour::OutsideOuter:
+            return kGreyOuter;
+        case TPwrCellColour::Fixed:
+            return kGreyFixed;
+        default:
+            return clWhite;
     }
 }
 
@@ -69,7 +73,8 @@ void PaintPwrPage(TCanvas& canvas, const TPwrPage& page, double pixelsPerMm) {
         const TPwrGrid& g = *page.Grid;
         const int rowHeight = std::max(1, static_cast<int>(std::lround(page.RowHeight * sy)));
         std::vector<int> widths;
-        for (std::size_t c = 0; c < page.ColWidths.size() && c < static_cast<std::size_t>(g.Cols); ++c)
+        for (std::size_t c = 0; c < page.ColWidths.size() && c < static_cast<std::size_t>(g.Cols);
+             ++c)
             widths.push_back(static_cast<int>(std::lround(page.ColWidths[c] * sx)));
         for (std::size_t r = 0; r < g.Cells.size(); ++r) {
             int x = left;

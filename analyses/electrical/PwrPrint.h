@@ -24,8 +24,8 @@ struct TPwrPage {
     const TPwrGrid* Grid = nullptr;
     std::vector<int> ColWidths;  // the grid's columns on screen, pixels
     int RowHeight = 18;          // row 0 on screen
-    int ScreenW = 8;   // the extent of "W" in the grid's font on screen: width
-    int ScreenWH = 13;  // and height
+    int ScreenW = 8;             // the extent of "W" in the grid's font on screen: width
+    int ScreenWH = 13;           // and height
     std::string FontName;
     // The charts to print in order, each under its panel's caption as the screen shows it;
     // each draws itself into the rectangle below the caption.

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "analyses/electrical/engine/PwrContext.h"
-#include "platform/Format.h"
 #include "app/IniSectionKeys.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 
 namespace vx {
@@ -33,8 +33,12 @@ const TIntKey kInputKeys[] = {
     {"cbChGp", &TPwrControls::ChGp, 0, 8},
 };
 
-std::string PanelKey(int i, const char* what) { return Format("SerPanel%d.%s", {i, what}); }
-std::string ScrollKey(int i, const char* what) { return Format("cscbCscb%d.%s", {i, what}); }
+std::string PanelKey(int i, const char* what) {
+    return Format("SerPanel%d.%s", {i, what});
+}
+std::string ScrollKey(int i, const char* what) {
+    return Format("cscbCscb%d.%s", {i, what});
+}
 
 void PutLe32(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);

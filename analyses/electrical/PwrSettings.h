@@ -72,7 +72,9 @@ struct TPwrSettings {
     bool operator==(const TPwrSettings&) const = default;
 };
 
-inline constexpr bool PwrPanelHasScrollBar(int panel) { return panel != 1; }
+inline constexpr bool PwrPanelHasScrollBar(int panel) {
+    return panel != 1;
+}
 
 // A missing or unreadable key keeps what s holds; values outside their controls' ranges
 // fall back to the control's default.

@@ -48,8 +48,6 @@ constexpr int kSplitterHeight = 3;
 constexpr int kBarHeight = 18;
 constexpr TColor kFixedColour = clBtnFace;
 
-
-
 // The toolbar's buttons at the widths its layout was made for.
 const TToolButtons ToolButton{24, 8};
 
@@ -140,9 +138,8 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent)
     sgResult->Model().SetFixedRows(1);
     sgResult->Model().SetFixedCols(1);
     sgResult->OnDrawCell = [this](TStringGrid&, TCanvas& canvas, int col, int row,
-                                  const TRect& rect, TGridDrawState) {
-        DrawGridCell(canvas, col, row, rect);
-    };
+                                  const TRect& rect,
+                                  TGridDrawState) { DrawGridCell(canvas, col, row, rect); };
     sgResult->DefaultDrawing = false;
     sgResult->OnMouseUp = [this](TStringGrid&, TMouseButton button, TShiftState shift, int x,
                                  int y) {
@@ -170,8 +167,8 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent)
     // The border above the result panel: a drag sets the height the panel keeps.
     auto* sizeBorder = new TPwrSplitter(this, [this](int delta) {
         if (!ResultPanelVisible() || !pnSize->isVisible()) return;
-        settings_.PnResultHeight = std::clamp(gbResult->height() - delta, kResultPanelHeight,
-                                              ResultHeightLimit());
+        settings_.PnResultHeight =
+            std::clamp(gbResult->height() - delta, kResultPanelHeight, ResultHeightLimit());
         settings_.ResultAutoHeight = false;
         btResultAutoHeight->SetDown(false);
         UpdateResultHeight();
@@ -202,7 +199,9 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent)
     SetFormFocusRect(*this, host_.ShowFocus());
 }
 
-TfmPwr::~TfmPwr() { unit_.AttachWindow(nullptr); }
+TfmPwr::~TfmPwr() {
+    unit_.AttachWindow(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------
 // Building
@@ -235,8 +234,8 @@ void TfmPwr::BuildToolbar(QWidget* bar) {
         settings_.ControlView = btControlView->Down();
         ApplyControlView();
     };
-    for (TSpeedButton* b : {btResultPanel, btResultAutoHeight, btAxisLabel, btSerPanelAlign,
-                            btPrint, btControlView})
+    for (TSpeedButton* b :
+         {btResultPanel, btResultAutoHeight, btAxisLabel, btSerPanelAlign, btPrint, btControlView})
         row->addWidget(b);
     lbT1 = new QLabel(bar);
     lbT2 = new QLabel(bar);
@@ -305,9 +304,10 @@ void TfmPwr::BuildSeriesArea() {
     panels_[2] = BuildPanel(2, kPwrPanelCaptions[2], chChr, &cscbChr);
     panels_[3] = BuildPanel(3, kPwrPanelCaptions[3], chGlw, &cscbGlw);
     for (int k = 0; k < kPwrPanels - 1; ++k) {
-        splitters_[static_cast<std::size_t>(k)] = new TPwrSplitter(seriesArea_, [this, k](int delta) {
-            if (layout_.DragSplitter(k, delta, Metrics())) Relayout();
-        });
+        splitters_[static_cast<std::size_t>(k)] =
+            new TPwrSplitter(seriesArea_, [this, k](int delta) {
+                if (layout_.DragSplitter(k, delta, Metrics())) Relayout();
+            });
     }
 
     srStrA = chStr->AddSeries<TFastLineSeries>();
@@ -349,14 +349,17 @@ void TfmPwr::BuildSeriesArea() {
     const auto x = [](TChartScrollControlBar* bar, TChart* chart, int px) {
         return bar->Model().FormatAxisValue(false, false, chart->BottomAxis()->CalcPosPoint(px));
     };
-    cscbStr->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*, std::string& text) {
+    cscbStr->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*,
+                                        std::string& text) {
         text = PwrCrankCursorText(x(cscbStr, chStr, px), chStr->LeftAxis()->CalcPosPoint(py),
                                   chStr->RightAxis()->CalcPosPoint(py));
     };
-    cscbChr->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*, std::string& text) {
+    cscbChr->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*,
+                                        std::string& text) {
         text = PwrChargeCursorText(x(cscbChr, chChr, px), chChr->LeftAxis()->CalcPosPoint(py));
     };
-    cscbGlw->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*, std::string& text) {
+    cscbGlw->OnGetCursorPos = [this, x](TBarChartMouse*, int px, int py, TChartAxis*,
+                                        std::string& text) {
         text = PwrGlowCursorText(x(cscbGlw, chGlw, px), chGlw->LeftAxis()->CalcPosPoint(py));
     };
 }
@@ -391,13 +394,13 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
     cbStandardAmps = new TFramedComboBox(bar);
     for (int i = 0; i < 5; ++i) cbStandardAmps->addItem(Q(PwrStandardName(i)));
     controls.Add("Стандарт:", cbStandardAmps,
-        "Выберите стандарт измерения тока холодной прокрутки указанного на АКБ");
+                 "Выберите стандарт измерения тока холодной прокрутки указанного на АКБ");
     seCrankingAmps = new TSpinEdit(bar);
     seCrankingAmps->SetInteger(true);
     seCrankingAmps->SetRange(50, 1500);
     seCrankingAmps->SetIncrement(10);
     controls.Add("Iхп:", seCrankingAmps,
-        "Задайте значение тока холодной прокрутки указанного на АКБ (50…1500 А)");
+                 "Задайте значение тока холодной прокрутки указанного на АКБ (50…1500 А)");
     seTe = new TSpinEdit(bar);
     seTe->SetInteger(true);
     seTe->SetRange(-30, 30);
@@ -409,7 +412,8 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
     grid->addWidget(btCalc, 0, column, 2, 1);
 
     column = 0;
-    const auto channel = [&](TChannelCombo*& combo, bool none, const char* label, const char* hint) {
+    const auto channel = [&](TChannelCombo*& combo, bool none, const char* label,
+                             const char* hint) {
         combo = new TChannelCombo(TChannelKind::Analog, bar, 1, none);
         // Long channel captions must not widen the docked window.
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -419,8 +423,9 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
         });
         controls.Add(label, combo, hint, 1);
     };
-    channel(cbChA, false, "I акб:",
-            "Выберете аналоговый канал, к которому подключены токовые клещи для измерения тока АКБ");
+    channel(
+        cbChA, false, "I акб:",
+        "Выберете аналоговый канал, к которому подключены токовые клещи для измерения тока АКБ");
     channel(cbChV, false, "U акб:",
             "Выберете аналоговый канал, к которому подключен щуп для измерения напряжения на АКБ");
     channel(cbChSm, true, "Стартер- :",
@@ -450,11 +455,16 @@ bool TfmPwr::KeyDown(int& key, TShiftState shift) {
     };
     if (plain && !(shift & ssShift) != 0) {
         switch (key) {
-            case 'A': return press(btResultAutoHeight);
-            case 'J': return press(btSerPanelAlign);
-            case 'P': return press(btPrint);
-            case 'R': return press(btResultPanel);
-            case 'T': return press(btAxisLabel);
+            case 'A':
+                return press(btResultAutoHeight);
+            case 'J':
+                return press(btSerPanelAlign);
+            case 'P':
+                return press(btPrint);
+            case 'R':
+                return press(btResultPanel);
+            case 'T':
+                return press(btAxisLabel);
             case VK_F1:
             case VK_F1 + 1:
             case VK_F1 + 2:
@@ -573,7 +583,9 @@ void TfmPwr::SetResultPanelVisible(bool visible) {
     UpdateResultHeight();
 }
 
-bool TfmPwr::ResultPanelVisible() const { return gbResult->isVisibleTo(this); }
+bool TfmPwr::ResultPanelVisible() const {
+    return gbResult->isVisibleTo(this);
+}
 
 void TfmPwr::UpdateResultHeight() {
     if (!gbResult->isVisibleTo(this)) {
@@ -603,7 +615,8 @@ void TfmPwr::ApplyControlView() {
 // Charts
 
 TPwrLayoutMetrics TfmPwr::Metrics() const {
-    return {.AreaHeight = seriesArea_->height(), .SplitterHeight = kSplitterHeight,
+    return {.AreaHeight = seriesArea_->height(),
+            .SplitterHeight = kSplitterHeight,
             .CaptionHeight = kCaptionHeight};
 }
 
@@ -639,7 +652,8 @@ void TfmPwr::Relayout() {
             panels_[u]->setGeometry(0, tops[u], width, layout_.Heights()[u]);
             panels_[u]->setVisible(true);
             if (i < kPwrPanels - 1)
-                splitters_[u]->setGeometry(0, tops[u] + layout_.Heights()[u], width, kSplitterHeight);
+                splitters_[u]->setGeometry(0, tops[u] + layout_.Heights()[u], width,
+                                           kSplitterHeight);
         }
     }
     UpdatePanelButtons();
@@ -655,11 +669,12 @@ void TfmPwr::UpdatePanelButtons() {
         close->setToolTip(Q(p.Closed ? "Показать панель" : "Закрыть панель"));
         max->SetCaption(p.Maximized ? "▫" : "□");
         max->setToolTip(Q(p.Maximized ? "Восстановить прежние размеры текущей и всех ранее "
-                                         "закрытых панелей"
-                                       : "Развернуть панель и закрыть все прочие панели"));
+                                        "закрытых панелей"
+                                      : "Развернуть панель и закрыть все прочие панели"));
         TChart* chart = charts_[static_cast<std::size_t>(i)];
         chart->setVisible(!p.Closed);
-        if (TChartScrollControlBar* bar = bars_[static_cast<std::size_t>(i)]) bar->setVisible(!p.Closed);
+        if (TChartScrollControlBar* bar = bars_[static_cast<std::size_t>(i)])
+            bar->setVisible(!p.Closed);
     }
 }
 
@@ -669,9 +684,11 @@ void TfmPwr::ApplyAxisLabels() {
         TChartAxis* Axis;
         const char* Text;
     } titles[] = {
-        {chStr->LeftAxis(), "I, A"},  {chStr->RightAxis(), "U, В"}, {chStr->BottomAxis(), "t, с"},
-        {chAcc->LeftAxis(), "C, %"},  {chAcc->BottomAxis(), "T, °C"}, {chChr->LeftAxis(), "U, В"},
-        {chChr->BottomAxis(), "t, с"}, {chGlw->LeftAxis(), "I, A"}, {chGlw->BottomAxis(), "t, с"},
+        {chStr->LeftAxis(), "I, A"},    {chStr->RightAxis(), "U, В"},
+        {chStr->BottomAxis(), "t, с"},  {chAcc->LeftAxis(), "C, %"},
+        {chAcc->BottomAxis(), "T, °C"}, {chChr->LeftAxis(), "U, В"},
+        {chChr->BottomAxis(), "t, с"},  {chGlw->LeftAxis(), "I, A"},
+        {chGlw->BottomAxis(), "t, с"},
     };
     for (const auto& t : titles) {
         t.Axis->Title.Caption = t.Text;

@@ -14,17 +14,17 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
-#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/electrical/PowerUnit.h"
 #include "analyses/electrical/PwrCharts.h"
+#include "analyses/electrical/PwrGrid.h"
 #include "analyses/electrical/PwrPanelLayout.h"
 #include "analyses/electrical/PwrPrint.h"
 #include "analyses/electrical/PwrSettings.h"
 #include "analyses/electrical/engine/PwrCalc.h"
 #include "analyses/electrical/engine/PwrResult.h"
-#include "analyses/electrical/PwrGrid.h"
 #include "core/samples/AdcPrm.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/Keys.h"
@@ -57,7 +57,8 @@ inline constexpr const char* kPwrPanelCaptions[kPwrPanels] = {"Прокрутк�
 class TfmPwr final : public QWidget, public TAnalysisWindowPort {
     Q_OBJECT
 public:
-    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .AnalysedHeader = true};
+    static constexpr TWindowFeatures kFeatures{
+        .Keys = true, .FileBlock = true, .AnalysedHeader = true};
     TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmPwr() override;
 
@@ -109,7 +110,9 @@ public:
     TPwrPanelLayout& PanelLayout() { return layout_; }
     TPwrLayoutMetrics Metrics() const;
     QWidget* Panel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
-    TSpeedButton* PanelCloseButton(int i) const { return closeButtons_[static_cast<std::size_t>(i)]; }
+    TSpeedButton* PanelCloseButton(int i) const {
+        return closeButtons_[static_cast<std::size_t>(i)];
+    }
     TSpeedButton* PanelMaxButton(int i) const { return maxButtons_[static_cast<std::size_t>(i)]; }
 
     // ---- Printing (P) ----

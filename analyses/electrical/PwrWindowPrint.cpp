@@ -48,7 +48,9 @@
 
 namespace vx {
 
-void TfmPwr::SaveResultList() { gbResult->Save(); }
+void TfmPwr::SaveResultList() {
+    gbResult->Save();
+}
 
 void TfmPwr::PrintClick() {
     const auto error = [this](const std::string& text) { ShowError(kPwrPrintError, text); };
@@ -94,12 +96,15 @@ TPwrPage TfmPwr::PrintPage() {
     page.Date = QDateTime::currentDateTime().toString(" dd.MM.yy hh:mm").toStdString();
     page.Grid = &grid_;
     const TStringGridModel& m = sgResult->Model();
-    for (int c = 0; c < grid_.Cols && c < m.ColCount(); ++c) page.ColWidths.push_back(m.ColWidth(c));
+    for (int c = 0; c < grid_.Cols && c < m.ColCount(); ++c)
+        page.ColWidths.push_back(m.ColWidth(c));
     page.RowHeight = m.RowHeight(0);
     page.ScreenW = std::max(1, sgResult->fontMetrics().horizontalAdvance(QChar('W')));
     page.ScreenWH = std::max(1, sgResult->fontMetrics().height());
     page.FontName = font().family().toStdString();
-    const auto open = [this](int i) { return !settings_.Panels[static_cast<std::size_t>(i)].Closed; };
+    const auto open = [this](int i) {
+        return !settings_.Panels[static_cast<std::size_t>(i)].Closed;
+    };
     const auto add = [&page](int i, std::function<void(TCanvas&, const TRect&)> draw) {
         page.Charts.push_back({kPwrPanelCaptions[i], std::move(draw)});
     };

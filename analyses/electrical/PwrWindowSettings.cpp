@@ -94,11 +94,12 @@ void TfmPwr::ShowSettings() {
     ApplyAxisLabels();
     ApplyControlView();
     if (settings_.SplitClosed) {
-        spMain->setSizes({settings_.SplitPercent == 0 ? 0 : 1, settings_.SplitPercent == 0 ? 1 : 0});
+        spMain->setSizes(
+            {settings_.SplitPercent == 0 ? 0 : 1, settings_.SplitPercent == 0 ? 1 : 0});
     } else {
         const int total = std::max(100, spMain->width());
-        spMain->setSizes({total * settings_.SplitPercent / 100,
-                          total * (100 - settings_.SplitPercent) / 100});
+        spMain->setSizes(
+            {total * settings_.SplitPercent / 100, total * (100 - settings_.SplitPercent) / 100});
     }
     Relayout();
     UpdateResultHeight();
@@ -147,12 +148,15 @@ void TfmPwr::ApplyFileBlock() {
     MarkChannelFrames();
 }
 
-void TfmPwr::SetEnabled(bool enabled) { setEnabled(enabled); }
+void TfmPwr::SetEnabled(bool enabled) {
+    setEnabled(enabled);
+}
 
 void TfmPwr::UpdateLanguageTexts() {
     const std::string markerHint = host_.OscMarkerHint();
     for (TMarkerToolEx* m : {mrtxM1, mrtxM2})
-        m->Hint = markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
+        m->Hint =
+            markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
     // The time axes take the oscilloscope's dimension.
     const std::string dimension = OscAxisDimension();
     for (TChartScrollControlBar* bar : {cscbStr, cscbChr, cscbGlw})
@@ -177,8 +181,9 @@ void TfmPwr::RefreshChannelNames() {
 }
 
 void TfmPwr::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
-                       [this] { MarkChannelFrames(); });
+    ChannelCodeChanged(
+        kChannelListRules, code, [this] { RefreshChannelNames(); },
+        [this] { MarkChannelFrames(); });
 }
 
 void TfmPwr::MarkChannelFrames() {

@@ -189,7 +189,8 @@ void TSecMainChart::BuildChart() {
             // Main axes group with the main ones, waste with the waste ones.
             list.clear();
             const int first = i <= 12 ? 0 : 13;
-            for (int k = first; k < first + 13; ++k) list.push_back(axes[static_cast<std::size_t>(k)]);
+            for (int k = first; k < first + 13; ++k)
+                list.push_back(axes[static_cast<std::size_t>(k)]);
         };
         axes[static_cast<std::size_t>(i)] = t;
     }
@@ -203,11 +204,15 @@ void TSecMainChart::BuildChart() {
         box->SetVisible(false);
         box->OnDetectBoxRect = [](TCustomBoxToolEx*, TBoxRect& zone) {
             // Only the bottom edges size a box; the rest moves it.
-            if (zone >= brLeft && zone <= brRight) zone = brNone;
-            else if (zone >= brBottomRight) zone = brBottom;
+            if (zone >= brLeft && zone <= brRight)
+                zone = brNone;
+            else if (zone >= brBottomRight)
+                zone = brBottom;
         };
         box->OnSize = [this](TCustomBoxToolEx* sender) { BoxResize(sender); };
-        box->OnBeforeDraw = [this, b](TCustomBoxToolEx*, TCanvas&, TRect& r) { BoxBeforeDraw(b, r); };
+        box->OnBeforeDraw = [this, b](TCustomBoxToolEx*, TCanvas&, TRect& r) {
+            BoxBeforeDraw(b, r);
+        };
         box->OnAfterDrawRect = [this, b](TCustomBoxToolEx*, TCanvas& c, TRect& r) {
             BoxAfterDrawRect(b, c, r);
         };
@@ -237,8 +242,8 @@ void TSecMainChart::BuildChart() {
     cscbMain->Binding().SetChart(chMain);
     cscbMain->setFixedHeight(kBarDefaultHeight);
     // One frame per engine cycle: the frame panel takes part, its buttons follow the frames.
-    cscbMain->SetEnabledControls({ecZoomButtonOut, ecZoomButton, ecZoomButtonIn, ecScrollBar,
-                                  ecFramePanelNumer});
+    cscbMain->SetEnabledControls(
+        {ecZoomButtonOut, ecZoomButton, ecZoomButtonIn, ecScrollBar, ecFramePanelNumer});
     // The X axis is in crank degrees of the cycle.
     cscbMain->Model().SetAxisFormat(afDegree);
     cscbMain->Model().SetAxisDimension("°");
@@ -314,7 +319,8 @@ void TSecMainChart::ApplyState(const TSecChartState& s) {
     btContiSpark->SetDown(s.ContiSpark);
     btCylinderPanel->SetDown(s.CylinderPanel);
     pnCylinder->setVisible(s.CylinderPanel);
-    for (int j = 0; j < kSecSlots; ++j) visible_[static_cast<std::size_t>(j)] = s.CylinderVisible[j];
+    for (int j = 0; j < kSecSlots; ++j)
+        visible_[static_cast<std::size_t>(j)] = s.CylinderVisible[j];
     if (s.IgnitionParam != largeBoxes_) IgnitionParamClick();
     btIgnitionParam->SetDown(largeBoxes_);
     ApplyKeys(s.Keys);
@@ -329,7 +335,8 @@ TSecChartState TSecMainChart::State() const {
     s.ContiSpark = btContiSpark->Down();
     s.CylinderPanel = btCylinderPanel->Down();
     s.IgnitionParam = largeBoxes_;
-    for (int j = 0; j < kSecSlots; ++j) s.CylinderVisible[j] = visible_[static_cast<std::size_t>(j)];
+    for (int j = 0; j < kSecSlots; ++j)
+        s.CylinderVisible[j] = visible_[static_cast<std::size_t>(j)];
     s.Keys = Keys();
     return s;
 }
@@ -449,8 +456,8 @@ void TSecMainChart::LayoutCylinderPanel() {
         label->setGeometry(0, 0, w->width(), height);
         QCheckBox* c = cbCylinders[static_cast<std::size_t>(j)];
         const QSize hint = c->sizeHint();
-        c->setGeometry((w->width() - hint.width()) / 2, (height - hint.height()) / 2,
-                       hint.width(), hint.height());
+        c->setGeometry((w->width() - hint.width()) / 2, (height - hint.height()) / 2, hint.width(),
+                       hint.height());
     }
 }
 
@@ -540,8 +547,9 @@ void TSecMainChart::BoxBeforeDraw(int b, TRect& rect) {
     if (layout_.ViewMode <= svCompact) {
         const double x = offsets_[static_cast<std::size_t>(slot)];
         left = std::isnan(x) ? chMain->width() : chMain->BottomAxis()->CalcXPosValue(x) + 2;
-        top = axes[static_cast<std::size_t>(waste ? kSecAxisCwx : kSecAxisCpx)]->Axis()->IStartPos() +
-              margin;
+        top =
+            axes[static_cast<std::size_t>(waste ? kSecAxisCwx : kSecAxisCpx)]->Axis()->IStartPos() +
+            margin;
     } else {
         TAxisControlToolEx* t =
             axes[static_cast<std::size_t>(waste ? SecWasteAxis(slot) : SecMainAxis(slot))];
@@ -556,7 +564,8 @@ void TSecMainChart::BoxBeforeDraw(int b, TRect& rect) {
             for (int k = first; k < b; ++k)
                 if (boxes[static_cast<std::size_t>(k)]->Visible())
                     offset += boxes[static_cast<std::size_t>(k)]->Width - 1;
-            left = right ? chart.Right - box->Width - margin - offset : chart.Left + margin + offset;
+            left =
+                right ? chart.Right - box->Width - margin - offset : chart.Left + margin + offset;
         }
     }
     boxLeft_[static_cast<std::size_t>(b)] = left;
@@ -571,7 +580,8 @@ void TSecMainChart::BoxAfterDrawRect(int b, TCanvas& canvas, const TRect& rect) 
     const int slot = b % kSecSlots;
     const bool waste = b >= kSecSlots;
     const std::string& caption =
-        layout_.Axes[static_cast<std::size_t>(waste ? SecWasteAxis(slot) : SecMainAxis(slot))].Caption;
+        layout_.Axes[static_cast<std::size_t>(waste ? SecWasteAxis(slot) : SecMainAxis(slot))]
+            .Caption;
     const TColor colour = layout_.Boxes[static_cast<std::size_t>(slot)].FrameColor;
     const int h = rect.Bottom - rect.Top;
     canvas.Brush.Style = bsClear;
@@ -591,16 +601,17 @@ void TSecMainChart::BoxAfterDrawRect(int b, TCanvas& canvas, const TRect& rect) 
     if (StorageUnit == 1) storage = values_.StorageDeg[i], storageUnit = "°";
     if (StorageUnit == 2) storage = values_.StoragePct[i], storageUnit = "%";
     const std::string volt = SecVoltUnit(voltExponent_);
-    const std::array<std::string, 5> lines = {
-        caption, SecBoxValueText(values_.Breakdown[i], volt),
-        SecBoxValueText(values_.Burn[i], volt), SecBoxValueText(values_.BurnTime[i], "мс"),
-        SecBoxValueText(storage, storageUnit)};
+    const std::array<std::string, 5> lines = {caption, SecBoxValueText(values_.Breakdown[i], volt),
+                                              SecBoxValueText(values_.Burn[i], volt),
+                                              SecBoxValueText(values_.BurnTime[i], "мс"),
+                                              SecBoxValueText(storage, storageUnit)};
     const int lineH = std::max(1, h / 5);
     for (int k = 0; k < 5; ++k) {
         TRect r{rect.Left, rect.Top + k * lineH, rect.Right, rect.Top + (k + 1) * lineH};
         if (k == 0) FillCanvasRectAlpha(canvas, r, colour, 90);
         canvas.Brush.Style = bsClear;
-        canvas.DrawText(lines[static_cast<std::size_t>(k)], r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        canvas.DrawText(lines[static_cast<std::size_t>(k)], r,
+                        DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }
 
@@ -648,7 +659,8 @@ bool TSecMainChart::Fetch(std::int64_t first, std::int64_t end, TFetch& f) const
     if (static_cast<std::int64_t>(f.Unpacked.Values[neg].size()) < f.End - f.First) return false;
     f.Neg = f.Unpacked.Values[neg].data();
     if (two) {
-        if (static_cast<std::int64_t>(f.Unpacked.Values[pos].size()) < f.End - f.First) return false;
+        if (static_cast<std::int64_t>(f.Unpacked.Values[pos].size()) < f.End - f.First)
+            return false;
         f.Pos = f.Unpacked.Values[pos].data();
     }
     return true;
@@ -661,17 +673,17 @@ void TSecMainChart::DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& 
     const auto i = static_cast<std::size_t>(slot);
     const std::int64_t cycle = frame.CycleIndex[i];
     const auto& cycles = e.Prm.Results.Cycles;
-    const std::int64_t spark =
-        cycle >= 0 && cycle < static_cast<std::int64_t>(cycles.size())
-            ? cycles[static_cast<std::size_t>(cycle)].Position
-            : frame.WinStart[i];
+    const std::int64_t spark = cycle >= 0 && cycle < static_cast<std::int64_t>(cycles.size())
+                                   ? cycles[static_cast<std::size_t>(cycle)].Position
+                                   : frame.WinStart[i];
     const TSecSlotDraw d =
         SecSlotGeometry(layout_.ViewMode, frame, slot, ref, refSlot, spark, f.First, f.End);
     if (d.Count <= 0) return;
     if (channel != 0 && f.Pos == nullptr) return;
     const bool parade = layout_.ViewMode <= svCompact;
-    TFill& fill = fills[static_cast<std::size_t>(
-        parade ? (waste ? kSecAxisCwx : kSecAxisCpx) : (waste ? SecWasteAxis(slot) : SecMainAxis(slot)))];
+    TFill& fill =
+        fills[static_cast<std::size_t>(parade ? (waste ? kSecAxisCwx : kSecAxisCpx)
+                                              : (waste ? SecWasteAxis(slot) : SecMainAxis(slot)))];
     const auto count = static_cast<std::size_t>(d.Count);
     const std::size_t at = fill.Xs.size();
     fill.Xs.reserve(at + count);
@@ -747,7 +759,8 @@ void TSecMainChart::ShowFrame() {
                 if (!sp.Filled) continue;
                 DrawSlot(i, f, f, refSlot, sp.Channel, colourOf(i, false), false, fetch, fills);
                 if (sp.WasteCurve)
-                    DrawSlot(i, f, f, refSlot, sp.WasteChannel, colourOf(i, true), true, fetch, fills);
+                    DrawSlot(i, f, f, refSlot, sp.WasteChannel, colourOf(i, true), true, fetch,
+                             fills);
             }
     } else {
         for (int i = 0; i < kSecSlots; ++i) {
@@ -858,8 +871,8 @@ void TSecMainChart::ShowFrameNumber(int frame) {
 // Keys and sizes
 
 bool TSecMainChart::HandleKey(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier |
-                                                             Qt::ShiftModifier);
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     const int key = event->key();
     if (mods == Qt::NoModifier) {
         switch (key) {
@@ -872,12 +885,17 @@ bool TSecMainChart::HandleKey(QKeyEvent* event) {
                 if (b->isEnabled()) b->Click();
                 return true;
             }
-            case Qt::Key_C: btCylinderPanel->Click(); return true;
-            case Qt::Key_I: btIgnitionParam->Click(); return true;
+            case Qt::Key_C:
+                btCylinderPanel->Click();
+                return true;
+            case Qt::Key_I:
+                btIgnitionParam->Click();
+                return true;
             case Qt::Key_W:
                 if (btWasteSpark->isEnabled()) btWasteSpark->Click();
                 return true;
-            default: break;
+            default:
+                break;
         }
     }
     if (key == Qt::Key_4 && mods == (Qt::ControlModifier | Qt::AltModifier)) {
@@ -890,8 +908,10 @@ bool TSecMainChart::HandleKey(QKeyEvent* event) {
         const int count = cscbMain->FrameCount();
         if (count <= 0) return false;
         int k = cscbMain->FrameCurrent();
-        if (mods == Qt::ControlModifier) k = key == Qt::Key_Home ? 1 : count;
-        else k = std::clamp(k + (key == Qt::Key_Home ? -1 : 1), 1, count);
+        if (mods == Qt::ControlModifier)
+            k = key == Qt::Key_Home ? 1 : count;
+        else
+            k = std::clamp(k + (key == Qt::Key_Home ? -1 : 1), 1, count);
         if (k != cscbMain->FrameCurrent()) {
             SetBarFrames(k, count);
             if (cscbMain->OnChangeFrame) cscbMain->OnChangeFrame();

@@ -178,7 +178,8 @@ private:
     void ToolbarResize();
     bool Fetch(std::int64_t first, std::int64_t end, TFetch& f) const;
     void DrawSlot(int slot, const TSecFrame& frame, const TSecFrame& ref, int refSlot, int channel,
-                  TColor colour, bool waste, const TFetch& f, std::array<TFill, kSecAxisTools>& fills);
+                  TColor colour, bool waste, const TFetch& f,
+                  std::array<TFill, kSecAxisTools>& fills);
     void UpdateRpm(double rpm);
 
     const TSecAnalysis* analysis_ = nullptr;

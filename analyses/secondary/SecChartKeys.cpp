@@ -80,10 +80,12 @@ void TSecMainChart::ApplyKeys(const TKeys& keys) {
     if (Flag(keys, "cscbMain.GridIncAuto", f = m.GridIncAuto())) m.SetGridIncAuto(f);
     if (Flag(keys, "cscbMain.GridIncVisible", f = m.GridIncVisible())) m.SetGridIncVisible(f);
     if (Flag(keys, "cscbMain.MGridVisible", f = m.MGridVisible())) m.SetMGridVisible(f);
-    if (Number(keys, "cscbMain.MGridInc", d) && d >= 0 && d <= 1000) m.SetMGridInc(static_cast<int>(d));
+    if (Number(keys, "cscbMain.MGridInc", d) && d >= 0 && d <= 1000)
+        m.SetMGridInc(static_cast<int>(d));
     if (Flag(keys, "cscbMain.MGridIncAuto", f = m.MGridIncAuto())) m.SetMGridIncAuto(f);
     if (Flag(keys, "cscbMain.MGridIncVisible", f = m.MGridIncVisible())) m.SetMGridIncVisible(f);
-    if (Number(keys, "cscbMain.FrameDelay", d) && d >= 0 && d <= 10000) m.FrameDelay = static_cast<int>(d);
+    if (Number(keys, "cscbMain.FrameDelay", d) && d >= 0 && d <= 10000)
+        m.FrameDelay = static_cast<int>(d);
     for (int i = 0; i < kSecAxisTools; ++i) {
         TAxisControlToolEx* t = axes[static_cast<std::size_t>(i)];
         const std::string a = SecAxisName(i) + ".";

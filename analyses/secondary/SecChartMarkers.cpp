@@ -74,15 +74,19 @@ std::string TSecMainChart::FormatDegrees(double x, bool difference) const {
 
 void TSecMainChart::SetMarkerCells(const std::array<std::string, 6>& texts) {
     MarkerPosBox->BeginUpdate();
-    for (int k = 0; k < 6; ++k) MarkerPosBox->SetCellText(k / 3, k % 3, texts[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 6; ++k)
+        MarkerPosBox->SetCellText(k / 3, k % 3, texts[static_cast<std::size_t>(k)]);
     MarkerPosBox->EndUpdate();
 }
 
 void TSecMainChart::SetMarkerCellHints(const std::array<std::string, 6>& hints) {
-    for (int k = 0; k < 6; ++k) MarkerPosBox->SetCellHint(k / 3, k % 3, hints[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 6; ++k)
+        MarkerPosBox->SetCellHint(k / 3, k % 3, hints[static_cast<std::size_t>(k)]);
 }
 
-bool TSecMainChart::HasSelection() const { return stxMain->Selected(); }
+bool TSecMainChart::HasSelection() const {
+    return stxMain->Selected();
+}
 
 void TSecMainChart::CopySelection(int kind) {
     if (!stxMain->Selected() || kind < 0 || kind > 2) return;
@@ -93,6 +97,8 @@ void TSecMainChart::SetMarkerBoxVisible(bool visible) {
     if (MarkerPosBox->Visible() != visible) MarkerPosBox->SetVisible(visible);
 }
 
-bool TSecMainChart::MarkerBoxVisible() const { return MarkerPosBox->Visible(); }
+bool TSecMainChart::MarkerBoxVisible() const {
+    return MarkerPosBox->Visible();
+}
 
 }  // namespace vx

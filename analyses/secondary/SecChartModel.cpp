@@ -36,8 +36,7 @@ int CylinderAt(const TSecSettings& s, int slot) {
 std::string Caption(const TSecViewInput& in, const TSecLayout& l, int slot, bool waste) {
     std::string c = std::to_string(CylinderAt(in.Settings, slot));
     if (waste) c += "'";
-    const bool frameSelected =
-        in.CurrentFrame >= 1 && in.CurrentFrame <= in.FrameCount;
+    const bool frameSelected = in.CurrentFrame >= 1 && in.CurrentFrame <= in.FrameCount;
     if (in.Settings.Mode == kSecModeSequential && l.AllCylinders && frameSelected &&
         slot != l.MarkedSlot)
         c += "'";
@@ -142,9 +141,8 @@ TSecLayout SecApplyView(const TSecViewInput& in) {
             m.Visible = b == l.SelectedSlot;
             continue;
         }
-        const bool shown =
-            b < n && ((sequential && l.AllCylinders) || parade ||
-                      l.CylinderVisible[static_cast<std::size_t>(b)]);
+        const bool shown = b < n && ((sequential && l.AllCylinders) || parade ||
+                                     l.CylinderVisible[static_cast<std::size_t>(b)]);
         m.Visible = shown;
         w.Visible = shown && l.WasteShown;
     }
@@ -362,8 +360,7 @@ TSecSlotDraw SecSlotGeometry(int view, const TSecFrame& frame, int slot, const T
     s.Deg1 = lerp(deg0, deg1, u + d.Count - 1);
     s.Time0 = lerp(t0, t1, u);
     s.Time1 = lerp(t0, t1, u + d.Count - 1);
-    if (view <= svCompact)
-        d.Offset = d.XStart + d.XStep * static_cast<double>(sparkPosition - u);
+    if (view <= svCompact) d.Offset = d.XStart + d.XStep * static_cast<double>(sparkPosition - u);
     return d;
 }
 

@@ -84,7 +84,7 @@ struct TSecPanelLayout {
 struct TSecLayout {
     bool AllCylinders = false, WasteShown = false;
     std::uint8_t MarkedSlot = kSecNoSlot;
-    int SelectedSlot = 0;  // TriggerIndex within 0..n-1
+    int SelectedSlot = 0;     // TriggerIndex within 0..n-1
     int ViewMode = svParade;  // after the fallback of raster and overlay
     bool RasterEnabled = true, OverlayEnabled = true;
     std::array<bool, kSecSlots> CylinderVisible{};  // after the tick of the first one
@@ -147,8 +147,8 @@ struct TSecSlotPlan {
 };
 
 struct TSecFramePlan {
-    bool Valid = false;  // the frame index lies within 1..count
-    int ShownSlot = 0;   // the slot of the frame (its Cylinder; 0 in classic mode)
+    bool Valid = false;     // the frame index lies within 1..count
+    int ShownSlot = 0;      // the slot of the frame (its Cylinder; 0 in classic mode)
     bool OneFetch = false;  // classic mode: one fetch from slot 0's start to slot n-1's end
     std::array<TSecSlotPlan, kSecSlots> Slots;
 };

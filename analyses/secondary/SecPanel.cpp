@@ -32,8 +32,8 @@ TSecPanelState ApplyControlPanel(const TSecPanelInput& in) {
 
     std::array<std::uint8_t, 12> order{};
     int n = 0;
-    out.OrderValid = c.CylinderOrder.size() <= kSecOrderMax &&
-                     ParseFiringOrder(c.CylinderOrder, &order, &n);
+    out.OrderValid =
+        c.CylinderOrder.size() <= kSecOrderMax && ParseFiringOrder(c.CylinderOrder, &order, &n);
     if (out.OrderValid) {
         s.FiringOrder = order;
         s.CylinderCount = static_cast<std::uint8_t>(n);
@@ -46,7 +46,8 @@ TSecPanelState ApplyControlPanel(const TSecPanelInput& in) {
         for (int i = 0; i < n; ++i) {
             const auto u = static_cast<std::size_t>(i);
             const std::string digits = std::to_string(order[u]) + "-";
-            const int w = (in.TextWidth ? in.TextWidth(digits) : 7 * static_cast<int>(digits.size())) + 1;
+            const int w =
+                (in.TextWidth ? in.TextWidth(digits) : 7 * static_cast<int>(digits.size())) + 1;
             out.LabelVisible[u] = true;
             out.LabelLeft[u] = x;
             out.LabelWidth[u] = w;
@@ -73,8 +74,8 @@ TSecPanelState ApplyControlPanel(const TSecPanelInput& in) {
     }
 
     out.WasteEnabled = s.TwoChannels != 0 || (in.HasResults && in.Result.TwoChannels != 0);
-    out.ContiEnabled = s.Mode == kSecModeSequential ||
-                       (in.HasResults && in.Result.Mode == kSecModeSequential);
+    out.ContiEnabled =
+        s.Mode == kSecModeSequential || (in.HasResults && in.Result.Mode == kSecModeSequential);
     out.CopyToView = !in.HasResults;
     return out;
 }

@@ -31,7 +31,6 @@ namespace vx {
 
 namespace {
 
-
 constexpr TColor kPlusColour = clRed;
 constexpr TColor kMinusColour = clBlue;
 
@@ -114,7 +113,8 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     SetupFiringOrderCombo(*cbCylinderOrder);
     cbCylinderOrder->lineEdit()->setMaxLength(static_cast<int>(kSecOrderMax));
     cbCylinderOrder->setCurrentIndex(3);
-    cbCylinderOrder->setMinimumWidth(QFontMetrics(cbCylinderOrder->font()).horizontalAdvance("1-2-3-4-5-6-7-8-9-10") + 30);
+    cbCylinderOrder->setMinimumWidth(
+        QFontMetrics(cbCylinderOrder->font()).horizontalAdvance("1-2-3-4-5-6-7-8-9-10") + 30);
     cbCylinderOrder->setToolTip(Q("Порядок работы цилиндров"));
     auto* polarRow = new QWidget(gbIgnition);
     polarRow->setObjectName("pnSparkPolarity");
@@ -146,11 +146,13 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     lbChNegative = Caption(gbConnection, "lbChNegative", "Отрицательный:");
     cbChNegative = new TChannelCombo(TChannelKind::Analog, gbConnection);
     cbChNegative->setObjectName("cbChNegative");
-    cbChNegative->setToolTip(Q("Канал, на который подан сигнал с датчика отрицательной полярности"));
+    cbChNegative->setToolTip(
+        Q("Канал, на который подан сигнал с датчика отрицательной полярности"));
     lbChPositive = Caption(gbConnection, "lbChPositive", "Положительный:");
     cbChPositive = new TChannelCombo(TChannelKind::Analog, gbConnection);
     cbChPositive->setObjectName("cbChPositive");
-    cbChPositive->setToolTip(Q("Канал, на который подан сигнал с датчика положительной полярности"));
+    cbChPositive->setToolTip(
+        Q("Канал, на который подан сигнал с датчика положительной полярности"));
     lbChTrigger = Caption(gbConnection, "lbChTrigger", "Синхронизация:");
     cbChTrigger = new TChannelCombo(TChannelKind::Sync, gbConnection);
     cbChTrigger->setObjectName("cbChTrigger");
@@ -183,9 +185,12 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
         const char* Name;
         QColor Colour;
     } readouts[] = {
-        {&lbM1Angle, "lbM1Angle", QColor(0x80, 0, 0x80)}, {&lbM1Time, "lbM1Time", QColor(0x80, 0, 0x80)},
-        {&lbM2Angle, "lbM2Angle", QColor(0, 0x80, 0)},    {&lbM2Time, "lbM2Time", QColor(0, 0x80, 0)},
-        {&lbM21Angle, "lbM21Angle", QColor(0x80, 0, 0)},  {&lbM21Time, "lbM21Time", QColor(0x80, 0, 0)},
+        {&lbM1Angle, "lbM1Angle", QColor(0x80, 0, 0x80)},
+        {&lbM1Time, "lbM1Time", QColor(0x80, 0, 0x80)},
+        {&lbM2Angle, "lbM2Angle", QColor(0, 0x80, 0)},
+        {&lbM2Time, "lbM2Time", QColor(0, 0x80, 0)},
+        {&lbM21Angle, "lbM21Angle", QColor(0x80, 0, 0)},
+        {&lbM21Time, "lbM21Time", QColor(0x80, 0, 0)},
     };
     int k = 0;
     for (const auto& r : readouts) {
@@ -285,7 +290,8 @@ TSecPanelControls TfmSec::ControlsNow() const {
     c.ChNegative = std::max(0, cbChNegative->currentIndex());
     c.ChPositive = std::max(0, cbChPositive->currentIndex());
     c.ChTrigger = std::max(0, cbChTrigger->currentIndex());
-    c.CylinderTrigger = static_cast<int>(std::lround(seCylinderTrigger->IsBlank() ? 1 : seCylinderTrigger->Value()));
+    c.CylinderTrigger = static_cast<int>(
+        std::lround(seCylinderTrigger->IsBlank() ? 1 : seCylinderTrigger->Value()));
     for (std::size_t i = 0; i < 12; ++i) c.SparkPolar[i] = lbSparkPolarity[i]->text() == "+";
     c.ModeMet = btContiguous->Down() ? 2 : btSingleCylinder->Down() ? 1 : 0;
     c.ControlClosed = !ControlPanelOpen();
@@ -298,13 +304,17 @@ void TfmSec::SetControls(const TSecPanelControls& c) {
     cbIgnitionType->setCurrentIndex(std::clamp(c.IgnitionType, 0, 2));
     seSparkAngle->SetValue(std::clamp(c.SparkAngle, 0.0, double(kSecSparkAngleMax)));
     SetFiringOrderText(*cbCylinderOrder, Q(c.CylinderOrder));
-    if (cbChNegative->count() > 0) cbChNegative->setCurrentIndex(std::clamp(c.ChNegative, 0, cbChNegative->count() - 1));
-    if (cbChPositive->count() > 0) cbChPositive->setCurrentIndex(std::clamp(c.ChPositive, 0, cbChPositive->count() - 1));
+    if (cbChNegative->count() > 0)
+        cbChNegative->setCurrentIndex(std::clamp(c.ChNegative, 0, cbChNegative->count() - 1));
+    if (cbChPositive->count() > 0)
+        cbChPositive->setCurrentIndex(std::clamp(c.ChPositive, 0, cbChPositive->count() - 1));
     if (cbChTrigger->count() > 0) cbChTrigger->setCurrentIndex(0);
     seCylinderTrigger->SetRange(1, 12);
     seCylinderTrigger->SetValue(std::clamp(c.CylinderTrigger, 1, 12));
     for (int i = 0; i < 12; ++i) SetPolarityLabel(i, c.SparkPolar[static_cast<std::size_t>(i)]);
-    TSpeedButton* mode = c.ModeMet == 2 ? btContiguous : c.ModeMet == 1 ? btSingleCylinder : btGeneral;
+    TSpeedButton* mode = c.ModeMet == 2   ? btContiguous
+                         : c.ModeMet == 1 ? btSingleCylinder
+                                          : btGeneral;
     mode->SetDown(true);
     panelUpdating_ = was;
 }
@@ -345,14 +355,18 @@ void TfmSec::ApplyControlPanel(TSecPanelChange change) {
 
     // The forced changes back into the controls.
     cbIgnitionType->setCurrentIndex(s.Controls.IgnitionType);
-    TSpeedButton* mode = s.Controls.ModeMet == 2 ? btContiguous : s.Controls.ModeMet == 1 ? btSingleCylinder : btGeneral;
+    TSpeedButton* mode = s.Controls.ModeMet == 2   ? btContiguous
+                         : s.Controls.ModeMet == 1 ? btSingleCylinder
+                                                   : btGeneral;
     mode->SetDown(true);
-    if (seSparkAngle->Value() != s.Controls.SparkAngle) seSparkAngle->SetValue(s.Controls.SparkAngle);
+    if (seSparkAngle->Value() != s.Controls.SparkAngle)
+        seSparkAngle->SetValue(s.Controls.SparkAngle);
     cbCylinderOrder->SetFrameColor(s.OrderValid ? clBtnShadow : clRed);
     for (std::size_t i = 0; i < 12; ++i) {
         QLabel* l = lbSparkPolarity[i];
         l->setVisible(s.LabelVisible[i]);
-        if (s.LabelVisible[i]) l->setGeometry(s.LabelLeft[i], 0, s.LabelWidth[i], l->parentWidget()->height());
+        if (s.LabelVisible[i])
+            l->setGeometry(s.LabelLeft[i], 0, s.LabelWidth[i], l->parentWidget()->height());
     }
     lbChPositive->setEnabled(s.PositiveEnabled);
     cbChPositive->setEnabled(s.PositiveEnabled);
@@ -385,15 +399,18 @@ void TfmSec::RefreshChannelNames() {
     panelUpdating_ = true;
     if (cbChNegative->currentIndex() < 0 || cbChNegative->count() == 8) {
         // The designed item once the list is there.
-        if (cbChNegative->currentIndex() < 0) cbChNegative->setCurrentIndex(settings_.Panel.ChNegative);
-        if (cbChPositive->currentIndex() < 0) cbChPositive->setCurrentIndex(settings_.Panel.ChPositive);
+        if (cbChNegative->currentIndex() < 0)
+            cbChNegative->setCurrentIndex(settings_.Panel.ChNegative);
+        if (cbChPositive->currentIndex() < 0)
+            cbChPositive->setCurrentIndex(settings_.Panel.ChPositive);
     }
     panelUpdating_ = was;
 }
 
 void TfmSec::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
-                       [this] { MarkChannelFrames(); });
+    ChannelCodeChanged(
+        kChannelListRules, code, [this] { RefreshChannelNames(); },
+        [this] { MarkChannelFrames(); });
 }
 
 void TfmSec::MarkChannelFrames() {
@@ -412,8 +429,9 @@ void TfmSec::ChangeMarkerPos(double x1, double x2) {
         return FormatSI(0, nullptr, -3, t, true, " ", 1e-15, false) + "с";
     };
     const double t1 = MarkerTime(x1), t2 = MarkerTime(x2);
-    const std::array<std::string, 6> values = {angle(x1, false), angle(x2, false), angle(x2 - x1, true),
-                                               time(t1),         time(t2),         time(t2 - t1)};
+    const std::array<std::string, 6> values = {
+        angle(x1, false), angle(x2, false), angle(x2 - x1, true),
+        time(t1),         time(t2),         time(t2 - t1)};
     lbM1Angle->setText(Q("A1=" + values[0]));
     lbM2Angle->setText(Q("A2=" + values[1]));
     lbM21Angle->setText(Q("ΔA=" + values[2]));
@@ -441,17 +459,19 @@ void TfmSec::DblClickMarker(int marker, double x1, double x2) {
     const double t1 = MarkerTime(x1), t2 = MarkerTime(x2);
     const double own = marker == 2 ? t2 : t1, other = marker == 2 ? t1 : t2;
     if (std::isnan(own)) return;
-    const auto otherNumber = static_cast<std::uint8_t>(std::isnan(other) ? 0 : (marker == 2 ? 1 : 2));
+    const auto otherNumber =
+        static_cast<std::uint8_t>(std::isnan(other) ? 0 : (marker == 2 ? 1 : 2));
     host_.SetOscMarkers(static_cast<std::uint8_t>(marker == 2 ? 2 : 1), otherNumber, own,
                         std::isnan(other) ? own : other, 1);
 }
 
 void TfmSec::UpdateLanguageTexts() {
     for (QLabel* l : lbSparkPolarity)
-        l->setToolTip(Q("Укажите полярность импульса вторичного напряжения соответствующего цилиндра - "
-                        "щелкая по знаку \"+\" или \"-\""));
+        l->setToolTip(
+            Q("Укажите полярность импульса вторичного напряжения соответствующего цилиндра - "
+              "щелкая по знаку \"+\" или \"-\""));
     const std::pair<QLabel*, QWidget*> captions[] = {
-        {lbIgnitionType, cbIgnitionType}, {lbSparkAngle, seSparkAngle},
+        {lbIgnitionType, cbIgnitionType},   {lbSparkAngle, seSparkAngle},
         {lbCylinderOrder, cbCylinderOrder}, {lbChNegative, cbChNegative},
         {lbChPositive, cbChPositive},       {lbChTrigger, cbChTrigger}};
     for (const auto& [label, control] : captions) label->setToolTip(control->toolTip());
@@ -464,10 +484,11 @@ void TfmSec::UpdateLanguageTexts() {
     lbM21Angle->setToolTip(Q("Разность значений углов поворота коленчатого вала между маркерами"));
     if (chart_ != nullptr) {
         const auto hint = [](QLabel* l) { return l->toolTip().toStdString(); };
-        chart_->SetMarkerCellHints({hint(lbM1Angle), hint(lbM2Angle), hint(lbM21Angle), hint(lbM1Time),
-                                    hint(lbM2Time), hint(lbM21Time)});
+        chart_->SetMarkerCellHints({hint(lbM1Angle), hint(lbM2Angle), hint(lbM21Angle),
+                                    hint(lbM1Time), hint(lbM2Time), hint(lbM21Time)});
         for (QCheckBox* c : chart_->cbCylinders)
-            c->setToolTip(Q("Показать / скрыть импульсы вторичного напряжения соответствующего цилиндра"));
+            c->setToolTip(
+                Q("Показать / скрыть импульсы вторичного напряжения соответствующего цилиндра"));
     }
     UpdateCalcButton();
 }

@@ -19,14 +19,14 @@ namespace {
 
 const char* const kSec = kSecSection;
 
-const char* const kScrollKeys[] = {"GridStatic",   "GridInc",     "GridIncAuto",
-                                   "GridIncVisible", "MGridVisible", "MGridInc",
-                                   "MGridIncAuto", "MGridIncVisible", "FrameDelay"};
-const char* const kAxisKeys[] = {"Shift",        "Drift",        "Scale",
-                                 "Minimum",      "Maximum",      "VisibleGrid",
-                                 "VisibleLabel", "VisibleFrame", "VisibleZoomViewfinder",
+const char* const kScrollKeys[] = {"GridStatic",     "GridInc",         "GridIncAuto",
+                                   "GridIncVisible", "MGridVisible",    "MGridInc",
+                                   "MGridIncAuto",   "MGridIncVisible", "FrameDelay"};
+const char* const kAxisKeys[] = {"Shift",         "Drift",        "Scale",
+                                 "Minimum",       "Maximum",      "VisibleGrid",
+                                 "VisibleLabel",  "VisibleFrame", "VisibleZoomViewfinder",
                                  "VisibleMarker", "SeriesWidth"};
-const char* const kStatToggles[] = {"btStatRpm",       "btStatPie",     "btStatCycleTime",
+const char* const kStatToggles[] = {"btStatRpm",       "btStatPie",       "btStatCycleTime",
                                     "btStatCycleDevi", "btStatCycleFail", "btSynchroStat",
                                     "btStatRpmAvr"};
 const char* const kStatAxes[] = {"actxStatTime", "actxStatDevi", "actxStatFail", "actxStatRpm"};
@@ -56,7 +56,8 @@ void ReadRaw(const IniFile& ini, const std::vector<std::string>& names,
         if (ini.ValueExists(kSec, name)) keys[name] = ini.ReadString(kSec, name, "");
 }
 
-void WriteRaw(IniFile& ini, const std::string& name, const std::map<std::string, std::string>& keys) {
+void WriteRaw(IniFile& ini, const std::string& name,
+              const std::map<std::string, std::string>& keys) {
     if (const auto it = keys.find(name); it != keys.end()) ini.WriteString(kSec, name, it->second);
 }
 
@@ -139,12 +140,13 @@ const std::vector<std::string>& SecStatKeyNames() {
         n.push_back("StatPieFrame");
         for (const char* k : kStatToggles) n.push_back(k);
         for (const char* axis : kStatAxes) {
-            for (const char* k : {"Shift", "Drift", "Scale", "StartPosition", "EndPosition",
-                                  "VisibleGrid", "VisibleLabel", "VisibleZoomViewfinder",
-                                  "VisibleMarker"})
+            for (const char* k :
+                 {"Shift", "Drift", "Scale", "StartPosition", "EndPosition", "VisibleGrid",
+                  "VisibleLabel", "VisibleZoomViewfinder", "VisibleMarker"})
                 n.push_back(std::string(axis) + "." + k);
-            n.push_back(std::string(axis) +
-                        (std::string(axis) == "actxStatRpm" ? ".VisibleMarkerBox" : ".VisibleFrame"));
+            n.push_back(std::string(axis) + (std::string(axis) == "actxStatRpm"
+                                                 ? ".VisibleMarkerBox"
+                                                 : ".VisibleFrame"));
         }
         n.push_back("cscbStatRpm.CursorHollowCross");
         n.push_back("cscbStatRpm.VisibleViewfinder");
@@ -165,13 +167,11 @@ void ReadSecSettings(const IniFile& ini, TSecWindowSettings& s) {
                               {"btRPM", &t.Rpm}};
     for (const TBoolKey& k : first) *k.Field = ini.ReadBool(kSec, k.Key, *k.Field);
     ReadRaw(ini, {"btStatistics", "btBarChart"}, t.Keys);
-    const TBoolKey second[] = {{"btLineChart", &t.LineChart},
-                               {"btAutoScale", &t.AutoScale},
-                               {"btSynchroScroll", &t.SynchroScroll},
-                               {"btIgnitionParam", &c.IgnitionParam},
-                               {"btAxisLabel", &t.AxisLabel},
-                               {"btBarAvrValue", &t.BarAvrValue},
-                               {"btBarPaintMode", &t.BarPaintMode}};
+    const TBoolKey second[] = {
+        {"btLineChart", &t.LineChart},         {"btAutoScale", &t.AutoScale},
+        {"btSynchroScroll", &t.SynchroScroll}, {"btIgnitionParam", &c.IgnitionParam},
+        {"btAxisLabel", &t.AxisLabel},         {"btBarAvrValue", &t.BarAvrValue},
+        {"btBarPaintMode", &t.BarPaintMode}};
     for (const TBoolKey& k : second) *k.Field = ini.ReadBool(kSec, k.Key, *k.Field);
     t.StorageUnit = ReadRanged(ini, "ViewStorage", t.StorageUnit, 0, 2, 0);
     ReadRaw(ini, SecChartKeyNames(), c.Keys);
@@ -184,7 +184,8 @@ void ReadSecSettings(const IniFile& ini, TSecWindowSettings& s) {
             ini.ReadBool(kSec, Format("CylinderVisible%d", {i}), c.CylinderVisible[i]);
     ReadRaw(ini, SecStatKeyNames(), t.Keys);
     s.SplitClosed = ini.ReadBool(kSec, "spMain.Closed", s.SplitClosed);
-    if (!s.SplitClosed) s.SplitPercent = ReadRanged(ini, "spMain.Percent", s.SplitPercent, 0, 100, 68);
+    if (!s.SplitClosed)
+        s.SplitPercent = ReadRanged(ini, "spMain.Percent", s.SplitPercent, 0, 100, 68);
 
     TSecPanelControls& p = s.Panel;
     const TSecPanelControls dp;
@@ -323,7 +324,8 @@ bool ApplySecBlock(std::span<const std::uint8_t> b, TSecWindowSettings& s) {
     const auto type = static_cast<std::int32_t>(LoadU32(&b[57]));
     if (InRange(type, 0, 2)) p.IgnitionType = type;
     const double angle = LoadF64(&b[61]);
-    if (std::isfinite(angle) && InRange(angle, 0.0, double(kSecSparkAngleMax))) p.SparkAngle = angle;
+    if (std::isfinite(angle) && InRange(angle, 0.0, double(kSecSparkAngleMax)))
+        p.SparkAngle = angle;
     // The length byte is cut to the field; anything but digits and dashes keeps the text.
     const std::string order = ShortStringToUtf8(&b[69], kSecOrderMax);
     bool typed = true;

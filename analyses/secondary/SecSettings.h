@@ -6,8 +6,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -38,9 +38,9 @@ struct TSecPanelControls {
     int ChTrigger = 0;  // the only item
     int CylinderTrigger = 1;
     // By firing-order position: "+" (true) or "-".
-    std::array<bool, 12> SparkPolar{false, false, true, true, false, true,
-                                    false, true, false, true, false, true};
-    int ModeMet = 0;  // 0 classic, 1 single cylinder, 2 sequential
+    std::array<bool, 12> SparkPolar{false, false, true,  true, false, true,
+                                    false, true,  false, true, false, true};
+    int ModeMet = 0;             // 0 classic, 1 single cylinder, 2 sequential
     bool ControlClosed = false;  // "Control": the control side panel closed
     bool operator==(const TSecPanelControls&) const = default;
 };

@@ -3,12 +3,12 @@
 // placed beside the main chart or as a second tab.
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QSignalBlocker>
-#include <QToolButton>
 #include <QLayout>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -63,10 +63,10 @@ void TSecStatSide::BuildPage() {
         const char* Text;
         bool Checkable;
     } buttons[kPageButtons] = {
-        {"btStatRpm", "Обороты", true},       {"btStatPie", "Неравномерность", true},
-        {"btStatCycleTime", "Время", true},   {"btStatCycleDevi", "Отклонение", true},
+        {"btStatRpm", "Обороты", true},        {"btStatPie", "Неравномерность", true},
+        {"btStatCycleTime", "Время", true},    {"btStatCycleDevi", "Отклонение", true},
         {"btStatCycleFail", "Пропуски", true}, {"btSynchroStat", "Синхронно", true},
-        {"btStatRpmAvr", "Средние", true},    {"btStatAxisAlign", "Выровнять", false},
+        {"btStatRpmAvr", "Средние", true},     {"btStatAxisAlign", "Выровнять", false},
     };
     for (int b = 0; b < kPageButtons; ++b) {
         auto* button = new QToolButton(toolbar);
@@ -82,12 +82,18 @@ void TSecStatSide::BuildPage() {
     row->addStretch(1);
     pageColumn->addWidget(toolbar);
     const auto clicked = [this](int b, auto handler) {
-        QObject::connect(pageButtons_[static_cast<std::size_t>(b)], &QToolButton::clicked, this, handler);
+        QObject::connect(pageButtons_[static_cast<std::size_t>(b)], &QToolButton::clicked, this,
+                         handler);
     };
-    clicked(pbRpm, [this] { ShowStatRpmPie(true); SyncPageButtons(); });
-    clicked(pbPie, [this] { ShowStatRpmPie(false); SyncPageButtons(); });
-    for (int g = 0; g < 3; ++g)
-        clicked(pbTime + g, [this, g](bool on) { ShowStatGroup(g, on); });
+    clicked(pbRpm, [this] {
+        ShowStatRpmPie(true);
+        SyncPageButtons();
+    });
+    clicked(pbPie, [this] {
+        ShowStatRpmPie(false);
+        SyncPageButtons();
+    });
+    for (int g = 0; g < 3; ++g) clicked(pbTime + g, [this, g](bool on) { ShowStatGroup(g, on); });
     clicked(pbSynchro, [this](bool on) { synchroStat_ = on; });
     clicked(pbRpmAvr, [this](bool on) { SetStatRpmAvr(on); });
     clicked(pbAlign, [this] { AlignStatAxes(); });
@@ -221,8 +227,8 @@ void TSecStatSide::BuildStatTools() {
 }
 
 void TSecStatSide::SyncPageButtons() {
-    const bool down[kPageButtons] = {statRpm_,       !statRpm_,      statGroups_[0], statGroups_[1],
-                                     statGroups_[2], synchroStat_,   statRpmAvr_,    false};
+    const bool down[kPageButtons] = {statRpm_,       !statRpm_,    statGroups_[0], statGroups_[1],
+                                     statGroups_[2], synchroStat_, statRpmAvr_,    false};
     for (int b = 0; b < kPageButtons; ++b) {
         QToolButton* button = pageButtons_[static_cast<std::size_t>(b)];
         const QSignalBlocker block(button);
@@ -258,10 +264,12 @@ void TSecStatSide::ChangeStatMarkerPos() {
                      ? GetSeriesValueAt(*srStatRpm_, index, false, statMarkers_[k]->Value())
                      : std::nan("");
     }
-    statMarkerTexts_ = {MarkerRpmText(rpm[0]), MarkerRpmText(rpm[1]), MarkerRpmText(rpm[1] - rpm[0])};
+    statMarkerTexts_ = {MarkerRpmText(rpm[0]), MarkerRpmText(rpm[1]),
+                        MarkerRpmText(rpm[1] - rpm[0])};
     TAxisMarkerBox* box = statTools_[3]->MarkerBox();
     for (int row = 0; row < 3; ++row)
-        box->SetValueText(static_cast<TMarkerOption>(row), statMarkerTexts_[static_cast<std::size_t>(row)]);
+        box->SetValueText(static_cast<TMarkerOption>(row),
+                          statMarkerTexts_[static_cast<std::size_t>(row)]);
 }
 
 void TSecStatSide::DblClickStatMarker(int index) {
@@ -286,15 +294,18 @@ void TSecStatSide::DblClickStatMarker(int index) {
         return c >= 0 && c < static_cast<std::int64_t>(cycles.size());
     };
     // Both cycles must be known to mark a stretch of the signal.
-    if (!ShowInOscilloscope || !(rate > 0) || !valid(cycle[clicked]) || !valid(cycle[other])) return;
-    ShowInOscilloscope(static_cast<double>(cycles[static_cast<std::size_t>(cycle[clicked])].Position) / rate,
-                       static_cast<double>(cycles[static_cast<std::size_t>(cycle[other])].Position) / rate);
+    if (!ShowInOscilloscope || !(rate > 0) || !valid(cycle[clicked]) || !valid(cycle[other]))
+        return;
+    ShowInOscilloscope(
+        static_cast<double>(cycles[static_cast<std::size_t>(cycle[clicked])].Position) / rate,
+        static_cast<double>(cycles[static_cast<std::size_t>(cycle[other])].Position) / rate);
 }
 
 void TSecStatSide::StatRpmAfterDraw(TChart& chart, TCanvas& canvas) {
     if (!statGroups_[1]) return;
-    const double threshold =
-        (analysis_ != nullptr ? analysis_->StatOptions.FailCycleTime : TSecStatOptions{}.FailCycleTime) * 100;
+    const double threshold = (analysis_ != nullptr ? analysis_->StatOptions.FailCycleTime
+                                                   : TSecStatOptions{}.FailCycleTime) *
+                             100;
     TChartAxis* axis = statAxes_[1];
     const TRect r = chart.ChartRect();
     const int y = axis->CalcPosValue(threshold);
@@ -341,7 +352,8 @@ void TSecStatSide::PieAfterDraw(TChart& chart, TCanvas& canvas) {
         const double px = cx + radius / 2 * std::cos(mid), py = cy - radius / 2 * std::sin(mid);
         for (int l = 0; l < 2; ++l)
             canvas.TextOut(static_cast<int>(std::lround(px)) - canvas.TextWidth(lines[l]) / 2,
-                           static_cast<int>(std::lround(py)) - lineHeight + l * lineHeight, lines[l]);
+                           static_cast<int>(std::lround(py)) - lineHeight + l * lineHeight,
+                           lines[l]);
     }
     canvas.Brush.Style = bsSolid;
 }

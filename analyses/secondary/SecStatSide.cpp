@@ -112,8 +112,8 @@ TSecStatSide::TSecStatSide(QWidget* parent, TTimerService& timers)
     area_->setObjectName("pnStatistics");
     // Each panel's chart keeps a readable height inside the frame's lines (and a pixel for
     // the fractions' rounding); the page scrolls on a short screen.
-    area_->setMinimumSize(kLeastWidth, kSecStatPanels * (kCaptionHeight + kReadableBarChartHeight + 3 +
-                                                 kSplitterHeight));
+    area_->setMinimumSize(kLeastWidth, kSecStatPanels * (kCaptionHeight + kReadableBarChartHeight +
+                                                         3 + kSplitterHeight));
     // The panels are laid out at this size until the real one arrives: a first layout at
     // a widget's initial few pixels would close them all.
     area_->resize(300, 800);
@@ -145,8 +145,8 @@ void TSecStatSide::BuildPanels() {
         auto* icon = new QLabel(caption);
         icon->setGeometry(3, 2, 16, 16);
         icon->setPixmap(MainImagePixmap(mi::SecStatPanel + i));
-        auto* label = new QLabel(QString::fromUtf8(kSecStatCaptions[static_cast<std::size_t>(i)]),
-                                 caption);
+        auto* label =
+            new QLabel(QString::fromUtf8(kSecStatCaptions[static_cast<std::size_t>(i)]), caption);
         label->setGeometry(22, 0, 130, kCaptionHeight);
         QToolButton* close = PanelButton(caption, 38);
         QToolButton* maximize = PanelButton(caption, 20);
@@ -180,7 +180,9 @@ void TSecStatSide::BuildPanels() {
             s->Pen.Style = psClear;
             p.Bars[static_cast<std::size_t>(k)] = s;
         }
-        p.Bar->OnAfterDraw = [this, i](TChart& c, TCanvas& canvas) { StatBarAfterDraw(i, c, canvas); };
+        p.Bar->OnAfterDraw = [this, i](TChart& c, TCanvas& canvas) {
+            StatBarAfterDraw(i, c, canvas);
+        };
         p.Stack->addWidget(p.Bar);
 
         auto* history = new QWidget(stackHost);
@@ -317,7 +319,8 @@ void TSecStatSide::ResetStatCharts() {
     cscbStatRpm_->Model().SetLiveLength(true, 1, kHistoryLength);
     if (Classic())
         for (int i = 0; i < n; ++i) {
-            for (auto& group : statSeries_) group[static_cast<std::size_t>(i)]->SetColor(SlotColour(i));
+            for (auto& group : statSeries_)
+                group[static_cast<std::size_t>(i)]->SetColor(SlotColour(i));
             srStatPie_->Add(kPieEmptySlice, CylinderLabel(i), SlotColour(i));
         }
     framePie_ = {};
@@ -349,7 +352,8 @@ void TSecStatSide::FillPanel(int panel, bool refill) {
     const bool misfire = panel == spMisfire;
     for (int s = 0; s < kSecSlots; ++s) {
         TChartSeries* line = p.Lines[static_cast<std::size_t>(s)];
-        const TStatSeries& src = st->Lines[static_cast<std::size_t>(panel)][static_cast<std::size_t>(s)];
+        const TStatSeries& src =
+            st->Lines[static_cast<std::size_t>(panel)][static_cast<std::size_t>(s)];
         if (refill) line->Clear();
         const std::size_t base = misfire ? misfireBase_[static_cast<std::size_t>(s)] : 0;
         for (std::size_t k = base + static_cast<std::size_t>(line->Count()); k < src.size(); ++k)
@@ -430,7 +434,8 @@ void TSecStatSide::FitStatAxes() {
         if (st != nullptr)
             for (int s = 0; s < kSecSlots; ++s)
                 if (p.Lines[static_cast<std::size_t>(s)]->Active())
-                    lines.push_back(&st->Lines[static_cast<std::size_t>(i)][static_cast<std::size_t>(s)]);
+                    lines.push_back(
+                        &st->Lines[static_cast<std::size_t>(i)][static_cast<std::size_t>(s)]);
         const TStatRange l = SeriesRange(lines, true, state_.AutoScale);
         p.Line->LeftAxis()->SetMinMax(l.Min, l.Max);
     }
@@ -479,10 +484,10 @@ void TSecStatSide::StatBarAfterDraw(int panel, TChart& chart, TCanvas& canvas) {
         const int textHeight = canvas.TextHeight(text);
         const int textTop = bottom - textHeight - 1;
         const int avrTop = y->CalcPosValue(a + b);
-        canvas.Font.Color = BarTextBlack(uniform, textTop, top, avrTop, canvas.Font.PixelHeight(),
-                                         chart.Color())
-                                ? clBlack
-                                : clWhite;
+        canvas.Font.Color =
+            BarTextBlack(uniform, textTop, top, avrTop, canvas.Font.PixelHeight(), chart.Color())
+                ? clBlack
+                : clWhite;
         canvas.Brush.Style = bsClear;
         canvas.TextOut((left + right - canvas.TextWidth(text)) / 2, textTop, text);
         canvas.Brush.Style = bsSolid;
@@ -602,7 +607,8 @@ void TSecStatSide::NullIgnitionFailure() {
     for (int s = 0; s < kSecSlots; ++s) {
         p.Lines[static_cast<std::size_t>(s)]->Clear();
         if (st != nullptr)
-            misfireBase_[static_cast<std::size_t>(s)] = st->Lines[spMisfire][static_cast<std::size_t>(s)].size();
+            misfireBase_[static_cast<std::size_t>(s)] =
+                st->Lines[spMisfire][static_cast<std::size_t>(s)].size();
     }
     if (st != nullptr) misfireBarBase_ = st->MisfireBars;
     for (int k = 0; k < 3; ++k)
@@ -618,26 +624,55 @@ bool TSecStatSide::HandleKey(QKeyEvent* event) {
     const bool letter = event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
     if (letter && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
     switch (event->key()) {
-        case Qt::Key_A: SetAutoScale(!state_.AutoScale); return true;
-        case Qt::Key_B: SetLineChart(false); return true;
-        case Qt::Key_L: SetLineChart(true); return true;
-        case Qt::Key_S: SetSynchroScroll(!state_.SynchroScroll); return true;
-        case Qt::Key_J: AlignPanels(); return true;
-        case Qt::Key_Q: SetStatistics(!statShown_); return true;
-        case Qt::Key_Z: NullIgnitionFailure(); return true;
-        case Qt::Key_F: SetRpm(!state_.Rpm); return true;
-        case Qt::Key_H: SetBarPaintMode(!state_.BarPaintMode); return true;
-        case Qt::Key_V: SetBarAvrValue(!state_.BarAvrValue); return true;
-        case Qt::Key_T: SetAxisLabel(!state_.AxisLabel); return true;
-        case Qt::Key_M: SetStorageUnit(0); return true;
-        case Qt::Key_D: SetStorageUnit(1); return true;
-        case Qt::Key_P: SetStorageUnit(2); return true;
+        case Qt::Key_A:
+            SetAutoScale(!state_.AutoScale);
+            return true;
+        case Qt::Key_B:
+            SetLineChart(false);
+            return true;
+        case Qt::Key_L:
+            SetLineChart(true);
+            return true;
+        case Qt::Key_S:
+            SetSynchroScroll(!state_.SynchroScroll);
+            return true;
+        case Qt::Key_J:
+            AlignPanels();
+            return true;
+        case Qt::Key_Q:
+            SetStatistics(!statShown_);
+            return true;
+        case Qt::Key_Z:
+            NullIgnitionFailure();
+            return true;
+        case Qt::Key_F:
+            SetRpm(!state_.Rpm);
+            return true;
+        case Qt::Key_H:
+            SetBarPaintMode(!state_.BarPaintMode);
+            return true;
+        case Qt::Key_V:
+            SetBarAvrValue(!state_.BarAvrValue);
+            return true;
+        case Qt::Key_T:
+            SetAxisLabel(!state_.AxisLabel);
+            return true;
+        case Qt::Key_M:
+            SetStorageUnit(0);
+            return true;
+        case Qt::Key_D:
+            SetStorageUnit(1);
+            return true;
+        case Qt::Key_P:
+            SetStorageUnit(2);
+            return true;
         case Qt::Key_F12:
             if (event->modifiers() != Qt::NoModifier) return false;
             sideClosed_ = !sideClosed_;
             if (SideClosed) SideClosed(sideClosed_);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -699,7 +734,8 @@ void TSecStatSide::LoadToolKeys(const IniFile& ini) {
             ini.ReadBool(kSection, n + ".VisibleZoomViewfinder", t->VisibleZoomViewfinder);
         t->SetVisibleMarker(ini.ReadBool(kSection, n + ".VisibleMarker", t->VisibleMarker()));
         if (a == 3)
-            t->SetVisibleMarkerBox(ini.ReadBool(kSection, n + ".VisibleMarkerBox", t->VisibleMarkerBox()));
+            t->SetVisibleMarkerBox(
+                ini.ReadBool(kSection, n + ".VisibleMarkerBox", t->VisibleMarkerBox()));
         else
             t->SetVisibleFrame(ini.ReadBool(kSection, n + ".VisibleFrame", t->VisibleFrame()));
     }

@@ -109,14 +109,20 @@ public:
         return parts_[static_cast<std::size_t>(panel)].Scroll;
     }
     QWidget* Page() const { return page_; }
-    QToolButton* PageButton(int index) const { return pageButtons_[static_cast<std::size_t>(index)]; }
+    QToolButton* PageButton(int index) const {
+        return pageButtons_[static_cast<std::size_t>(index)];
+    }
     TChart* StatRpmChart() const { return chStatRpm_; }
     TChart* PieChart() const { return chStatPie_; }
     TChartScrollControlBar* StatBar() const { return cscbStatRpm_; }
     // The page's value axes: 0 time, 1 deviation, 2 misfires, 3 speed.
-    TAxisControlToolEx* StatTool(int index) const { return statTools_[static_cast<std::size_t>(index & 3)]; }
+    TAxisControlToolEx* StatTool(int index) const {
+        return statTools_[static_cast<std::size_t>(index & 3)];
+    }
     const std::array<double, kSecSlots>& FramePie() const { return framePie_; }
-    TMarkerToolEx* StatMarker(int index) const { return statMarkers_[static_cast<std::size_t>(index & 1)]; }
+    TMarkerToolEx* StatMarker(int index) const {
+        return statMarkers_[static_cast<std::size_t>(index & 1)];
+    }
     // The speed at the page's markers for its marker box: M1, M2, M2 - M1.
     const std::array<std::string, 3>& StatMarkerTexts() const { return statMarkerTexts_; }
     void ChangeStatMarkerPos();
@@ -163,8 +169,8 @@ private:
     void LoadToolKeys(const IniFile& ini);
     void SaveToolKeys(IniFile& ini) const;
     int Cylinders() const;
-    bool Single() const;   // one bar: the selected cylinder
-    bool Classic() const;  // all cylinders at once: the page's colours and the pie
+    bool Single() const;             // one bar: the selected cylinder
+    bool Classic() const;            // all cylinders at once: the page's colours and the pie
     int SlotOf(int position) const;  // the firing-order slot a bar or series position shows
     TColor SlotColour(int slot) const;
     std::string CylinderLabel(int slot) const;
@@ -187,7 +193,17 @@ private:
     TChartSeries* srStatRpmAvr_ = nullptr;
     TChartSeries* srStatPie_ = nullptr;
     // tbStat: rpm, pie, time, deviation, misfires, synchronous, average rpm, align.
-    enum TPageButton { pbRpm, pbPie, pbTime, pbDevi, pbFail, pbSynchro, pbRpmAvr, pbAlign, kPageButtons };
+    enum TPageButton {
+        pbRpm,
+        pbPie,
+        pbTime,
+        pbDevi,
+        pbFail,
+        pbSynchro,
+        pbRpmAvr,
+        pbAlign,
+        kPageButtons
+    };
     std::array<QToolButton*, kPageButtons> pageButtons_{};
     void SyncPageButtons();
     std::array<TMarkerToolEx*, 2> statMarkers_{};

@@ -7,17 +7,20 @@
 
 namespace vx {
 
-struct TSecChartState {              // the main chart
-    int ViewMode = 0;                // 0 parade, 1 compact parade, 2 raster, 3 overlay
+struct TSecChartState {  // the main chart
+    int ViewMode = 0;    // 0 parade, 1 compact parade, 2 raster, 3 overlay
     bool WasteSpark = false, ContiSpark = false, CylinderPanel = true, IgnitionParam = false;
-    bool CylinderVisible[12] = {true,true,true,true,true,true,true,true,true,true,true,true};
-    std::map<std::string, std::string> Keys; // every other workspace key of the chart, name -> text value
+    bool CylinderVisible[12] = {true, true, true, true, true, true,
+                                true, true, true, true, true, true};
+    std::map<std::string, std::string>
+        Keys;  // every other workspace key of the chart, name -> text value
 };
-struct TSecStatState {               // the statistics side
-    int StorageUnit = 0;             // 0 ms, 1 degrees, 2 percent
-    bool Rpm = false, ResultPanel = true, LineChart = false, AutoScale = false, SynchroScroll = false,
-         AxisLabel = false, BarAvrValue = false, BarPaintMode = false;
-    std::map<std::string, std::string> Keys; // every other workspace key of the panels, name -> text value
+struct TSecStatState {    // the statistics side
+    int StorageUnit = 0;  // 0 ms, 1 degrees, 2 percent
+    bool Rpm = false, ResultPanel = true, LineChart = false, AutoScale = false,
+         SynchroScroll = false, AxisLabel = false, BarAvrValue = false, BarPaintMode = false;
+    std::map<std::string, std::string>
+        Keys;  // every other workspace key of the panels, name -> text value
 };
 
 }  // namespace vx

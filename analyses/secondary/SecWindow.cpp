@@ -5,13 +5,13 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -54,7 +54,6 @@ public:
 }  // namespace
 
 namespace {
-
 
 // The Qt key of a virtual key the main window passes on (letters and function keys).
 int QtKeyOf(int key) {
@@ -148,7 +147,9 @@ TfmSec::~TfmSec() {
     unit_.AttachWindow(nullptr);
 }
 
-const TResultList& TfmSec::Lines() const { return shared_->Lines; }
+const TResultList& TfmSec::Lines() const {
+    return shared_->Lines;
+}
 
 // ---------------------------------------------------------------------------------------
 // The analysis and its hooks
@@ -216,7 +217,8 @@ TSecChunk TfmSec::Chunk(bool orAnalysed) const {
 }
 
 void TfmSec::TakeStorageUnit() {
-    if (stat_ != nullptr) analysis_->StorageUnit = static_cast<TStorageUnit>(stat_->State().StorageUnit);
+    if (stat_ != nullptr)
+        analysis_->StorageUnit = static_cast<TStorageUnit>(stat_->State().StorageUnit);
 }
 
 // The record's checks and preparation run here; its chunks on the worker pool, the views
@@ -229,7 +231,8 @@ void TfmSec::RunRecord() {
         AfterCalc(false);
         return;
     }
-    const auto total = static_cast<std::int64_t>(analysis_->Engine().Prm.Work.Source.Header.Samples);
+    const auto total =
+        static_cast<std::int64_t>(analysis_->Engine().Prm.Work.Source.Header.Samples);
     dialog_ = total > kSecDialogSamples;
     if (dialog_) host_.Broadcast(kSecWindowsDisabled);
     calculating_ = true;
@@ -239,8 +242,9 @@ void TfmSec::RunRecord() {
     QPointer<TfmSec> self(this);
     runner_->Start(
         [keep = shared_, out, clock = host_.WorkerClock()](TAnalysisRunner::TRun& run) {
-            TProgressSink sink([&run](std::int64_t done, std::int64_t all) { return run.Report(done, all); },
-                               clock);
+            TProgressSink sink(
+                [&run](std::int64_t done, std::int64_t all) { return run.Report(done, all); },
+                clock);
             *out = keep->Analysis->RunStarted(sink);
         },
         [self, keep = shared_, out](bool) {
@@ -249,7 +253,9 @@ void TfmSec::RunRecord() {
     if (dialog_) runner_->ShowProgress();
 }
 
-TProgressDialog* TfmSec::Progress() const { return runner_->Progress(); }
+TProgressDialog* TfmSec::Progress() const {
+    return runner_->Progress();
+}
 
 void TfmSec::RecordEnded(const TSecRun& run) {
     chart_->SetAnalysis(analysis_);
@@ -357,7 +363,9 @@ void TfmSec::AttachViews() {
     };
     MapMarkerTime = [this](double x) { return chart_->MarkerTime(x); };
     chart_->MarkersChanged = [this](double x1, double x2) { ChangeMarkerPos(x1, x2); };
-    chart_->MarkerDblClick = [this](int marker, double x1, double x2) { DblClickMarker(marker, x1, x2); };
+    chart_->MarkerDblClick = [this](int marker, double x1, double x2) {
+        DblClickMarker(marker, x1, x2);
+    };
     chart_->MarkerBoxVisibleChanged = [this](bool visible) { btMarkerPosBox->SetDown(visible); };
 }
 
@@ -385,8 +393,8 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     in.OrderValid = ParseFiringOrder(cbCylinderOrder->currentText().toStdString(), &order, &n);
     in.Settings = panelSettings_;
     const TSecondaryOptions& o = unit_.Options;
-    in.Options = {o.TimeAbsence, o.TimePresence, o.TimeContShow, o.LockDraw, o.AutoPolarity,
-                  o.CalcWithLfc};
+    in.Options = {o.TimeAbsence, o.TimePresence, o.TimeContShow,
+                  o.LockDraw,    o.AutoPolarity, o.CalcWithLfc};
     const TCarPrm car = host_.Car();
     in.CarRpmIdle = car.RpmIdle;
     in.CarRpmIdleD = car.RpmIdleD;
@@ -493,9 +501,10 @@ void TfmSec::UpdateCalcButton() {
         btCalc->SetGroupIndex(0);
         btCalc->SetDown(false);
         btCalc->SetCaption("Анализ");
-        btCalc->setToolTip(Q("Выполнить диагностику вторичной цепи системы зажигания на основании "
-                             "ранее полученных данных (F9). Запустить процесс диагностики - щелчок + "
-                             "Ctrl (Ctrl+F9)"));
+        btCalc->setToolTip(
+            Q("Выполнить диагностику вторичной цепи системы зажигания на основании "
+              "ранее полученных данных (F9). Запустить процесс диагностики - щелчок + "
+              "Ctrl (Ctrl+F9)"));
         btCalc->setProperty("fontColour", 0x905050);
         btCalc->setProperty("downColour", static_cast<int>(clBtnFace));
     } else {
@@ -504,11 +513,13 @@ void TfmSec::UpdateCalcButton() {
         btCalc->setProperty("downColour", static_cast<int>(kSecRunDownColour));
         if (btCalc->Down()) {
             btCalc->SetCaption("Стоп");
-            btCalc->setToolTip(Q("Остановить процесс диагностики вторичной цепи системы зажигания (F11)"));
+            btCalc->setToolTip(
+                Q("Остановить процесс диагностики вторичной цепи системы зажигания (F11)"));
             btCalc->setProperty("fontColour", static_cast<int>(clRed));
         } else {
             btCalc->SetCaption("Пуск");
-            btCalc->setToolTip(Q("Запустить процесс диагностики вторичной цепи системы зажигания (F9)"));
+            btCalc->setToolTip(
+                Q("Запустить процесс диагностики вторичной цепи системы зажигания (F9)"));
             btCalc->setProperty("fontColour", static_cast<int>(clGreen));
         }
     }
@@ -542,7 +553,8 @@ void TfmSec::CollectSettings() {
         const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
         // Rounded both ways, a split read back gives the same percent.
         if (total > 0)
-            settings_.SplitPercent = std::clamp(static_cast<int>(std::lround(100.0 * sizes[0] / total)), 0, 100);
+            settings_.SplitPercent =
+                std::clamp(static_cast<int>(std::lround(100.0 * sizes[0] / total)), 0, 100);
     }
     settings_.Panel = ControlsNow();
     settings_.Panel.ControlClosed = !ControlPanelOpen();
@@ -592,7 +604,8 @@ void TfmSec::ApplyFileBlock() {
 void TfmSec::ApplyCar() {
     const TCarPrm car = host_.Car();
     panelUpdating_ = true;
-    if (car.IgnitionType >= 1 && car.IgnitionType <= 3) cbIgnitionType->setCurrentIndex(car.IgnitionType - 1);
+    if (car.IgnitionType >= 1 && car.IgnitionType <= 3)
+        cbIgnitionType->setCurrentIndex(car.IgnitionType - 1);
     if (!std::isnan(car.SparkAngle)) seSparkAngle->SetValue(std::clamp(car.SparkAngle, 0.0, 90.0));
     if (!car.CylinderOrder.empty() && car.CylinderOrder.size() <= kSecOrderMax)
         SetFiringOrderText(*cbCylinderOrder, Q(car.CylinderOrder));
@@ -631,7 +644,9 @@ bool TfmSec::KeyDown(int& key, TShiftState shift) {
     const bool plain = (shift & (ssCtrl | ssAlt | ssShift)) == 0;
     bool took = true;
     if (key == VK_F1 + 4 || key == VK_F1 + 5 || key == VK_F1 + 6) {
-        ModeClick(key == VK_F1 + 4 ? btGeneral : key == VK_F1 + 5 ? btSingleCylinder : btContiguous);
+        ModeClick(key == VK_F1 + 4   ? btGeneral
+                  : key == VK_F1 + 5 ? btSingleCylinder
+                                     : btContiguous);
     } else if (key == VK_F1 + 7 && ctrl) {
         btMarkerPosBox->Click();
     } else if (key == VK_F1 + 7 && plain) {
@@ -652,7 +667,10 @@ bool TfmSec::KeyDown(int& key, TShiftState shift) {
         SetStatSideOpen(!StatSideOpen());
     } else if (ForwardKey(key, shift)) {
     } else if (key == 'R' && plain) {
-        if (gbResult->isVisibleTo(this)) gbResult->hide(); else gbResult->show();
+        if (gbResult->isVisibleTo(this))
+            gbResult->hide();
+        else
+            gbResult->show();
     } else {
         took = false;
     }
@@ -684,7 +702,9 @@ void TfmSec::SetControlPanelOpen(bool open) {
         btMarkerPosBox->Click();
 }
 
-bool TfmSec::ControlPanelOpen() const { return scControl_->isVisibleTo(this); }
+bool TfmSec::ControlPanelOpen() const {
+    return scControl_->isVisibleTo(this);
+}
 
 void TfmSec::SetStatSideOpen(bool open) {
     const QList<int> sizes = spMain->sizes();
@@ -694,11 +714,14 @@ void TfmSec::SetStatSideOpen(bool open) {
         return;
     }
     statHost_->show();
-    const int chart = static_cast<int>(std::lround(total * std::clamp(settings_.SplitPercent, 0, 100) / 100.0));
+    const int chart =
+        static_cast<int>(std::lround(total * std::clamp(settings_.SplitPercent, 0, 100) / 100.0));
     spMain->setSizes({chart, total - chart});
 }
 
-bool TfmSec::StatSideOpen() const { return statHost_->isVisibleTo(this); }
+bool TfmSec::StatSideOpen() const {
+    return statHost_->isVisibleTo(this);
+}
 
 bool TfmSec::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {

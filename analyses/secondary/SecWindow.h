@@ -18,8 +18,8 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
-#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/secondary/SecPanel.h"
 #include "analyses/secondary/SecondaryUnit.h"
@@ -100,7 +100,9 @@ public:
     TSecAnalysis& Analysis() { return *analysis_; }
     const TSecAnalysis& Analysis() const { return *analysis_; }
     // No results while a record is being analysed.
-    bool HasResults() const override { return !calculating_ && analysis_->Engine().HasResults != 0; }
+    bool HasResults() const override {
+        return !calculating_ && analysis_->Engine().HasResults != 0;
+    }
     // A record is being analysed on the worker pool.
     bool Calculating() const { return calculating_; }
     // The progress dialog of that run (null when none shows).

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "analyses/secondary/SecSettings.h"
 #include "analyses/common/widgets/AnalysisUnit.h"
+#include "analyses/secondary/SecSettings.h"
 
 namespace vx {
 
@@ -20,7 +20,7 @@ struct TSecondaryOptions {
     bool LockDraw = false;
     bool RestoreOpt = true;
     bool AutoPolarity = true;
-    bool CalcWithLfc = true;     // the first-cylinder channel joins the analysis
+    bool CalcWithLfc = true;      // the first-cylinder channel joins the analysis
     double FailCycleTime = 0.05;  // misfire: relative lengthening of a working stroke
     bool FailRpmDown = false;
     bool FailRpmIdle = false;

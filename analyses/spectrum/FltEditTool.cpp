@@ -34,8 +34,7 @@ void TFltEditTool::MouseEvent(TToolMouseEventKind kind, TMouseButton button, TSh
     TChart* chart = ParentChart();
     if (!Enabled || !Curve || !chart || Curve->Count() < 2) return;
     const std::int64_t now = Clock ? Clock() : SteadyMilliseconds();
-    const TFltEditOutcome o =
-        model_.Mouse(*Curve, Axes(), kind, button == mbLeft, x, y, now);
+    const TFltEditOutcome o = model_.Mouse(*Curve, Axes(), kind, button == mbLeft, x, y, now);
     if (o.Cursor != 0) SetControlCursor(*chart, o.Cursor);
     if (o.Repaint) {
         if (OnCurveChanged) OnCurveChanged();

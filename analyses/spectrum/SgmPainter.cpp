@@ -65,8 +65,9 @@ bool PaintSpectrogram(const TSpectrogram& s, const TSgmView& v, int width, int h
         for (int x = 0; x < width; ++x) {
             const int i = frameOf[static_cast<std::size_t>(x)];
             if (i >= 0)
-                row[static_cast<std::size_t>(x)] = PixelWord(
-                    s.Colours[static_cast<std::size_t>(i) * kSgmBins + static_cast<std::size_t>(k)]);
+                row[static_cast<std::size_t>(x)] =
+                    PixelWord(s.Colours[static_cast<std::size_t>(i) * kSgmBins +
+                                        static_cast<std::size_t>(k)]);
         }
         std::memcpy(line, row.data(), row.size() * 4);
     }

@@ -11,7 +11,9 @@ namespace vx {
 
 TSgmPoint::TSgmPoint(QObject* owner, const TSgmPointHost* host) : TPlotPoint(owner), host_(host) {}
 
-void TSgmPoint::Place() { PlaceAt(F.X, F.Y); }
+void TSgmPoint::Place() {
+    PlaceAt(F.X, F.Y);
+}
 
 void TSgmPoint::TakeBoxCentre() {
     if (!CentreValues(F.X, F.Y)) return;

@@ -10,8 +10,8 @@
 
 namespace vx {
 
-
-// The controls for a point (its checks X, Y, Z, remark); the default entry follows the point defaults.
+// The controls for a point (its checks X, Y, Z, remark); the default entry follows the point
+// defaults.
 TPointForm SgmFormFromPoint(const TSpaPointRecord& p, const TSpaPointDefaults& d);
 // The controls into the point (the remark cut to 64 characters); no colour switches the
 // spectrogram's colour on, any other colour switches it off and becomes the background.

@@ -20,13 +20,14 @@ namespace vx {
 
 namespace {
 
-QString U(const std::string& s) { return QString::fromStdString(s); }
+QString U(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 }  // namespace
 
 TSgmPointSetupDialog::TSgmPointSetupDialog(const TSgmPointSetupContext& context, QWidget* owner)
-    : QDialog(owner, kPointDialogFlags),
-      context_(context) {
+    : QDialog(owner, kPointDialogFlags), context_(context) {
     setObjectName(QStringLiteral("SgmPointSetupDialog"));
     BuildControls();
     FormShow();
@@ -36,8 +37,9 @@ void TSgmPointSetupDialog::BuildControls() {
     setWindowTitle(QString::fromUtf8("Настройка параметров точки"));
     static_cast<TPointDialogParts&>(*this) = MakePointDialogParts(this, "Цвет оси Z");
     const auto axisCheck = [this](const char* letter) {
-        return HintCheck(this, std::string("Значение оси ") + letter,
-                         std::string("Показать / скрыть позицию точки в координатах оси ") + letter);
+        return HintCheck(
+            this, std::string("Значение оси ") + letter,
+            std::string("Показать / скрыть позицию точки в координатах оси ") + letter);
     };
     cbShowX = axisCheck("X");
     cbShowY = axisCheck("Y");
@@ -57,9 +59,9 @@ void TSgmPointSetupDialog::BuildControls() {
     seStep->setMaxLength(5);
     lbStep = HintLabel(this, "Копировать с шагом:",
                        "Задайте шаг копирования точки в единицах оси X" + degreeStep, seStep);
-    btCopy = HintButton(this, "Копировать",
-                        "Копировать текущую точку в пределах границ оси X с заданным шагом" +
-                            degreeCopy);
+    btCopy = HintButton(
+        this, "Копировать",
+        "Копировать текущую точку в пределах границ оси X с заданным шагом" + degreeCopy);
     btCopy->installEventFilter(this);
 
     auto* grid = new QGridLayout;
@@ -76,16 +78,16 @@ void TSgmPointSetupDialog::BuildControls() {
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     LayOutPointDialog(this, *this, {cbShowX, cbShowY, cbShowZ, cbShowRem}, grid);
-    SetTabChain({cbShowX, cbShowY, cbShowZ, cbShowRem, cbCorner, edRemark, ceColor, cbBgDraw, seStep,
-                 btCopy, btDefault, btAll, btOk, btCancel});
+    SetTabChain({cbShowX, cbShowY, cbShowZ, cbShowRem, cbCorner, edRemark, ceColor, cbBgDraw,
+                 seStep, btCopy, btDefault, btAll, btOk, btCancel});
 
     connect(btDefault, &QPushButton::clicked, this, [this] { btDefaultClick(); });
     connect(btAll, &QPushButton::clicked, this, [this] { btAllClick(); });
     connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(btCopy, &QPushButton::clicked, this, [this] {
-        const bool ctrl = releaseCtrl_ ||
-                          (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+        const bool ctrl =
+            releaseCtrl_ || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
         releaseCtrl_ = false;
         btCopyClick(ctrl);
     });
@@ -102,9 +104,8 @@ void TSgmPointSetupDialog::FormShow() {
     const TSpaPointDefaults defaults = context_.Defaults ? *context_.Defaults : TSpaPointDefaults{};
     if (context_.Point) SetForm(SgmFormFromPoint(*context_.Point, defaults));
     if (context_.Degrees)
-        seStep->setText(context_.Cylinders > 0
-                            ? QString::number(SgmBlankStep(context_.Cylinders))
-                            : QString());
+        seStep->setText(context_.Cylinders > 0 ? QString::number(SgmBlankStep(context_.Cylinders))
+                                               : QString());
     else
         seStep->setText(QStringLiteral("1"));
 }

@@ -26,9 +26,9 @@ struct TSgmPointSetupContext {
     TSpaPointDefaults* Defaults = nullptr;
     // Every point of the chart (copies made meanwhile included).
     std::function<std::vector<TSpaPointRecord*>()> AllPoints;
-    bool Degrees = false;                     // the bar shows crank degrees
-    int Cylinders = 0;                        // of the ruler's firing order
-    int Exponent = 0;                         // the bar's SI exponent in time format
+    bool Degrees = false;  // the bar shows crank degrees
+    int Cylinders = 0;     // of the ruler's firing order
+    int Exponent = 0;      // the bar's SI exponent in time format
     bool ShowHint = true;
     std::function<void()> Beep;
     std::function<void()> Repaint;

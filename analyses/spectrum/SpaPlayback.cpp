@@ -34,7 +34,8 @@ bool TSpaPlayback::Play(bool loop) {
     if (device_) device_->Close();
     if (!device_) device_ = sound_.CreateDevice();
     std::string error;
-    if (!device_ || !device_->Open(WaveRate(hooks_.Rate()), [this] { BufferDone(); }, error)) {
+    if (!device_ || !device_->Open(
+                        WaveRate(hooks_.Rate()), [this] { BufferDone(); }, error)) {
         Fail(TFailure::Open, error);
         return false;
     }
@@ -107,7 +108,9 @@ void TSpaPlayback::MarkerTick() {
     hooks_.ShowMarkers(true, false);
 }
 
-void TSpaPlayback::StopTick() { Stop(false); }
+void TSpaPlayback::StopTick() {
+    Stop(false);
+}
 
 void TSpaPlayback::StopTimers() {
     if (markerTimer_) timers_.Stop(markerTimer_);

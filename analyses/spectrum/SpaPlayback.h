@@ -33,10 +33,10 @@ struct TSpaPlaybackHooks {
     std::function<std::span<const double>()> SourceX, SourceY;  // the source trace (srSrc)
     // The source chart's selection (stxSrc): start and end X, when there is one.
     std::function<std::optional<std::pair<double, double>>()> Selection;
-    std::function<bool()> Registering;       // a registration runs: nothing plays
-    std::function<double()> Rate;            // seFrec
-    std::function<bool()> SyncScroll;        // btSyncScroll down
-    std::function<void(bool)> SetPlayDown;   // btPlay's state
+    std::function<bool()> Registering;      // a registration runs: nothing plays
+    std::function<double()> Rate;           // seFrec
+    std::function<bool()> SyncScroll;       // btSyncScroll down
+    std::function<void(bool)> SetPlayDown;  // btPlay's state
     // Both play markers to x (a hidden one also takes it as its first place).
     std::function<void(double)> PlaceMarkers;
     std::function<void(bool visible, bool draggable)> ShowMarkers;
@@ -47,7 +47,8 @@ struct TSpaPlaybackHooks {
 
 class TSpaPlayback {
 public:
-    static constexpr int kMarkerMs = 50;  // the play marker's step, and the stop's delay after the end
+    static constexpr int kMarkerMs =
+        50;  // the play marker's step, and the stop's delay after the end
 
     TSpaPlayback(TWaveOutSystem& sound, TTimerService& timers, TSpaPlaybackHooks hooks);
     ~TSpaPlayback();

@@ -14,7 +14,9 @@ namespace vx {
 
 namespace {
 
-std::string Section(std::size_t i) { return kSgmSection + std::to_string(i); }
+std::string Section(std::size_t i) {
+    return kSgmSection + std::to_string(i);
+}
 
 // A point's section as the file holds it: R is the time after the source's start, Format
 // the format the point was in.
@@ -55,9 +57,9 @@ void WriteSpaPointFile(IniFile& ini, std::span<const TSpaPointRecord> points, do
     TIniSectionWriter(ini, kSgmSection).Int(kCountKey, static_cast<int>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i) {
         const TSpaPointRecord& p = points[i];
-        TStoredPoint stored{p.X,       p.Y,      p.Time - tStart, p.Format, p.ShowX,
-                            p.ShowY,   p.ShowZ,  p.ShowRem,       p.Remark, p.Corner,
-                            p.Colour,  p.BgFromZ, p.DrawBg};
+        TStoredPoint stored{p.X,      p.Y,       p.Time - tStart, p.Format, p.ShowX,
+                            p.ShowY,  p.ShowZ,   p.ShowRem,       p.Remark, p.Corner,
+                            p.Colour, p.BgFromZ, p.DrawBg};
         const std::string section = Section(i);
         TIniSectionWriter writer(ini, section);
         PointKeys(writer, stored);
@@ -78,8 +80,8 @@ std::vector<TSpaPointRecord> ReadSpaPointFile(const IniFile& ini, double tStart,
         TSpaPointRecord p;
         SgmApplyDefaults(defaults, p);
         // A key the section lacks keeps the default; X, Y and R have none.
-        TStoredPoint stored{nan,      nan,     nan,       0,  p.ShowX,  p.ShowY, p.ShowZ,
-                            p.ShowRem, "",     p.Corner, p.Colour, p.BgFromZ, p.DrawBg};
+        TStoredPoint stored{nan,       nan, nan,      0,        p.ShowX,   p.ShowY, p.ShowZ,
+                            p.ShowRem, "",  p.Corner, p.Colour, p.BgFromZ, p.DrawBg};
         const std::string section = Section(static_cast<std::size_t>(i));
         const TIniSectionReader reader(ini, section);
         PointKeys(reader, stored);

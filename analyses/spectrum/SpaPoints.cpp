@@ -67,9 +67,7 @@ void TfmSpa::MakePointHost() {
     };
     h.FormatX = [this](double x) { return cscbSgm->Model().FormatAxisValue(true, false, x); };
     h.Degrees = [this] { return cscbSgm->Model().AxisFormat() == afDegree; };
-    h.ValueToSig = [this](double x) {
-        return Ruler().ValueToSig(x);
-    };
+    h.ValueToSig = [this](double x) { return Ruler().ValueToSig(x); };
     h.DB = [this] { return btYdB->Down(); };
     h.Setup = [this](TSgmPoint& point) { SetupPoint(point); };
     h.CursorText = [this](int x, int y) {
@@ -188,7 +186,8 @@ void TfmSpa::CopyPoint(TSgmPoint& point, double step, bool numbered) {
     if (plan.Copies.empty() && plan.OwnCylinder == 0) return;
     const TToolRepaintHold hold(&TChartToolsEx::Of(*chSgm));
     const std::string remark = point.F.Remark;
-    if (plan.OwnCylinder != 0) point.F.Remark = CutRemark(SgmNumberedRemark(plan.OwnCylinder, remark));
+    if (plan.OwnCylinder != 0)
+        point.F.Remark = CutRemark(SgmNumberedRemark(plan.OwnCylinder, remark));
     for (const TSgmCopy& copy : plan.Copies) {
         TSgmPoint* p = AddSgmPoint(0, 0, point.F.Y, copy.X);
         if (copy.Cylinder != 0) p->F.Remark = CutRemark(SgmNumberedRemark(copy.Cylinder, remark));

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/IniSectionKeys.h"
 #include "platform/ByteRecord.h"
 #include "platform/Cp1251.h"
-#include "app/IniSectionKeys.h"
 #include "platform/IniFile.h"
 
 namespace vx {

@@ -25,10 +25,14 @@ void TSpaUnit::ReadSettings(const IniFile& ini) {
     // A stored folder that is gone gives the default one.
     const std::string& program = Config().ProgramFolder;
     if (!program.empty()) {
-    Settings.OpenFlt = ReadDirFromIni(ini, kSpaSection, "OpenFlt", DefaultFolder("Flt"), program);
-    Settings.SaveFlt = ReadDirFromIni(ini, kSpaSection, "SaveFlt", DefaultFolder("Flt"), program);
-    Settings.OpenSgm = ReadDirFromIni(ini, kSpaSection, "OpenSgm", DefaultFolder("Sgm"), program);
-    Settings.SaveSgm = ReadDirFromIni(ini, kSpaSection, "SaveSgm", DefaultFolder("Sgm"), program);
+        Settings.OpenFlt =
+            ReadDirFromIni(ini, kSpaSection, "OpenFlt", DefaultFolder("Flt"), program);
+        Settings.SaveFlt =
+            ReadDirFromIni(ini, kSpaSection, "SaveFlt", DefaultFolder("Flt"), program);
+        Settings.OpenSgm =
+            ReadDirFromIni(ini, kSpaSection, "OpenSgm", DefaultFolder("Sgm"), program);
+        Settings.SaveSgm =
+            ReadDirFromIni(ini, kSpaSection, "SaveSgm", DefaultFolder("Sgm"), program);
     }
     Settings.RestoreOpt = RestoreOpt;
     if (window_ != nullptr) window_->ShowSettings();
@@ -39,7 +43,9 @@ void TSpaUnit::WriteSettings(IniFile& ini) {
     Settings.RestoreOpt = RestoreOpt;
     TSpaBoxKeys boxes;
     if (window_ != nullptr)
-        boxes.Write = [this](IniFile& i, const std::string& prefix) { window_->WriteBox(i, prefix); };
+        boxes.Write = [this](IniFile& i, const std::string& prefix) {
+            window_->WriteBox(i, prefix);
+        };
     WriteSpaSettings(ini, Settings, &boxes);
 }
 

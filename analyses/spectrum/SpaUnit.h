@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analyses/spectrum/SpaSettings.h"
 #include "analyses/common/widgets/AnalysisUnit.h"
+#include "analyses/spectrum/SpaSettings.h"
 
 namespace vx {
 

@@ -77,7 +77,9 @@ TSpaRange SpaSrcYRange(std::span<const double> y) {
     return {lo - margin, hi + margin};
 }
 
-TSpaRange SpaNoDataXRange(bool rulerSource) { return {0, rulerSource ? 720.0 : 1.0}; }
+TSpaRange SpaNoDataXRange(bool rulerSource) {
+    return {0, rulerSource ? 720.0 : 1.0};
+}
 
 void SpaHeldToDb(std::span<double> y, double peak) {
     for (double& v : y)

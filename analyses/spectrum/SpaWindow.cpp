@@ -6,11 +6,11 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
@@ -22,12 +22,12 @@
 #include "analyses/common/widgets/ShellParts.h"
 #include "analyses/spectrum/FltEditTool.h"
 #include "analyses/spectrum/SgmAxis.h"
+#include "analyses/spectrum/SgmPainter.h"
 #include "analyses/spectrum/SgmPoint.h"
 #include "analyses/spectrum/SgmPointSetup.h"
-#include "analyses/spectrum/engine/SgmPoints.h"
-#include "analyses/spectrum/SgmPainter.h"
 #include "analyses/spectrum/SpaPointFile.h"
 #include "analyses/spectrum/SpaViews.h"
+#include "analyses/spectrum/engine/SgmPoints.h"
 #include "app/BoxPlace.h"
 #include "app/Broadcast.h"
 #include "app/IniRoutines.h"
@@ -159,7 +159,9 @@ TSpaControls TfmSpa::ControlsNow() const {
 }
 
 void TfmSpa::SetControls(const TSpaControls& c) {
-    (c.Source == kSpaSrcScreen ? btScreen : c.Source == kSpaSrcSelect ? btSelect : btRuler)
+    (c.Source == kSpaSrcScreen   ? btScreen
+     : c.Source == kSpaSrcSelect ? btSelect
+                                 : btRuler)
         ->SetDown(true);
     cbCh->setCurrentIndex(std::clamp(c.Channel, 0, kSpaChannelItems - 1));
     btXLg->SetDown(c.XLg);
@@ -253,7 +255,9 @@ TSpaBlock TfmSpa::BlockRecord() const {
     return EncodeSpaBlock(head, PointRecords());
 }
 
-void TfmSpa::SetEnabled(bool enabled) { setEnabled(enabled); }
+void TfmSpa::SetEnabled(bool enabled) {
+    setEnabled(enabled);
+}
 
 void TfmSpa::UpdateLanguageTexts() {
     // One language: the texts are the controls' own.
@@ -324,7 +328,9 @@ void TfmSpa::RestartDrawTimer() {
     });
 }
 
-bool TfmSpa::DrawTimerRunning() const { return drawTimer_ != 0 && timers_.Running(drawTimer_); }
+bool TfmSpa::DrawTimerRunning() const {
+    return drawTimer_ != 0 && timers_.Running(drawTimer_);
+}
 
 TSpaSettings TfmSpa::RunSettings() const {
     TSpaSettings s;
@@ -356,8 +362,8 @@ void TfmSpa::ShowErrors() {
     const auto show = [](QLabel* panel, const TSpaError& e, TChart* chart) {
         panel->setVisible(e.Visible);
         if (!e.Visible) return;
-        panel->setText(QString("<b>%1</b><br>%2").arg(Q(e.Caption).toHtmlEscaped(),
-                                                       Q(e.Text).toHtmlEscaped()));
+        panel->setText(QString("<b>%1</b><br>%2")
+                           .arg(Q(e.Caption).toHtmlEscaped(), Q(e.Text).toHtmlEscaped()));
         const int w = std::min(chart->width() - 20, 420);
         panel->setFixedWidth(std::max(100, w));
         panel->adjustSize();
@@ -511,7 +517,9 @@ void TfmSpa::btFltClick(bool reset) {
     Calculate();
 }
 
-bool TfmSpa::Held(int index) const { return btFft[static_cast<std::size_t>(index)]->Down(); }
+bool TfmSpa::Held(int index) const {
+    return btFft[static_cast<std::size_t>(index)]->Down();
+}
 
 const std::vector<double>& TfmSpa::HeldY(int index) const {
     return holdY_[static_cast<std::size_t>(index)];
@@ -613,27 +621,44 @@ bool TfmSpa::KeyDown(int& key, TShiftState shift) {
     // With Alt a letter or digit opens the main menu's items (Alt+F "Анализ", Alt+S …).
     if ((shift & ssAlt) != 0) return false;
     switch (key) {
-        case VK_SPACE: return press(btPlay);
-        case '1': return press(btFft[0]);
-        case '2': return press(btFft[1]);
-        case '3': return press(btFft[2]);
-        case 'A': return press(btAutoScale);
-        case 'D': return press(btDelPoint);
-        case 'F': return press(btFlt);
-        case 'G': return press(btSyncScroll);
-        case 'M': return press(btSyncMarker);
-        case 'O': return press(fftPage ? btOpenFlt : btOpenSgm);
+        case VK_SPACE:
+            return press(btPlay);
+        case '1':
+            return press(btFft[0]);
+        case '2':
+            return press(btFft[1]);
+        case '3':
+            return press(btFft[2]);
+        case 'A':
+            return press(btAutoScale);
+        case 'D':
+            return press(btDelPoint);
+        case 'F':
+            return press(btFlt);
+        case 'G':
+            return press(btSyncScroll);
+        case 'M':
+            return press(btSyncMarker);
+        case 'O':
+            return press(fftPage ? btOpenFlt : btOpenSgm);
         case 'R':
             btFltClick(true);
             key = 0;
             return true;
-        case 'S': return press(fftPage ? btSaveFlt : btSaveSgm);
-        case 'X': return press(btXLg);
-        case 'Y': return press(btYdB);
-        case 'Z': return press(btStop);
-        case VK_F1: return press(btScreen);
-        case VK_F1 + 1: return press(btSelect);
-        case VK_F1 + 2: return press(btRuler);
+        case 'S':
+            return press(fftPage ? btSaveFlt : btSaveSgm);
+        case 'X':
+            return press(btXLg);
+        case 'Y':
+            return press(btYdB);
+        case 'Z':
+            return press(btStop);
+        case VK_F1:
+            return press(btScreen);
+        case VK_F1 + 1:
+            return press(btSelect);
+        case VK_F1 + 2:
+            return press(btRuler);
         case VK_F1 + 7:
             if (shift == 0) {
                 pnSrc->setVisible(!pnSrc->isVisible());
@@ -688,7 +713,9 @@ bool TfmSpa::TextFieldFocused() const {
 
 TGridBoxToolEx* TfmSpa::FocusedTable() const {
     const QWidget* f = QApplication::focusWidget();
-    const auto within = [f](const QWidget* w) { return f != nullptr && (f == w || w->isAncestorOf(f)); };
+    const auto within = [f](const QWidget* w) {
+        return f != nullptr && (f == w || w->isAncestorOf(f));
+    };
     if (within(cscbFft)) return FftMarkerPosBox;
     if (within(cscbSrc)) return SrcMarkerPosBox;
     if (pcFft->currentWidget() == tsFft && !within(cscbSgm)) return FftMarkerPosBox;

@@ -65,7 +65,8 @@ struct TSpaOscView {
 class TfmSpa final : public QWidget, public TSpaWindowPort {
     Q_OBJECT
 public:
-    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .PostponedRun = true};
+    static constexpr TWindowFeatures kFeatures{
+        .Keys = true, .FileBlock = true, .PostponedRun = true};
     TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmSpa() override;
 
@@ -255,7 +256,7 @@ private:
     TTimerService::TTimerId drawTimer_ = 0, errorTimer_ = 0;
     TColor frameColour_ = clBtnShadow;
     bool recalcPending_ = false;
-    bool applying_ = false;  // no run starts while the block is applied
+    bool applying_ = false;       // no run starts while the block is applied
     bool pointZPending_ = false;  // the dB scale changed: the next spectrogram gives the points' Z
     int runs_ = 0;
     bool playLoop_ = false;  // Ctrl+Space: the next Play loops

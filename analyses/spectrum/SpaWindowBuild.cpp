@@ -57,7 +57,6 @@ namespace {
 constexpr int kBarHeight = 18;
 constexpr TColor kHoldColours[3] = {0x008000, 0x800080, 0x008080};
 
-
 // The toolbar's buttons at the widths its layout was made for.
 const TToolButtons ToolButton{24, 8};
 
@@ -136,10 +135,11 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     btScreen = ToolButton.Named(bar, "btScreen", "Экран",
-                          "Спектральный анализ видимого на экране сигнала (F1)", 1, false);
+                                "Спектральный анализ видимого на экране сигнала (F1)", 1, false);
     btSelect = ToolButton.Named(bar, "btSelect", "Выдел.",
-                          "Спектральный анализ выделенного участка сигнала (F2)", 1, false);
-    btRuler = ToolButton.Named(bar, "btRuler", "Линейка",
+                                "Спектральный анализ выделенного участка сигнала (F2)", 1, false);
+    btRuler =
+        ToolButton.Named(bar, "btRuler", "Линейка",
                          "Спектральный анализ участка сигнала в границах линейки (F3)", 1, false);
     btScreen->SetDown(true);
     for (TSpeedButton* b : {btScreen, btSelect, btRuler}) b->OnClick = [this] { ChangeSrc(); };
@@ -148,7 +148,7 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     btYdB = ToolButton.Named(bar, "btYdB", "дБ", "Шкала амплитуды в децибелах (Y)", 3);
     btYdB->OnClick = [this] { btYdBClick(); };
     btFlt = ToolButton.Named(bar, "btFlt", "Фильтр",
-                       "Включить / выключить фильтр (F). Сбросить фильтр (R)", 4);
+                             "Включить / выключить фильтр (F). Сбросить фильтр (R)", 4);
     btFlt->OnClick = [this] { btFltClick(false); };
     btFlt->OnMouseUp = [this](TMouseButton button, TShiftState, int, int) {
         if (button == mbRight) btFltClick(true);
@@ -168,7 +168,7 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
         btFft[static_cast<std::size_t>(i)] = b;
     }
     btAutoScale = ToolButton.Named(bar, "btAutoScale", "Авто",
-                             "Автоматический диапазон частот спектрограммы (A)", 8);
+                                   "Автоматический диапазон частот спектрограммы (A)", 8);
     btAutoScale->OnClick = [this] { btAutoScaleClick(); };
     btDelPoint = ToolButton.Named(bar, "btDelPoint", "Удал.", "Удалить точки спектрограммы (D)", 0);
     btDelPoint->OnClick = [this] { btDelPointClick(); };
@@ -180,7 +180,8 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     btStop = ToolButton.Named(bar, "btStop", "■", "Остановить воспроизведение (Z)", 0);
     btPlay->OnClick = [this] {
         // Ctrl held when Play goes down: the trace plays in a loop.
-        const bool loop = playLoop_ || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+        const bool loop =
+            playLoop_ || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
         if (player_)
             player_->PlayClick(btPlay->Down(), loop);
         else

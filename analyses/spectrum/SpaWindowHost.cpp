@@ -32,8 +32,9 @@ TSpaOscView TfmSpa::OscView() const {
 
 void TfmSpa::ChannelsChanged(std::uint8_t code) {
     // The list is the analyser's own numbered list; the rule is every window's.
-    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
-                       [this] { MarkChannelFrames(); });
+    ChannelCodeChanged(
+        kChannelListRules, code, [this] { RefreshChannelNames(); },
+        [this] { MarkChannelFrames(); });
 }
 
 }  // namespace vx

@@ -90,8 +90,12 @@ void TfmSpa::ClearRequest() {
     if (runner_->Running()) forceNext_ = true;
 }
 
-bool TfmSpa::Calculating() const { return runner_->Running(); }
+bool TfmSpa::Calculating() const {
+    return runner_->Running();
+}
 
-TProgressDialog* TfmSpa::Progress() const { return runner_->Progress(); }
+TProgressDialog* TfmSpa::Progress() const {
+    return runner_->Progress();
+}
 
 }  // namespace vx

@@ -88,7 +88,7 @@ void DumpHeader(const TDataFileContent& c, std::string& out) {
     AppendF(out, "first sample: %lld\n", static_cast<long long>(h.FirstSample));
     AppendF(out, "samples: %u\n", h.Samples);
     AppendF(out, "packets: %d (%u bytes, %u sync)\n", h.Packets, unsigned{h.PacketBytes},
-          unsigned{h.SyncBytes});
+            unsigned{h.SyncBytes});
     AppendF(out, "channels on: %u, scanned: %u\n", unsigned{h.ChannelsOn}, unsigned{h.ScanCount});
 }
 
@@ -101,11 +101,11 @@ void DumpChannels(const TDataFileContent& c, std::string& out) {
         const bool sync = ch == kSyncChannel;
         const bool on = sync ? h.SyncBytes > 0 : h.ChannelOn[static_cast<std::size_t>(ch)] != 0;
         AppendF(out, "channel %d: %s range 0x%02X gain %.9g offset %.9g", ch + 1, on ? "on" : "off",
-              unsigned{h.RangeCode(ch)}, h.Gain[static_cast<std::size_t>(ch)],
-              h.Offset[static_cast<std::size_t>(ch)]);
+                unsigned{h.RangeCode(ch)}, h.Gain[static_cast<std::size_t>(ch)],
+                h.Offset[static_cast<std::size_t>(ch)]);
         if (const TChannelView* v = views[static_cast<std::size_t>(ch)])
             AppendF(out, " caption \"%s\" sensor \"%s\" inverse %u", v->Caption.c_str(),
-                  v->SensorID.c_str(), unsigned{v->Inverse});
+                    v->SensorID.c_str(), unsigned{v->Inverse});
         out += '\n';
     }
 }
@@ -113,13 +113,13 @@ void DumpChannels(const TDataFileContent& c, std::string& out) {
 void DumpMarkers(const TDataFileContent& c, std::string& out) {
     const TViewBlock& v = c.View;
     AppendF(out, "trigger marker: %s channel %u level %.9g pre-trigger %.9g s\n",
-          v.TriggerOn ? "on" : "off", unsigned{v.TriggerCh}, v.TriggerLevel, v.PreTriggerTime);
+            v.TriggerOn ? "on" : "off", unsigned{v.TriggerCh}, v.TriggerLevel, v.PreTriggerTime);
     AppendF(out, "data range: %.9g .. %.9g s\n", v.DataStart, v.DataEnd);
     AppendF(out, "ruler: %s, table %zu, points %zu\n", c.Ruler.Record.Visible ? "shown" : "hidden",
-          c.Ruler.AutotunePositions.size(), c.Ruler.Points.size());
+            c.Ruler.AutotunePositions.size(), c.Ruler.Points.size());
     if (c.Generation == TGeneration::Earlier && c.OldRecorderHeader.HasMarkerPairs())
         AppendF(out, "marker pairs: period %u, phase %d\n",
-              unsigned{c.OldRecorderHeader.MarkerPeriod}, c.OldRecorderHeader.MarkerPhase());
+                unsigned{c.OldRecorderHeader.MarkerPeriod}, c.OldRecorderHeader.MarkerPhase());
 }
 
 struct TChannelStats {
@@ -141,7 +141,8 @@ bool ReplayStats(const TSignalSource& record, const TChunking& chunks, std::stri
     bool grew = true;
     TUnpackPrm prm;
     for (int ch = 0; ch < kAnalogChannels; ++ch)
-        prm.Wanted[static_cast<std::size_t>(ch)] = record.Header.ChannelOn[static_cast<std::size_t>(ch)];
+        prm.Wanted[static_cast<std::size_t>(ch)] =
+            record.Header.ChannelOn[static_cast<std::size_t>(ch)];
     TUnpackResult res;
     const bool ok = replay.Run(chunks, [&](const TReplayChunk& chunk) {
         ++count;
@@ -175,7 +176,8 @@ bool ReplayStats(const TSignalSource& record, const TChunking& chunks, std::stri
         const TChannelStats& s = stats[ch];
         if (!prm.Wanted[ch] || s.Count == 0) continue;
         AppendF(out, "values %zu: %lld, min %.6g V, max %.6g V, mean %.6g V\n", ch + 1,
-              static_cast<long long>(s.Count), s.Min, s.Max, s.Sum / static_cast<double>(s.Count));
+                static_cast<long long>(s.Count), s.Min, s.Max,
+                s.Sum / static_cast<double>(s.Count));
     }
     return true;
 }
@@ -372,7 +374,8 @@ bool ParseAnalyseArgs(const std::vector<std::string_view>& args, TAnalyseArgs& o
         (plain.size() != inputs && !generator)) {
         // The list of the table, so that it names every command there is.
         std::string names;
-        for (const std::string_view c : kCommands) names += (names.empty() ? "" : ", ") + std::string(c);
+        for (const std::string_view c : kCommands)
+            names += (names.empty() ? "" : ", ") + std::string(c);
         error = "the command is: COMMAND FILE, or COMMAND --sim OPTIONS (COMMAND: " + names +
                 "; compare also alone)";
         return false;
@@ -420,8 +423,8 @@ std::string AnalyseUsage() {
          "             most): window, mean, strongest peaks, and the spectrogram's automatic\n"
          "             frequency range\n"},
     };
-    const TCommandHelp all[] = {own[0], own[1], own[2], own[3], CompareHelp(), ElectricalHelp(),
-                                EfficacyHelp()};
+    const TCommandHelp all[] = {own[0],        own[1],           own[2],        own[3],
+                                CompareHelp(), ElectricalHelp(), EfficacyHelp()};
     static_assert(std::size(all) == std::size(kAnalyseCommands));
     std::string usage, text;
     for (const TCommandHelp& h : all) {

@@ -50,7 +50,7 @@ struct TAnalyseArgs {
                           // "electrical", "efficacy"
     std::string File;     // or Preset (neither: compare runs the generator of its type)
     std::optional<TAnalysePreset> Preset;
-    TChunking Chunks;     // whole unless --chunks says otherwise
+    TChunking Chunks;  // whole unless --chunks says otherwise
     bool Help = false;
     TCompareOptions Compare;
     // A command's own settings after its input, as NAME=VALUE words.

@@ -28,7 +28,6 @@ const char* TypeName(int type) {
     return type >= 0 && type <= 6 ? names[type] : "?";
 }
 
-
 constexpr double kGeneratorRate = 10000;
 
 // Codes per unit the generator's record is packed with (the unit simulator's scales).
@@ -243,18 +242,19 @@ bool ParseCompareOption(const std::vector<std::string_view>& args, std::size_t& 
 }
 
 TCommandHelp CompareHelp() {
-    return {"compare [FILE|--sim \"OPTIONS\"] --type K [--channel CH] [--cylinders N]"
-            " [--codes C]\n",
-            "  compare    the cylinder comparison's detector of signal type K (0 any signal,\n"
-           "             1 intake, 2 injectors, 3 exhaust, 4 battery while cranking, 5 fuel\n"
-           "             rail, 6 primary voltage) on channel CH (default 1) and N cylinders\n"
-           "             (default 4): its events, cycles and first-cylinder marks; without a\n"
-           "             file or preset, on the simulator's own signal of the type. --codes C\n"
-           "             reads the channel as (code - 2048) / C, the scale of vextor4-unitsim's\n"
-           "             kinds (50 for injector, starter, primary; 10000 exhaust; 500 rail).\n"
-           "             Then the whole comparison over the record (every question answered\n"
-           "             yes): its cycles with the slots' samples, angles and times, both\n"
-           "             statistics panels' captions and bars, the averaged signal's length\n"};
+    return {
+        "compare [FILE|--sim \"OPTIONS\"] --type K [--channel CH] [--cylinders N]"
+        " [--codes C]\n",
+        "  compare    the cylinder comparison's detector of signal type K (0 any signal,\n"
+        "             1 intake, 2 injectors, 3 exhaust, 4 battery while cranking, 5 fuel\n"
+        "             rail, 6 primary voltage) on channel CH (default 1) and N cylinders\n"
+        "             (default 4): its events, cycles and first-cylinder marks; without a\n"
+        "             file or preset, on the simulator's own signal of the type. --codes C\n"
+        "             reads the channel as (code - 2048) / C, the scale of vextor4-unitsim's\n"
+        "             kinds (50 for injector, starter, primary; 10000 exhaust; 500 rail).\n"
+        "             Then the whole comparison over the record (every question answered\n"
+        "             yes): its cycles with the slots' samples, angles and times, both\n"
+        "             statistics panels' captions and bars, the averaged signal's length\n"};
 }
 
 int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
@@ -286,12 +286,12 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
 
     AppendF(out, "%s\n", name.c_str());
     AppendF(out, "type: %d (%s), channel %d, cylinders %d\n", o.Type, TypeName(o.Type), o.Channel,
-          o.Cylinders);
+            o.Cylinders);
     // A record without sync bytes gives none (its windows read zeros in their place).
     const std::int64_t syncBytes =
         generated ? run.SyncCount() : (in.Record.Header.SyncBytes > 0 ? run.SyncCount() : 0);
     AppendF(out, "rate: %.6g Hz, samples: %lld, sync bytes: %lld\n", run.Rate,
-          static_cast<long long>(run.Count()), static_cast<long long>(syncBytes));
+            static_cast<long long>(run.Count()), static_cast<long long>(syncBytes));
 
     try {
         DetectCmpEvents(run, o.Type);
@@ -313,14 +313,14 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
         }
         if (events == 0)
             AppendF(out, "failure: %s\n",
-                  run.FailureText.empty() ? "too few events" : run.FailureText.c_str());
+                    run.FailureText.empty() ? "too few events" : run.FailureText.c_str());
         AppendF(out, "cycles: %zu\n", run.CycleStart.size());
         for (std::size_t k = 0; k < run.CycleStart.size(); ++k)
             AppendF(out, "cycle %zu: start %.10g length %.10g\n", k + 1, run.CycleStart[k],
-                  run.CycleLength[k]);
+                    run.CycleLength[k]);
         if (run.Converted)
             AppendF(out, "conversion: slope %.10g offset %.10g\n", run.ConvertSlope,
-                  run.ConvertOffset);
+                    run.ConvertOffset);
     }
     try {
         SeekCmpSyncMarks(run);
@@ -333,8 +333,8 @@ int RunCompare(const TAnalyseArgs& args, std::string& out, std::string& error) {
         AppendF(out, "mark %zu: %.10g\n", k + 1, run.Marks[k]);
     if (generated) {
         TCompareInput packed;
-        if (!PackCmpRecord(generatedSignal, generatedSync, 0, GeneratorCodes(o.Type),
-                           packed.Header, packed.Simulated, error))
+        if (!PackCmpRecord(generatedSignal, generatedSync, 0, GeneratorCodes(o.Type), packed.Header,
+                           packed.Simulated, error))
             return 1;
         packed.Snap.Source = packed.Simulated.Source();
         FillSnapshot(packed.Header, packed.Snap);

@@ -91,11 +91,11 @@ void PrintSeries(const char* name, const std::vector<double>& v, std::string& ou
 TCommandHelp EfficacyHelp() {
     return {"efficacy FILE|--sim \"OPTIONS\" [SETTING ...]\n",
             "  efficacy   the cylinder-efficacy analysis (crank sensor and the\n"
-           "             first-cylinder marks of the synchronisation channel): result lines,\n"
-           "             crank speed, spark advance, idle and load bars, relative compression;\n"
-           "             settings after the input: cps=1..8 (a preset's efficacy or crank\n"
-           "             channel, else 1), pattern=60-2, idle=800, work=1400, spark=10,\n"
-           "             order=1-3-4-2, trigger=1; --chunks other than whole: online steps\n"};
+            "             first-cylinder marks of the synchronisation channel): result lines,\n"
+            "             crank speed, spark advance, idle and load bars, relative compression;\n"
+            "             settings after the input: cps=1..8 (a preset's efficacy or crank\n"
+            "             channel, else 1), pattern=60-2, idle=800, work=1400, spark=10,\n"
+            "             order=1-3-4-2, trigger=1; --chunks other than whole: online steps\n"};
 }
 
 bool SetUpEfficacy(const TAnalyseArgs& args, const TAnalyseInput& in, TCyfEngine& e,
@@ -166,13 +166,18 @@ int RunEfficacy(const TAnalyseArgs& args, std::string& out, std::string& error) 
             ++n;
         }
     if (n > 0)
-        AppendF(out, "spark advance: %d pulses, mean %.2f, %.2f .. %.2f\n", n, sum / n, r.SaMin, r.SaMax);
+        AppendF(out, "spark advance: %d pulses, mean %.2f, %.2f .. %.2f\n", n, sum / n, r.SaMin,
+                r.SaMax);
     else
         out += "spark advance: none\n";
-    if (!r.IdleBars.empty()) PrintSeries(("idle bars (" + r.IdleCaption + ")").c_str(), r.IdleBars, out);
-    if (!r.WorkBars.empty()) PrintSeries(("load bars (" + r.WorkCaption + ")").c_str(), r.WorkBars, out);
-    if (!r.Compression.empty()) PrintSeries("compression", r.Compression, out);
-    else out += "compression: none\n";
+    if (!r.IdleBars.empty())
+        PrintSeries(("idle bars (" + r.IdleCaption + ")").c_str(), r.IdleBars, out);
+    if (!r.WorkBars.empty())
+        PrintSeries(("load bars (" + r.WorkCaption + ")").c_str(), r.WorkBars, out);
+    if (!r.Compression.empty())
+        PrintSeries("compression", r.Compression, out);
+    else
+        out += "compression: none\n";
     return 0;
 }
 

@@ -59,7 +59,8 @@ bool ParseSettings(const std::vector<std::string>& words, TElectricalSettings& s
             ok = ParseNumber(value, s.ClampSlope);
         } else if (name == "probe") {
             const std::size_t colon = value.find(':');
-            ok = colon != std::string_view::npos && ParseNumber(value.substr(0, colon), s.ProbeSlope) &&
+            ok = colon != std::string_view::npos &&
+                 ParseNumber(value.substr(0, colon), s.ProbeSlope) &&
                  ParseNumber(value.substr(colon + 1), s.ProbeOffset);
         } else if (name == "fuel") {
             ok = value == "petrol" || value == "diesel";
@@ -103,39 +104,76 @@ std::string ClockNow() {
 
 void PrintRecord(const TPwrResult& r, std::string& out) {
     const std::pair<const char*, double> rows[] = {
-        {"U0", r.U0}, {"U0 norm low", r.U0NormLow}, {"U0 norm high", r.U0NormHigh},
-        {"Soc", r.Soc}, {"UMin", r.UMin}, {"UDrop", r.UDrop}, {"BatteryRm", r.BatteryRm},
-        {"BatteryRmCap", r.BatteryRmCap}, {"BatteryRmOuter", r.BatteryRmOuter}, {"Icc", r.Icc},
-        {"IccCap", r.IccCap}, {"IccOuter", r.IccOuter}, {"Residual", r.Residual},
-        {"RelayTime", r.RelayTime}, {"RelayCurrent", r.RelayCurrent}, {"CrankTime", r.CrankTime},
-        {"CrankRpm", r.CrankRpm}, {"RpmCap", r.RpmCap}, {"StarterRm", r.StarterRm},
-        {"StarterRmCapLow", r.StarterRmCapLow}, {"StarterRmCapHigh", r.StarterRmCapHigh},
-        {"StarterRmOuterLow", r.StarterRmOuterLow}, {"StarterRmOuterHigh", r.StarterRmOuterHigh},
-        {"IMax", r.IMax}, {"IMaxCapLow", r.IMaxCapLow}, {"IMaxCapHigh", r.IMaxCapHigh},
-        {"IMaxOuterLow", r.IMaxOuterLow}, {"IMaxOuterHigh", r.IMaxOuterHigh},
-        {"DropMinusStarter", r.DropMinusStarter}, {"DropPlusStarter", r.DropPlusStarter},
-        {"DropCap", r.DropCap}, {"DropOuter", r.DropOuter}, {"UTerminal", r.UTerminal},
-        {"RMinusStarterm", r.RMinusStarterm}, {"RPlusStarterm", r.RPlusStarterm},
-        {"Breaks", r.Breaks}, {"BreakKind", r.BreakKind}, {"Closures", r.Closures},
-        {"ChargeDelay", r.ChargeDelay}, {"ChargeTime", r.ChargeTime}, {"ChargeUAvg", r.ChargeUAvg},
-        {"ChargeUMax", r.ChargeUMax}, {"UIdle", r.UIdle}, {"UWork", r.UWork}, {"ULoad", r.ULoad},
-        {"IWork", r.IWork}, {"ILoad", r.ILoad}, {"DropPhase", r.DropPhase},
-        {"DropMinusAlt", r.DropMinusAlt}, {"DropPlusAlt", r.DropPlusAlt},
-        {"RMinusAltm", r.RMinusAltm}, {"RPlusAltm", r.RPlusAltm}, {"RAltOuter", r.RAltOuter},
-        {"RAltNorm", r.RAltNorm}, {"GlowTime", r.GlowTime},
-        {"GlowStartPerPlug", r.GlowStartPerPlug}, {"GlowMeanPerPlug", r.GlowMeanPerPlug},
+        {"U0", r.U0},
+        {"U0 norm low", r.U0NormLow},
+        {"U0 norm high", r.U0NormHigh},
+        {"Soc", r.Soc},
+        {"UMin", r.UMin},
+        {"UDrop", r.UDrop},
+        {"BatteryRm", r.BatteryRm},
+        {"BatteryRmCap", r.BatteryRmCap},
+        {"BatteryRmOuter", r.BatteryRmOuter},
+        {"Icc", r.Icc},
+        {"IccCap", r.IccCap},
+        {"IccOuter", r.IccOuter},
+        {"Residual", r.Residual},
+        {"RelayTime", r.RelayTime},
+        {"RelayCurrent", r.RelayCurrent},
+        {"CrankTime", r.CrankTime},
+        {"CrankRpm", r.CrankRpm},
+        {"RpmCap", r.RpmCap},
+        {"StarterRm", r.StarterRm},
+        {"StarterRmCapLow", r.StarterRmCapLow},
+        {"StarterRmCapHigh", r.StarterRmCapHigh},
+        {"StarterRmOuterLow", r.StarterRmOuterLow},
+        {"StarterRmOuterHigh", r.StarterRmOuterHigh},
+        {"IMax", r.IMax},
+        {"IMaxCapLow", r.IMaxCapLow},
+        {"IMaxCapHigh", r.IMaxCapHigh},
+        {"IMaxOuterLow", r.IMaxOuterLow},
+        {"IMaxOuterHigh", r.IMaxOuterHigh},
+        {"DropMinusStarter", r.DropMinusStarter},
+        {"DropPlusStarter", r.DropPlusStarter},
+        {"DropCap", r.DropCap},
+        {"DropOuter", r.DropOuter},
+        {"UTerminal", r.UTerminal},
+        {"RMinusStarterm", r.RMinusStarterm},
+        {"RPlusStarterm", r.RPlusStarterm},
+        {"Breaks", r.Breaks},
+        {"BreakKind", r.BreakKind},
+        {"Closures", r.Closures},
+        {"ChargeDelay", r.ChargeDelay},
+        {"ChargeTime", r.ChargeTime},
+        {"ChargeUAvg", r.ChargeUAvg},
+        {"ChargeUMax", r.ChargeUMax},
+        {"UIdle", r.UIdle},
+        {"UWork", r.UWork},
+        {"ULoad", r.ULoad},
+        {"IWork", r.IWork},
+        {"ILoad", r.ILoad},
+        {"DropPhase", r.DropPhase},
+        {"DropMinusAlt", r.DropMinusAlt},
+        {"DropPlusAlt", r.DropPlusAlt},
+        {"RMinusAltm", r.RMinusAltm},
+        {"RPlusAltm", r.RPlusAltm},
+        {"RAltOuter", r.RAltOuter},
+        {"RAltNorm", r.RAltNorm},
+        {"GlowTime", r.GlowTime},
+        {"GlowStartPerPlug", r.GlowStartPerPlug},
+        {"GlowMeanPerPlug", r.GlowMeanPerPlug},
         {"GlowFinalPerPlug", r.GlowFinalPerPlug},
     };
     AppendF(out, "record: %s\n", r.Name.c_str());
     AppendF(out, "  inputs: %s, %d cylinders, Vh %d, Te %d, rated %d A, standard %u\n",
-          r.Fuel == 1 ? "diesel" : "petrol", int{r.Cylinders}, r.Vh, r.Te, r.RatedCurrent,
-          unsigned{r.Standard});
+            r.Fuel == 1 ? "diesel" : "petrol", int{r.Cylinders}, r.Vh, r.Te, r.RatedCurrent,
+            unsigned{r.Standard});
     for (const auto& [name, value] : rows) AppendF(out, "  %s: %.6g\n", name, value);
 }
 
 void PrintMap(const TPwrState& s, std::string& out) {
-    out += "map: grades by temperature (rows, -30 .. 30 C) and charge (columns, 20 .. 100 %),"
-           " the battery in brackets\n";
+    out +=
+        "map: grades by temperature (rows, -30 .. 30 C) and charge (columns, 20 .. 100 %),"
+        " the battery in brackets\n";
     for (int t = 0; t < kStartMapTemps; ++t) {
         AppendF(out, "  %+3d:", 2 * t - 30);
         for (int j = 0; j < kStartMapCharges; ++j) {
@@ -154,15 +192,15 @@ void PrintMap(const TPwrState& s, std::string& out) {
 TCommandHelp ElectricalHelp() {
     return {"electrical FILE|--sim \"OPTIONS\" [SETTING ...]\n",
             "  electrical the electrical analysis (battery, starter, alternator, glow plugs):\n"
-           "             its result lines, record and starting map. Settings:\n"
-           "             I=CH U=CH  current and voltage channels (1..8; default the channels\n"
-           "                        captioned current and battery, else 1 and 2)\n"
-           "             Sm=CH Sp=CH Gm=CH Gp=CH  starter and alternator terminal probes\n"
-           "                        (0 or absent: none)\n"
-           "             clamp=A/V  the current sensor's line (default 500: 2 mV per A)\n"
-           "             probe=SLOPE:OFFSET  the voltage sensor's line (default 10:10)\n"
-           "             fuel=petrol|diesel (a preset with --diesel: diesel) cylinders=N\n"
-           "             vh=CM3 te=C cca=A standard=EN|DIN|SAE|CCA|IEC  marks\n"};
+            "             its result lines, record and starting map. Settings:\n"
+            "             I=CH U=CH  current and voltage channels (1..8; default the channels\n"
+            "                        captioned current and battery, else 1 and 2)\n"
+            "             Sm=CH Sp=CH Gm=CH Gp=CH  starter and alternator terminal probes\n"
+            "                        (0 or absent: none)\n"
+            "             clamp=A/V  the current sensor's line (default 500: 2 mV per A)\n"
+            "             probe=SLOPE:OFFSET  the voltage sensor's line (default 10:10)\n"
+            "             fuel=petrol|diesel (a preset with --diesel: diesel) cylinders=N\n"
+            "             vh=CM3 te=C cca=A standard=EN|DIN|SAE|CCA|IEC  marks\n"};
 }
 
 int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error) {
@@ -209,7 +247,7 @@ int RunElectrical(const TAnalyseArgs& args, std::string& out, std::string& error
     const std::vector<TPwrMark>& marks = run.Result.Marks;
     AppendF(out, "%s\n", in.Name.c_str());
     AppendF(out, "current: channel %d, voltage: channel %d\n", set.Inputs.ChI + 1,
-          set.Inputs.ChU + 1);
+            set.Inputs.ChU + 1);
     out += "lines:\n";
     for (const std::string& l : list.Lines()) out += "  " + l + "\n";
     for (const TPwrMark& m : marks) AppendF(out, "mark %s at %.6f s\n", m.Name.c_str(), m.Time);

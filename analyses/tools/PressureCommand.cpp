@@ -102,8 +102,8 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
     set.CrankItem = crank + 1;
     set.SyncItem = snap.SyncOn ? 1 : 0;
     AppendF(out, "pressure: channel %d (%s), crank: %s, sync: %s\n", set.PressureChannel + 1,
-        how.c_str(), crank >= 0 ? std::to_string(crank + 1).c_str() : "none",
-        set.SyncItem > 0 ? "on" : "off");
+            how.c_str(), crank >= 0 ? std::to_string(crank + 1).c_str() : "none",
+            set.SyncItem > 0 ? "on" : "off");
 
     TCpxResults res;
     TResultList list;
@@ -115,21 +115,21 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
     for (std::size_t i = 0; i < run.Pulses.size(); ++i) {
         const TCpxPulse& p = run.Pulses[i];
         AppendF(out, "  %zu: at %lld, zero %lld, peak %.3f %s%s, angle %.1f\n", i,
-            static_cast<long long>(p.Position), static_cast<long long>(p.ZeroCrossing), p.Peak,
-            res.PressureUnit.c_str(), p.FlatTop ? " flat" : "", p.Angle);
+                static_cast<long long>(p.Position), static_cast<long long>(p.ZeroCrossing), p.Peak,
+                res.PressureUnit.c_str(), p.FlatTop ? " flat" : "", p.Angle);
     }
     AppendF(out, "teeth: %zu, wheel: %s\n", run.Teeth.size(),
-        run.TeethPerRev > 0 ? run.WheelText.c_str() : "not calibrated");
+            run.TeethPerRev > 0 ? run.WheelText.c_str() : "not calibrated");
     AppendF(out, "marks: %zu\n", run.Marks.size());
     for (std::size_t i = 0; i < run.Marks.size(); ++i)
         AppendF(out, "  %zu: at %lld, angle %.1f\n", i, static_cast<long long>(run.Marks[i]),
-            i < run.MarkAngles.size() ? run.MarkAngles[i] : kCpxNaN);
+                i < run.MarkAngles.size() ? run.MarkAngles[i] : kCpxNaN);
     AppendF(out, "cycles: %d from pulse %d%s\n", res.CycleCount, res.FirstPulse,
-        valid ? "" : " (no result)");
+            valid ? "" : " (no result)");
     for (std::size_t i = 0; i < res.Cycles.size(); ++i) {
         const TCpxCycle& cy = res.Cycles[i];
         AppendF(out, "  %zu: at %lld, angle %.1f, %.1f rpm, load class %d\n", i,
-            static_cast<long long>(cy.Position), cy.Angle, cy.Rpm, cy.LoadClass);
+                static_cast<long long>(cy.Position), cy.Angle, cy.Rpm, cy.LoadClass);
     }
     if (!valid) return 0;
 
@@ -139,17 +139,18 @@ int RunPressure(const TAnalyseArgs& args, std::string& out, std::string& error) 
         if (r.Dropped) ++dropped;
         if (r.Plateau) ++plateaus;
     }
-    AppendF(out, "stable cycles: %zu, ratios: %zu (%zu from the plateau, %zu dropped), "
-        "distortions: %d\n", run.StableCycles.size(), run.CycleRatios.size(), plateaus, dropped,
-        run.Distortions);
+    AppendF(out,
+            "stable cycles: %zu, ratios: %zu (%zu from the plateau, %zu dropped), "
+            "distortions: %d\n",
+            run.StableCycles.size(), run.CycleRatios.size(), plateaus, dropped, run.Distortions);
     AppendF(out, "ratio %.3f, losses %.3f %%\n", res.Compression, res.Losses);
     const TCpxAverages& avg = res.Averages;
-    AppendF(out, "averages: %s, pressure %zu points, gas %zu points\n",
-        avg.Enabled ? "on" : "off", avg.Pressure.size(), avg.Gas.size());
+    AppendF(out, "averages: %s, pressure %zu points, gas %zu points\n", avg.Enabled ? "on" : "off",
+            avg.Pressure.size(), avg.Gas.size());
     AppendF(out, "valve events: EVO %.0f, IVC %.0f\n", res.ValveEvents[kCpxExhaustOpens][0],
-        res.ValveEvents[kCpxIntakeCloses][0]);
+            res.ValveEvents[kCpxIntakeCloses][0]);
     AppendF(out, "load maps: intake %zu, exhaust %zu, spark advance %zu points\n",
-        res.Maps.Intake.size(), res.Maps.Exhaust.size(), res.Maps.SparkAdvance.size());
+            res.Maps.Intake.size(), res.Maps.Exhaust.size(), res.Maps.SparkAdvance.size());
     return 0;
 }
 

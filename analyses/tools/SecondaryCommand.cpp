@@ -75,8 +75,7 @@ std::string LocalTime() {
     return text;
 }
 
-const char* const kPanelNames[] = {"breakdown", "burn voltage", "burn time, ms",
-                                   "storage, ms"};
+const char* const kPanelNames[] = {"breakdown", "burn voltage", "burn time, ms", "storage, ms"};
 
 void PrintStatistics(const TSecAnalysis& a, std::string& out) {
     const TSecStatistics& st = a.Stats;
@@ -124,7 +123,7 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     const TAdcPrm& h = in.Content.Header;
     AppendF(out, "%s\n", in.Name.c_str());
     AppendF(out, "rate: %.6g Hz, samples: %u, negative channel: %u, sync: %s\n", h.Rate, h.Samples,
-         unsigned{e.Input.Settings.NegChannel} + 1u, e.Input.Snapshot.SyncOn ? "on" : "off");
+            unsigned{e.Input.Settings.NegChannel} + 1u, e.Input.Snapshot.SyncOn ? "on" : "off");
     const bool checked = e.CheckCalcPrm(true);
     out += "check: ";
     out += checked ? "passed\n" : "failed\n";
@@ -137,9 +136,10 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     }
     const TSecWork& w0 = e.Prm.Work;
     AppendF(out,
-         "derived: W1 %u, W05 %u, W02 %u, SpikeGap %u, BurnMaxLen %u, Period %u, Period300 %u, "
-         "Period3500 %u\n",
-         w0.W1, w0.W05, w0.W02, w0.SpikeGap, w0.BurnMaxLen, w0.Period, w0.Period300, w0.Period3500);
+            "derived: W1 %u, W05 %u, W02 %u, SpikeGap %u, BurnMaxLen %u, Period %u, Period300 %u, "
+            "Period3500 %u\n",
+            w0.W1, w0.W05, w0.W02, w0.SpikeGap, w0.BurnMaxLen, w0.Period, w0.Period300,
+            w0.Period3500);
     const std::size_t before = list.Count();
     if (args.Chunks.Kind == TChunking::TKind::Whole) {
         TProgressSink none;
@@ -163,15 +163,15 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     const auto& events = e.Trace.Events;
     const TSecWork& w = e.Prm.Work;
     AppendF(out, "learned: %s (span %d periods)%s\n", w.Learned ? "yes" : "no", w.LearnSpan,
-         w.Unpack.Inverse[e.Prm.Settings.NegChannel] ? ", inverted" : "");
+            w.Unpack.Inverse[e.Prm.Settings.NegChannel] ? ", inverted" : "");
     if (w.Learned)
         AppendF(out,
-             "thresholds: Tf %.6g, Tf4 %.6g, Td %.6g, Tc %.6g, TD %.6g, step %s, weight %.6g\n",
-             w.Tf, w.Tf4, w.Td, w.Tc, w.TD, w.StepStrong ? "strong" : "weak", w.StepWeight);
+                "thresholds: Tf %.6g, Tf4 %.6g, Td %.6g, Tc %.6g, TD %.6g, step %s, weight %.6g\n",
+                w.Tf, w.Tf4, w.Td, w.Tc, w.TD, w.StepStrong ? "strong" : "weak", w.StepWeight);
     AppendF(out, "events: spikes %zu, steps %zu, burn ends %zu, charges %zu\n", events[0],
-         events[1], events[2], events[3]);
+            events[1], events[2], events[3]);
     AppendF(out, "analysed: %lld samples%s\n", static_cast<long long>(w.BaseIndex + w.WritePos),
-         w.CalcError ? ", stopped on an error" : "");
+            w.CalcError ? ", stopped on an error" : "");
     const TSecResults& res = e.Prm.Results;
     const double rate = h.Rate > 0 ? h.Rate : 1;
     AppendF(out, "cycles: %lld\n", static_cast<long long>(res.CycleCount));

@@ -33,8 +33,8 @@ TOscSnapshot WholeRecord(const TAnalyseInput& in) {
 
 void PrintChannel(const TSpaEngine& e, int ch, std::string& out) {
     AppendF(out, "channel %d: samples %lld..%lld (N %d) at %.6g Hz\n", ch + 1,
-         static_cast<long long>(e.Window.Start), static_cast<long long>(e.Window.End), e.Window.N,
-         e.Rate);
+            static_cast<long long>(e.Window.Start), static_cast<long long>(e.Window.End),
+            e.Window.N, e.Rate);
     AppendF(out, "  |mean|: %.6g V\n", e.FftY.front());
     // Local maxima above bin 0, strongest first.
     std::vector<std::size_t> peaks;
@@ -50,7 +50,7 @@ void PrintChannel(const TSpaEngine& e, int ch, std::string& out) {
         AppendF(out, "  spectrogram: %s\n", e.SgmError().Caption.c_str());
     else
         AppendF(out, "  spectrogram: %d frames, auto range %.6g .. %.6g %s\n", e.Sgm.Frames(),
-             e.Sgm.AutoLow, e.Sgm.AutoHigh, unit);
+                e.Sgm.AutoLow, e.Sgm.AutoHigh, unit);
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ TBitmap PictureToBitmap(const std::optional<TPicture>& picture) {
     const auto& bits = p.Bits();
     const std::size_t stride = p.Stride();
     for (int y = 0; y < p.Height(); ++y) {
-        const std::uint8_t* src = bits.data() + static_cast<std::size_t>(p.Height() - 1 - y) * stride;
+        const std::uint8_t* src =
+            bits.data() + static_cast<std::size_t>(p.Height() - 1 - y) * stride;
         std::uint8_t* dst = b.ScanLine(y);
         for (int x = 0; x < p.Width(); ++x) {
             dst[4 * x] = src[3 * x];

@@ -26,8 +26,7 @@ bool TCatalogueMenuPainter::IsFixed(const TMenuItem& item) const {
     return std::find(Fixed.begin(), Fixed.end(), &item) != Fixed.end();
 }
 
-void TCatalogueMenuPainter::MeasureItem(TMenuItem& item, TCanvas& canvas, int& width,
-                                        int& height) {
+void TCatalogueMenuPainter::MeasureItem(TMenuItem& item, TCanvas& canvas, int& width, int& height) {
     if (IsFixed(item)) {
         MeasureMenuItemEx(item, canvas, width, nullptr, ImageWidth + 4, height);
         if (item.IsLine()) height = 4;
@@ -49,8 +48,8 @@ void TCatalogueMenuPainter::DrawItem(TMenuItem& item, TCanvas& canvas, const TRe
     look.ItemBackground = keep;
     if (fixed) return;
     canvas.Font = look.Font;
-    const TRect text{rect.Left + ImageWidth + 4, rect.Top,
-                     rect.Right - (item.Count() > 0 ? 12 : 0), rect.Bottom};
+    const TRect text{rect.Left + ImageWidth + 4, rect.Top, rect.Right - (item.Count() > 0 ? 12 : 0),
+                     rect.Bottom};
     DrawCenteredText(canvas, item.Caption(), text);
 }
 

@@ -120,8 +120,9 @@ TBitmap TwoGlyphs(const std::function<void(TCanvas&)>& draw) {
             b.SetPixel(x, y, p);
             if (p == kKey) continue;
             const int g = std::min((GetRValue(p) + GetGValue(p) + GetBValue(p)) / 3 + 40, 248);
-            b.SetPixel(16 + x, y, RGB(static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
-                                      static_cast<std::uint8_t>(g)));
+            b.SetPixel(16 + x, y,
+                       RGB(static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
+                           static_cast<std::uint8_t>(g)));
         }
     }
     return b;

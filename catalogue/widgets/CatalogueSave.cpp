@@ -32,11 +32,15 @@ TSaveFileOps DefaultSaveFileOps() {
         const std::time_t t = std::chrono::system_clock::to_time_t(now);
         std::tm tm{};
         localtime_r(&t, &tm);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            now.time_since_epoch()) %
-                        1000;
-        return TSaveTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                         tm.tm_min,         tm.tm_sec,    static_cast<int>(ms.count())};
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+        return TSaveTime{tm.tm_year + 1900,
+                         tm.tm_mon + 1,
+                         tm.tm_mday,
+                         tm.tm_hour,
+                         tm.tm_min,
+                         tm.tm_sec,
+                         static_cast<int>(ms.count())};
     };
     ops.LastError = [] { return errno; };
     return ops;
@@ -72,8 +76,8 @@ bool RetrySave(const std::function<bool()>& action, const TSaveFileOps& ops, int
     return false;
 }
 
-TSaveResult SaveCatalogueSafely(const std::string& dataFile, std::uint8_t fileVersion,
-                                bool changed, const std::function<bool(const std::string&)>& write,
+TSaveResult SaveCatalogueSafely(const std::string& dataFile, std::uint8_t fileVersion, bool changed,
+                                const std::function<bool(const std::string&)>& write,
                                 const TSaveFileOps& ops) {
     const bool existed = ops.Exists(dataFile);
     if (existed) {

@@ -39,8 +39,8 @@ enum class TSaveResult : std::uint8_t { Saved, Kept, Failed };
 // Writes the catalogue through write(temporary name). A file that exists but did not load
 // (fileVersion 0) is kept as it is unless changed is set, and then it goes to the backup
 // first, so an unreadable file is never lost to an empty catalogue.
-TSaveResult SaveCatalogueSafely(const std::string& dataFile, std::uint8_t fileVersion,
-                                bool changed, const std::function<bool(const std::string&)>& write,
+TSaveResult SaveCatalogueSafely(const std::string& dataFile, std::uint8_t fileVersion, bool changed,
+                                const std::function<bool(const std::string&)>& write,
                                 const TSaveFileOps& ops);
 
 // Runs action up to tries times, waiting ms after each failure.

@@ -76,8 +76,8 @@ TCatalogueSelectDialog::TCatalogueSelectDialog(const TTexts& texts, QWidget* par
         [this](int row) {
             const auto& e = model_.Categories()[static_cast<std::size_t>(model_.LastCategory())]
                                 .Entries[static_cast<std::size_t>(row)];
-            return TSelectRow{false, model_.EntryTicked(static_cast<std::size_t>(row)),
-                              &e.Picture, e.Name};
+            return TSelectRow{false, model_.EntryTicked(static_cast<std::size_t>(row)), &e.Picture,
+                              e.Name};
         },
         ImageHeight, TextWidth, lbItem_));
     auto button = [this](const char* text, const char* hint, int x, int w) {

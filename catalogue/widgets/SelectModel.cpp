@@ -58,7 +58,8 @@ bool TCatalogueSelectModel::CategoryTicked(std::size_t category) const {
 }
 
 bool TCatalogueSelectModel::EntryTicked(std::size_t entry) const {
-    return lastCategory_ >= 0 && IsChecked(selection_, static_cast<std::size_t>(lastCategory_), entry);
+    return lastCategory_ >= 0 &&
+           IsChecked(selection_, static_cast<std::size_t>(lastCategory_), entry);
 }
 
 void TCatalogueSelectModel::Toggle(TSelectList list, std::size_t row) {

@@ -168,9 +168,10 @@ bool LogRangeValid(double min, double max) {
 
 TAxisMap MakeLogAxisMap(double min, double max, int startPos, int endPos, bool horizontal,
                         bool inverted) {
-    if (!LogRangeValid(min, max)) return MakeAxisMap(min, max, startPos, endPos, horizontal, inverted);
-    TAxisMap m = MakeAxisMap(std::log10(min), std::log10(max), startPos, endPos, horizontal,
-                             inverted);
+    if (!LogRangeValid(min, max))
+        return MakeAxisMap(min, max, startPos, endPos, horizontal, inverted);
+    TAxisMap m =
+        MakeAxisMap(std::log10(min), std::log10(max), startPos, endPos, horizontal, inverted);
     m.Log = true;
     return m;
 }
@@ -203,7 +204,8 @@ TLogTicks LogTickValues(double min, double max, int axisPixels, const TLabelExte
         const double sep = 1 + std::max(0, separationPercent) / 100.0;
         int widest = 0;
         if (extent) {
-            for (int k = k0; k <= k1 && k - k0 < 64; ++k) widest = std::max(widest, extent(Decade(k)));
+            for (int k = k0; k <= k1 && k - k0 < 64; ++k)
+                widest = std::max(widest, extent(Decade(k)));
             widest = std::max(widest, extent(Decade(k1)));
         }
         int step = 1;

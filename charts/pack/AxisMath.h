@@ -133,8 +133,8 @@ TAxisMap MakeLogAxisMap(double min, double max, int startPos, int endPos, bool h
 struct TLogTicks {
     std::vector<double> Major;
     std::vector<double> Minor;
-    int DecadeStep = 0;      // 0: the linear labels
-    double LinearStep = 0;   // the label step of the linear labels
+    int DecadeStep = 0;     // 0: the linear labels
+    double LinearStep = 0;  // the label step of the linear labels
 };
 TLogTicks LogTickValues(double min, double max, int axisPixels, const TLabelExtent& extent,
                         int separationPercent, int minorCount, int minMinorPixels = 2);

@@ -436,9 +436,8 @@ void TChartAxis::CalcLogTicks(TCanvas& canvas, const TAxisMap& map) {
         const TSize e = LabelExtent(canvas, LabelText(v));
         return byWidth ? e.cx : e.cy;
     };
-    const TLogTicks t =
-        LogTickValues(std::min(min_, max_), std::max(min_, max_), std::abs(IAxisSize()), extent,
-                      LabelsSeparation, minorCount_);
+    const TLogTicks t = LogTickValues(std::min(min_, max_), std::max(min_, max_),
+                                      std::abs(IAxisSize()), extent, LabelsSeparation, minorCount_);
     // The step of the linear labels, if any; decades have none (no grid-increment indicator).
     labelStep_ = t.LinearStep;
     for (double v : t.Major) {

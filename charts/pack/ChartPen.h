@@ -3,8 +3,8 @@
 // dots (every other pixel), which no canvas pen style gives.
 #pragma once
 
-#include "toolkit/Color.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/Color.h"
 
 namespace vx {
 

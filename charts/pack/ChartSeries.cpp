@@ -347,8 +347,7 @@ void TChartSeries::CalcFirstLastVisibleIndex() {
         first_ = FirstIndexAtOrAfter(XValues.Rule(), Count(), lo);
         last_ = LastIndexAtOrBefore(XValues.Rule(), Count(), hi);
     } else {
-        const std::span<const double> xs =
-            XValues.Span().first(static_cast<std::size_t>(Count()));
+        const std::span<const double> xs = XValues.Span().first(static_cast<std::size_t>(Count()));
         first_ = FirstIndexAtOrAfter(xs, lo);
         last_ = LastIndexAtOrBefore(xs, hi);
     }

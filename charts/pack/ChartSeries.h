@@ -90,8 +90,7 @@ public:
     // are not sorted or hold NaN cannot be shared: the series then keeps a sorted copy of
     // both, as SetValues of vectors does.
     void SetValues(std::shared_ptr<TChartSharedValues> xs, std::vector<double> ys);
-    void SetValues(std::shared_ptr<TChartSharedValues> xs,
-                   std::shared_ptr<TChartSharedValues> ys);
+    void SetValues(std::shared_ptr<TChartSharedValues> xs, std::shared_ptr<TChartSharedValues> ys);
     void SetYValue(int index, double y);
     void Delete(int index);
     void Clear();

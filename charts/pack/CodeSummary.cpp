@@ -58,7 +58,8 @@ void TCodeSummary::MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int
         __m128i lo0 = _mm_set1_epi16(0x7FFF), lo1 = lo0;
         __m128i hi0 = _mm_set1_epi16(static_cast<short>(0x8000)), hi1 = hi0;
         for (; k + 16 <= n; k += 16) {
-            const __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), flip);
+            const __m128i x =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), flip);
             const __m128i y =
                 _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 8)), flip);
             lo0 = _mm_min_epi16(lo0, x);
@@ -67,8 +68,10 @@ void TCodeSummary::MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int
             hi1 = _mm_max_epi16(hi1, y);
         }
         alignas(16) std::uint16_t l[8], h[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(_mm_min_epi16(lo0, lo1), flip));
-        _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(_mm_max_epi16(hi0, hi1), flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(l),
+                        _mm_xor_si128(_mm_min_epi16(lo0, lo1), flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(h),
+                        _mm_xor_si128(_mm_max_epi16(hi0, hi1), flip));
         for (int j = 0; j < 8; ++j) {
             a = std::min(a, l[j]);
             b = std::max(b, h[j]);
@@ -134,7 +137,8 @@ void TCodeSummary::Update(std::span<const std::uint16_t> codes, TValueLine line,
 void TCodeSummary::UpdateSums(std::span<const std::uint16_t> codes, TValueLine line, int from) {
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t n = codes.size() >> LevelShift(l);
-        const std::size_t b0 = std::min(sum_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
+        const std::size_t b0 =
+            std::min(sum_[l].size(), static_cast<std::size_t>(from) >> LevelShift(l));
         sum_[l].resize(n);
         if (l == 0) {
             constexpr std::size_t kPartBlocks = std::size_t{1} << (kPartShift - kBaseShift);
@@ -213,9 +217,7 @@ template <class TBlocks, class TBlockSum>
 double WalkSum(const std::uint16_t* c, TValueLine line, int i, int j, TBlocks blocks,
                TBlockSum blockSum) {
     constexpr int kLevels = TCodeSummary::kLevels;
-    const auto shift = [](int l) {
-        return TCodeSummary::kBaseShift + TCodeSummary::kShift * l;
-    };
+    const auto shift = [](int l) { return TCodeSummary::kBaseShift + TCodeSummary::kShift * l; };
     const auto size = [&](int l) { return 1LL << shift(l); };
     double sum = 0;
     long long k = i;
@@ -262,8 +264,7 @@ TStats TCodeSummary::Query(std::span<const std::uint16_t> codes, TValueLine line
     if (!withSum) return st;
     st.Count = j - i + 1;
     st.Sum = WalkSum(
-        codes.data(), line, i, j,
-        [&](int l) { return static_cast<long long>(sum_[l].size()); },
+        codes.data(), line, i, j, [&](int l) { return static_cast<long long>(sum_[l].size()); },
         [&](int l, long long b) { return sum_[l][static_cast<std::size_t>(b)]; });
     return st;
 }

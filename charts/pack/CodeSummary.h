@@ -28,10 +28,11 @@ struct TValueLine {
 
 // Least and greatest code of each block of 128, 2048 and 32768 codes (4 bytes per 128
 // codes), and, when asked, the sum of the values of each block of 32, 512 and 8192 codes
-// (the blocks of TMinMaxSummary, whose order of adding the sums must be kept). A column's statistics come out as
-// TMinMaxSummary gives them for the values listed: the same extremes and the sums added in
-// the same order, so a picture drawn from the codes is the picture of the values. Brought
-// up to date from the first changed code on, in parts on the helper threads for a long list.
+// (the blocks of TMinMaxSummary, whose order of adding the sums must be kept). A column's
+// statistics come out as TMinMaxSummary gives them for the values listed: the same extremes and the
+// sums added in the same order, so a picture drawn from the codes is the picture of the values.
+// Brought up to date from the first changed code on, in parts on the helper threads for a long
+// list.
 class TCodeSummary {
 public:
     static constexpr int kLevels = TMinMaxSummary::kLevels;

@@ -27,8 +27,8 @@ void TColumnSummary::Begin(const TUniformX& rule, int count, int first, int last
         const int p = px(i);
         // Pixels of sorted x are monotonic: the column's points are a run from i.
         const int n = last_ - i + 1;
-        const int len = PartitionPointFrom(n, std::min(guess, n),
-                                           [&](int k) { return px(i + k) == p; });
+        const int len =
+            PartitionPointFrom(n, std::min(guess, n), [&](int k) { return px(i + k) == p; });
         TColumn c;
         c.End = i + std::max(len, 1);
         cols_.push_back(c);
@@ -110,7 +110,8 @@ bool TColumnSummary::SameForSums(const TStats& low, const TStats& high) const {
     // Each end on one side of the mean at both sums, and no closer than the level.
     const auto keeps = [&](double v) {
         const double a = v - low.Sum / low.Count, b = v - high.Sum / high.Count;
-        return (a > 0) == (b > 0) && std::fabs(a) >= insignificant_ && std::fabs(b) >= insignificant_;
+        return (a > 0) == (b > 0) && std::fabs(a) >= insignificant_ &&
+               std::fabs(b) >= insignificant_;
     };
     return keeps(low.Min) && keeps(low.Max);
 }

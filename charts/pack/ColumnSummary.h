@@ -29,7 +29,9 @@ public:
     // Pixel columns of the points given to Begin.
     int Columns() const { return static_cast<int>(cols_.size()); }
     // Column k holds points [ColumnFirst(k), ColumnEnd(k)).
-    int ColumnFirst(int k) const { return k == 0 ? first_ : cols_[static_cast<std::size_t>(k) - 1].End; }
+    int ColumnFirst(int k) const {
+        return k == 0 ? first_ : cols_[static_cast<std::size_t>(k) - 1].End;
+    }
     int ColumnEnd(int k) const { return cols_[static_cast<std::size_t>(k)].End; }
 
     // What a column holds: its least and greatest number and where each first occurs, the

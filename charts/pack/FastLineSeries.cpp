@@ -59,8 +59,7 @@ void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     } else if (XValues.Uniform()) {
         // A long list's summary not built yet: this picture reads the points (as the summary
         // would answer), and the summary is built after it.
-        const TMinMaxSummary* summary =
-            YValues.DrawingSummary(Insignificant > 0, last - first + 1);
+        const TMinMaxSummary* summary = YValues.DrawingSummary(Insignificant > 0, last - first + 1);
         BuildPixelColumns(XValues.Rule(), YValues.Span(), first, last, xmap, ymap, Insignificant,
                           columns_, summary, likeSummary);
     } else {

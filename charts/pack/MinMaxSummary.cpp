@@ -161,7 +161,6 @@ void BlockExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double
 #endif
 }
 
-
 #if defined(VX_SUMMARY_AVX2)
 
 // The same kernels four wide. Lane j takes the points k with k % 4 == j in order, and the
@@ -169,7 +168,7 @@ void BlockExtremesSums(const double* y, std::size_t blocks, TMinMax* out, double
 // two), so extremes (down to which of -0 and +0 is kept) and sums come out to the bit.
 template <class TMinMax>
 __attribute__((target("avx2"))) void BlockExtremesAvx2(const double* y, std::size_t blocks,
-                                                        TMinMax* out) {
+                                                       TMinMax* out) {
     for (std::size_t b = 0; b < blocks; ++b, y += kBlock) {
         __m256d mn = _mm256_set1_pd(kInf), mx = _mm256_set1_pd(-kInf);
         for (int k = 0; k < kBlock; k += 4) {
@@ -186,8 +185,8 @@ __attribute__((target("avx2"))) void BlockExtremesAvx2(const double* y, std::siz
 
 template <class TMinMax>
 __attribute__((target("avx2"))) void BlockExtremesSumsAvx2(const double* y, std::size_t blocks,
-                                                            TMinMax* out, double* sums,
-                                                            int* counts) {
+                                                           TMinMax* out, double* sums,
+                                                           int* counts) {
     for (std::size_t b = 0; b < blocks; ++b, y += kBlock) {
         __m256d mn = _mm256_set1_pd(kInf), mx = _mm256_set1_pd(-kInf);
         __m256d s = _mm256_setzero_pd();
@@ -473,7 +472,7 @@ std::size_t HugeBytes(std::size_t bytes) {
 void* TMinMaxSummary::AllocateEntries(std::size_t bytes) {
     if (bytes < kHugeFrom) return ::operator new(bytes);
     const std::size_t whole = HugeBytes(bytes);
-    void* p = ::operator new(whole, std::align_val_t{kHugePage});
+    void* p = ::operator new (whole, std::align_val_t{kHugePage});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Advice only: without huge pages the memory serves as well.
     ::madvise(p, whole, MADV_HUGEPAGE);
@@ -485,7 +484,7 @@ void TMinMaxSummary::FreeEntries(void* p, std::size_t bytes) noexcept {
     if (bytes < kHugeFrom) {
         ::operator delete(p);
     } else {
-        ::operator delete(p, std::align_val_t{kHugePage});
+        ::operator delete (p, std::align_val_t{kHugePage});
     }
 }
 
@@ -597,9 +596,10 @@ int TMinMaxSummary::UpdateUnlessStopped(std::span<const double> ys, int from, bo
     from = std::max(from, 0);
     sumsFrom_ = std::min(sumsFrom_, from);
     // Both from the same point on (a new list): one pass over the points instead of two.
-    const bool together = withSums && sumsFrom_ == from &&
-                          std::min(mm_[0].size(), static_cast<std::size_t>(from) >> kBaseShift) ==
-                              std::min(sum_[0].size(), static_cast<std::size_t>(from) >> kBaseShift);
+    const bool together =
+        withSums && sumsFrom_ == from &&
+        std::min(mm_[0].size(), static_cast<std::size_t>(from) >> kBaseShift) ==
+            std::min(sum_[0].size(), static_cast<std::size_t>(from) >> kBaseShift);
     const int extremes = UpdateExtremes(ys, from, together, stop);
     // Stopped: the sums stay out of date from sumsFrom_ on.
     if (extremes != kCurrent) return extremes;

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
-#include <new>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>

@@ -25,7 +25,8 @@ struct TListedYs {
     TListedYs WithoutSummary() const { return {ys, nullptr, likeSummary}; }
     void Prefetch(int index, bool withSum) const { summary->Prefetch(ys, index, withSum); }
     TStats Stats(int i, int j, bool withSum) const {
-        if (summary && j - i >= 2 * TMinMaxSummary::kBlock) return summary->Query(ys, i, j, withSum);
+        if (summary && j - i >= 2 * TMinMaxSummary::kBlock)
+            return summary->Query(ys, i, j, withSum);
         if (likeSummary && j - i >= 2 * TMinMaxSummary::kBlock)
             return TMinMaxSummary::QueryPoints(ys, i, j, withSum);
         return TMinMaxSummary::Scan(ys.data() + i, j - i + 1, withSum);
@@ -211,16 +212,16 @@ void BuildPixelColumns(const TUniformX& xs, std::span<const double> ys, int firs
                        const TAxisMap& xmap, const TAxisMap& ymap, double insignificant,
                        std::vector<TPixelColumn>& out, const TMinMaxSummary* summary,
                        bool likeSummary) {
-    Columns(xs, static_cast<int>(ys.size()), TListedYs{ys, summary, likeSummary}, first, last,
-            xmap, ymap, insignificant, out);
+    Columns(xs, static_cast<int>(ys.size()), TListedYs{ys, summary, likeSummary}, first, last, xmap,
+            ymap, insignificant, out);
 }
 
 void BuildPixelColumns(const TUniformX& xs, std::span<const std::uint16_t> codes, TValueLine line,
                        int first, int last, const TAxisMap& xmap, const TAxisMap& ymap,
                        double insignificant, std::vector<TPixelColumn>& out,
                        const TCodeSummary* summary, bool likeSummary) {
-    Columns(xs, static_cast<int>(codes.size()), TCodedYs{codes, line, summary, likeSummary},
-            first, last, xmap, ymap, insignificant, out);
+    Columns(xs, static_cast<int>(codes.size()), TCodedYs{codes, line, summary, likeSummary}, first,
+            last, xmap, ymap, insignificant, out);
 }
 
 void PlanColumnStrokes(std::span<const TPixelColumn> columns, std::span<const int> keys,

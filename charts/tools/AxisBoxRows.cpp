@@ -39,9 +39,12 @@ int SignalSymbolWidth(TSignalOption row, double s) {
     const int b = Round(6 * s);
     switch (row) {
         case soMaximum:
-        case soMinimum: return UpToEven(b);
-        case soDC: return b - b % 5 + 5;
-        default: return b;
+        case soMinimum:
+            return UpToEven(b);
+        case soDC:
+            return b - b % 5 + 5;
+        default:
+            return b;
     }
 }
 

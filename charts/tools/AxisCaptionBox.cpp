@@ -8,8 +8,7 @@
 
 namespace vx {
 
-TAxisCaptionBox::TAxisCaptionBox(TAxisControlToolEx* owner)
-    : TCustomAxisPrmBox(owner, abCaption) {
+TAxisCaptionBox::TAxisCaptionBox(TAxisControlToolEx* owner) : TCustomAxisPrmBox(owner, abCaption) {
     setObjectName("CaptionBox");
     EnabledMove = false;
     SnapToRect = false;
@@ -80,8 +79,12 @@ void TAxisCaptionBox::SetMenuOption(int index, bool value) {
     if (index == 16 && GetMenuOption(16)) return;
     StoreMenuOption(index, value);
     switch (index) {
-        case 13: SetVisibleNumber(value); break;
-        case 14: SetVisibleCaption(value); break;
+        case 13:
+            SetVisibleNumber(value);
+            break;
+        case 14:
+            SetVisibleCaption(value);
+            break;
         case 15:
             StoreMenuOption(16, false);
             SetAlignment(caHorizontal);
@@ -107,15 +110,15 @@ void TAxisCaptionBox::UpdateLayout(bool fit) {
     const bool number = visibleNumber_ && !number_.empty();
     if (number) c += m.TextWidth(font, number_) + 4;
     // The caption starts 6 pixels after the number cell: room for that and 2 at the end.
-    if (fit && visibleCaption_ && !caption_.empty()) c += m.TextWidth(font, caption_) + (number ? 8 : 4);
+    if (fit && visibleCaption_ && !caption_.empty())
+        c += m.TextWidth(font, caption_) + (number ? 8 : 4);
     c = std::max(c, 8);
     const TRect plot = chart->ChartRect();
     const int limit = fit ? c : horizontal ? plot.Right - plot.Left : plot.Bottom - plot.Top;
     const int old = along;
     if (alongBefore < along && limit < along) along = std::max(alongBefore, limit);
     along = std::max(along, c);
-    if (horizontal && fit && along != old && Placed && RightOfPlotMiddle())
-        LeftEx -= along - old;
+    if (horizontal && fit && along != old && Placed && RightOfPlotMiddle()) LeftEx -= along - old;
 }
 
 void TAxisCaptionBox::PreparePopupMenu() {

@@ -18,8 +18,8 @@ int AxisBoxMargin() {
     return axisctl::HandleSizes()[axisctl::hZero].W;
 }
 
-TPoint DefaultBoxPos(TAxisBoxKind kind, int s, int e, const TRect& plot, bool rightSide,
-                     int width, int height, int g) {
+TPoint DefaultBoxPos(TAxisBoxKind kind, int s, int e, const TRect& plot, bool rightSide, int width,
+                     int height, int g) {
     const int m = (s + e) / 2;
     TPoint p;
     p.Y = kind == abCaption ? s : kind == abSignal ? m - g - height : m + g;

@@ -27,8 +27,8 @@ int AxisBoxMargin();
 // Where a box goes beside an axis running from pixel s to pixel e: the caption box at the
 // top, the signal box just above the middle, the marker box just below; margin g from the
 // plot's left edge, or right-aligned to its right edge for an axis on the right.
-TPoint DefaultBoxPos(TAxisBoxKind kind, int s, int e, const TRect& plot, bool rightSide,
-                     int width, int height, int g);
+TPoint DefaultBoxPos(TAxisBoxKind kind, int s, int e, const TRect& plot, bool rightSide, int width,
+                     int height, int g);
 
 // The width rule of AdjustWidth: with scale s the box's width lies in aMin .. round(60 s);
 // a width that grew past the maximum in this sizing step goes back to max(before, aMax).
@@ -42,9 +42,9 @@ public:
     using TAdjustSizeEvent =
         std::function<void(TCustomAxisPrmBox* sender, double scale, int& aMin, int& aMax)>;
     // (sender, canvas, painted rect, text x, row positions, var cancel)
-    using TDrawTextRowEvent = std::function<void(TCustomAxisPrmBox* sender, TCanvas& canvas,
-                                                 const TRect& rect, int x, const int* y,
-                                                 bool& cancel)>;
+    using TDrawTextRowEvent =
+        std::function<void(TCustomAxisPrmBox* sender, TCanvas& canvas, const TRect& rect, int x,
+                           const int* y, bool& cancel)>;
 
     TCustomAxisPrmBox(TAxisControlToolEx* owner, TAxisBoxKind kind);
 

@@ -109,8 +109,7 @@ void TAxisSignalBox::CalcSignalParams() {
     TChartSeries* series = tool ? tool->Series() : nullptr;
     // A series that shows a summary is measured on its signal's samples in view.
     const TSeriesDetail* detail = series ? series->Detail() : nullptr;
-    const auto [first, last] =
-        series ? SignalVisibleRange(*series) : std::pair<int, int>{0, -1};
+    const auto [first, last] = series ? SignalVisibleRange(*series) : std::pair<int, int>{0, -1};
     if (!series || last <= first) {
         ResetSignalParams();
         return;

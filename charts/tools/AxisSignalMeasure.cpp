@@ -83,11 +83,10 @@ std::size_t SkipRun(const double* d, std::size_t i, std::size_t n, double limit,
     for (; i + 8 <= n; i += 8) {
         const __m128d a = _mm_loadu_pd(d + i), b = _mm_loadu_pd(d + i + 2);
         const __m128d c = _mm_loadu_pd(d + i + 4), e = _mm_loadu_pd(d + i + 6);
-        const __m128d all =
-            above ? _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(a, l), _mm_cmpgt_pd(b, l)),
-                               _mm_and_pd(_mm_cmpgt_pd(c, l), _mm_cmpgt_pd(e, l)))
-                  : _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(a, l), _mm_cmplt_pd(b, l)),
-                               _mm_and_pd(_mm_cmplt_pd(c, l), _mm_cmplt_pd(e, l)));
+        const __m128d all = above ? _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(a, l), _mm_cmpgt_pd(b, l)),
+                                               _mm_and_pd(_mm_cmpgt_pd(c, l), _mm_cmpgt_pd(e, l)))
+                                  : _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(a, l), _mm_cmplt_pd(b, l)),
+                                               _mm_and_pd(_mm_cmplt_pd(c, l), _mm_cmplt_pd(e, l)));
         if (_mm_movemask_pd(all) != 3) break;
     }
 #endif
@@ -136,8 +135,8 @@ TSignalParams MeasureSignal(std::span<const double> v, double dt, TSignalOptions
     return p;
 }
 
-TPulseStats PulseAnalysis(std::span<const double> v, double max, double min, double dc,
-                          double ac, const TCalcSigPrmHook& hook) {
+TPulseStats PulseAnalysis(std::span<const double> v, double max, double min, double dc, double ac,
+                          const TCalcSigPrmHook& hook) {
     TPulseStats s;
     double thr = dc;
     if (5 * ac < max - min && std::fabs(ac) > 1e-12) {

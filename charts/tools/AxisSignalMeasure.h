@@ -62,8 +62,8 @@ TSignalParams MeasureSignal(std::span<const double> v, double dt, TSignalOptions
                             TPulseStats* stats = nullptr);
 
 // The edges of the pulse train in v, given the values the first passes found.
-TPulseStats PulseAnalysis(std::span<const double> v, double max, double min, double dc,
-                          double ac, const TCalcSigPrmHook& hook = {});
+TPulseStats PulseAnalysis(std::span<const double> v, double max, double min, double dc, double ac,
+                          const TCalcSigPrmHook& hook = {});
 // Frequency, duty and duration from the edges (left NaN when not found).
 void ApplyPulseStats(const TPulseStats& s, double dt, TSignalImpLevel level, TSignalParams& p);
 

@@ -237,7 +237,8 @@ void TChartScrollControlBar::WireChildren() {
     for (const auto& [child, step] : steps) {
         Button(child)->OnClick = [this, step = step] { FrameButtonClick(step); };
         if (step == TFrameButton::Prev || step == TFrameButton::Next) {
-            Button(child)->OnMouseDown = [this, step = step](TMouseButton b, TShiftState, int, int) {
+            Button(child)->OnMouseDown = [this, step = step](TMouseButton b, TShiftState, int,
+                                                             int) {
                 if (b != mbLeft) return;
                 frames_->HoldStart(step);
                 TakeFocus();

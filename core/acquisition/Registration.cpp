@@ -7,10 +7,10 @@
 #include <thread>
 #include <utility>
 
+#include "core/acquisition/RegLog.h"
 #include "core/acquisition/ThreadControl.h"
 #include "core/acquisition/ThreadReadAdc.h"
 #include "core/acquisition/ThreadWriteAdc.h"
-#include "core/acquisition/RegLog.h"
 #include "core/link/DevLink.h"
 #include "platform/Log.h"
 

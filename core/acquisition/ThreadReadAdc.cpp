@@ -247,8 +247,9 @@ void TThreadReadAdc::ReceiveLoop() {
             }
         } else if (got < 0) {
             if (Running())
-                r.Fail(kErrReceive, errno,
-                       LogFormat("receiving from packet %lld on", static_cast<long long>(expected)));
+                r.Fail(
+                    kErrReceive, errno,
+                    LogFormat("receiving from packet %lld on", static_cast<long long>(expected)));
             break;
         }
         received += static_cast<std::uint64_t>(got);

@@ -20,7 +20,8 @@ void* StreamBufferAlloc(std::size_t bytes) {
     void* p = ::operator new[](bytes, std::align_val_t{kHugePage}, std::nothrow);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Advice only: without huge pages the memory serves as well, at more faults.
-    if (p != nullptr && bytes >= kHugePage) ::madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+    if (p != nullptr && bytes >= kHugePage)
+        ::madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
 #endif
     return p;
 }
@@ -85,9 +86,10 @@ void MemManagerShift(std::span<TMemManager* const> group, std::uint32_t need) {
         std::int32_t b = std::numeric_limits<std::int32_t>::max();
         for (const TMemManager* m : group) b = std::min(b, std::clamp(*m->KeepPos, 0, *m->EndPos));
         // An early shift only when it drops something and moves no more than the chunk.
-        if (fits && (b == 0 || std::any_of(group.begin(), group.end(), [b, need](const TMemManager* m) {
-                         return static_cast<std::uint32_t>(*m->EndPos - b) > need;
-                     })))
+        if (fits &&
+            (b == 0 || std::any_of(group.begin(), group.end(), [b, need](const TMemManager* m) {
+                 return static_cast<std::uint32_t>(*m->EndPos - b) > need;
+             })))
             return;
 
         for (const TMemManager* m : group) {

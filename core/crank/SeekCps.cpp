@@ -219,9 +219,10 @@ void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity, double* lent) {
     P.Mem = TMemManager{};
     P.AllocFailed = false;
     P.OwnsBuffer = lent == nullptr;
-    P.Buffer = lent != nullptr
-                   ? lent
-                   : static_cast<double*>(StreamBufferAlloc(std::size_t{capacity} * sizeof(double)));
+    P.Buffer =
+        lent != nullptr
+            ? lent
+            : static_cast<double*>(StreamBufferAlloc(std::size_t{capacity} * sizeof(double)));
     if (!P.Buffer) {
         P.AllocFailed = true;
         return;

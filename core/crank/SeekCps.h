@@ -182,8 +182,7 @@ struct TSeekCpsPrm {
 // leaves Mem empty. The capacity is the unit's (kSeekCpsCapacity) unless a test asks for
 // a smaller one. A caller that keeps its buffer from run to run lends it (`capacity`
 // elements, whatever they hold): the record uses it and never frees it.
-void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity = kSeekCpsCapacity,
-                 double* lent = nullptr);
+void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity = kSeekCpsCapacity, double* lent = nullptr);
 
 // The analogue detector's scan of the new samples. Tests put a plain per-sample form in
 // place of the detector's own to show that both leave the record the same.

@@ -164,10 +164,11 @@ short Clamp16(std::int32_t v) {
 // the same bound on the difference of the short sums after every sample (|p| <= 8160 here),
 // sums of 4080 or more, which cannot turn negative in a block. Returns the first sample
 // not stepped; the sums go back through the references.
-[[gnu::target("avx2")]] std::int32_t QuietSixteen(const std::uint8_t* b, std::int32_t i, std::int32_t to,
-                                                 std::int32_t s, std::int32_t half, std::int32_t lim,
-                                                 bool neg, bool pos, std::int32_t& longSum,
-                                                 std::int32_t& sumA, std::int32_t& sumB) {
+[[gnu::target("avx2")]] std::int32_t QuietSixteen(const std::uint8_t* b, std::int32_t i,
+                                                  std::int32_t to, std::int32_t s,
+                                                  std::int32_t half, std::int32_t lim, bool neg,
+                                                  bool pos, std::int32_t& longSum,
+                                                  std::int32_t& sumA, std::int32_t& sumB) {
     const __m128i zero = _mm_setzero_si128();
     const auto load16 = [b](std::int32_t at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
@@ -175,8 +176,9 @@ short Clamp16(std::int32_t v) {
     while (to - i >= 16 && sumA >= 4080 && sumB >= 4080) {
         const __m128i x16 = load16(i), a16 = load16(i - s), b16 = load16(i + s);
         const __m256i x = _mm256_cvtepu8_epi16(x16);
-        __m256i p = _mm256_sub_epi16(_mm256_add_epi16(x, x),
-                                     _mm256_add_epi16(_mm256_cvtepu8_epi16(a16), _mm256_cvtepu8_epi16(b16)));
+        __m256i p = _mm256_sub_epi16(
+            _mm256_add_epi16(x, x),
+            _mm256_add_epi16(_mm256_cvtepu8_epi16(a16), _mm256_cvtepu8_epi16(b16)));
         p = _mm256_add_epi16(p, _mm256_slli_si256(p, 2));
         p = _mm256_add_epi16(p, _mm256_slli_si256(p, 4));
         p = _mm256_add_epi16(p, _mm256_slli_si256(p, 8));
@@ -186,7 +188,8 @@ short Clamp16(std::int32_t v) {
         const std::int32_t d = sumA - sumB;
         const __m256i hi = _mm256_set1_epi16(neg ? Clamp16(lim - d) : static_cast<short>(32767));
         const __m256i lo = _mm256_set1_epi16(pos ? Clamp16(-lim - d) : static_cast<short>(-32768));
-        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpgt_epi16(p, hi), _mm256_cmpgt_epi16(lo, p))) != 0)
+        if (_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_cmpgt_epi16(p, hi), _mm256_cmpgt_epi16(lo, p))) != 0)
             break;
         const auto sum16 = [zero](__m128i v) {
             const __m128i t = _mm_sad_epu8(v, zero);
@@ -234,8 +237,9 @@ std::int32_t QuietRun(TSeekLfcPrm& P, std::int32_t i, std::int32_t to) {
         while (to - i >= 8 && sumA >= 2040 && sumB >= 2040) {
             const __m128i x8 = load8(i), a8 = load8(i - s), b8 = load8(i + s);
             const __m128i x = _mm_unpacklo_epi8(x8, zero);
-            __m128i p = _mm_sub_epi16(_mm_add_epi16(x, x), _mm_add_epi16(_mm_unpacklo_epi8(a8, zero),
-                                                                         _mm_unpacklo_epi8(b8, zero)));
+            __m128i p = _mm_sub_epi16(
+                _mm_add_epi16(x, x),
+                _mm_add_epi16(_mm_unpacklo_epi8(a8, zero), _mm_unpacklo_epi8(b8, zero)));
             p = _mm_add_epi16(p, _mm_slli_si128(p, 2));
             p = _mm_add_epi16(p, _mm_slli_si128(p, 4));
             p = _mm_add_epi16(p, _mm_slli_si128(p, 8));

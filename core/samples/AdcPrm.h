@@ -19,34 +19,34 @@ constexpr int kSyncChannel = 8;  // index of the synchronisation channel in per-
 constexpr int kAllChannels = 9;
 
 struct TAdcPrm {
-    std::uint8_t ChannelsOn = 0;               // analogue channels switched on (0..8)
-    std::uint8_t ScanCount = 0;                // scanned channels: as ChannelsOn, but 5 -> 6, 7 -> 8
-    std::array<std::uint8_t, 8> ChannelOn{};   // 1 on, 0 off, by channel
-    std::array<std::uint8_t, 8> ScanList{};    // channel index at each scan position
-    std::array<std::uint8_t, 9> RangeHi{};     // high nibble of each channel's range code
-    std::uint8_t DifCh6 = 0;                   // channel 6 differential (6 minus 5)
-    std::uint8_t DifCh8 = 0;                   // channel 8 differential (8 minus 7)
-    std::array<std::uint8_t, 9> RangeLo{};     // low nibble of each channel's range code
-    std::uint8_t PgaCh6 = 0;                   // extra amplifier of channel 6 (0, 1, 3, 5)
-    std::uint8_t PgaCh8 = 0;                   // extra amplifier of channel 8
-    std::uint8_t SyncDetectors = 0;            // 1 negative, 2 positive, 3 both, 0 none
-    double Rate = 0;                           // samples per second per channel
-    double SyncRate = 0;                       // synchronisation-channel rate
-    std::uint8_t Recorder = 0;                 // 1 recorder registration
-    std::int32_t RecordLength = 0;             // frame length, samples
-    std::uint32_t PreTrigger = 0;              // samples
+    std::uint8_t ChannelsOn = 0;              // analogue channels switched on (0..8)
+    std::uint8_t ScanCount = 0;               // scanned channels: as ChannelsOn, but 5 -> 6, 7 -> 8
+    std::array<std::uint8_t, 8> ChannelOn{};  // 1 on, 0 off, by channel
+    std::array<std::uint8_t, 8> ScanList{};   // channel index at each scan position
+    std::array<std::uint8_t, 9> RangeHi{};    // high nibble of each channel's range code
+    std::uint8_t DifCh6 = 0;                  // channel 6 differential (6 minus 5)
+    std::uint8_t DifCh8 = 0;                  // channel 8 differential (8 minus 7)
+    std::array<std::uint8_t, 9> RangeLo{};    // low nibble of each channel's range code
+    std::uint8_t PgaCh6 = 0;                  // extra amplifier of channel 6 (0, 1, 3, 5)
+    std::uint8_t PgaCh8 = 0;                  // extra amplifier of channel 8
+    std::uint8_t SyncDetectors = 0;           // 1 negative, 2 positive, 3 both, 0 none
+    double Rate = 0;                          // samples per second per channel
+    double SyncRate = 0;                      // synchronisation-channel rate
+    std::uint8_t Recorder = 0;                // 1 recorder registration
+    std::int32_t RecordLength = 0;            // frame length, samples
+    std::uint32_t PreTrigger = 0;             // samples
     std::uint8_t TriggerOn = 0;
-    std::uint8_t TriggerPos = 0;               // scan position of the trigger channel, 8 = sync
+    std::uint8_t TriggerPos = 0;  // scan position of the trigger channel, 8 = sync
     std::uint8_t TriggerFalling = 0;
-    std::int16_t TriggerLevel = 0;             // converter code
-    std::array<double, 9> Gain{};              // volts per code, by channel index
-    std::array<double, 9> Offset{};            // volts at code 0, by channel index
-    std::uint16_t PacketBytes = 0;             // 768 + SyncBytes
-    std::uint16_t SyncBytes = 0;               // S
-    std::int64_t FirstSample = 0;              // index of the first stored sample
-    std::uint32_t Samples = 0;                 // samples per channel held
-    std::int32_t Packets = 0;                  // packets held
-    std::array<std::uint8_t, 16> Reserved{};   // kept as read so nothing is lost
+    std::int16_t TriggerLevel = 0;            // converter code
+    std::array<double, 9> Gain{};             // volts per code, by channel index
+    std::array<double, 9> Offset{};           // volts at code 0, by channel index
+    std::uint16_t PacketBytes = 0;            // 768 + SyncBytes
+    std::uint16_t SyncBytes = 0;              // S
+    std::int64_t FirstSample = 0;             // index of the first stored sample
+    std::uint32_t Samples = 0;                // samples per channel held
+    std::int32_t Packets = 0;                 // packets held
+    std::array<std::uint8_t, 16> Reserved{};  // kept as read so nothing is lost
 
     // Range code of a channel: (high nibble << 4) | low nibble.
     std::uint8_t RangeCode(int ch) const {

@@ -198,8 +198,8 @@ std::int64_t ThreeScanCodesAvx2(const std::uint8_t* packet, std::int64_t u, std:
                                 std::uint16_t* d);
 std::int64_t SixScanPositionAvx2(const std::uint8_t* s, std::int64_t cnt, bool second, double* d,
                                  double g, double f);
-std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step, std::int64_t cnt, bool second,
-                              double* d, double g, double f);
+std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step, std::int64_t cnt,
+                              bool second, double* d, double g, double f);
 #endif
 
 // One wanted position of an odd or unaligned scan: its samples straight from their pairs,
@@ -297,14 +297,15 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     const __m256i low = _mm256_set1_epi32(0x00FF0FFF);
     const __m256i high = _mm256_set1_epi32(0x0F000000);
     const __m256i w = _mm256_shuffle_epi8(TwoLoadsAvx2(s, s + 12), order);
-    return _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
+    return _mm256_or_si256(_mm256_and_si256(w, low),
+                           _mm256_and_si256(_mm256_srli_epi16(w, 4), high));
 }
 
 // Pairs to values sixteen samples (24 bytes) a step: each value is the same product and sum
 // as in the plain loop (no fused multiply-add). A step reads 4 bytes past its 24, so the
 // last steps are left to the caller. Returns the pairs done.
 [[gnu::target("avx2")]] std::int64_t PairsToValuesAvx2(const std::uint8_t* s, std::int64_t pairs,
-                                                        double* d, double g, double f) {
+                                                       double* d, double g, double f) {
     const __m256d gv = _mm256_set1_pd(g), fv = _mm256_set1_pd(f);
     std::int64_t j = 0;
     for (; pairs - j >= 10; j += 8, s += 24, d += 16) {
@@ -341,7 +342,8 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
     std::int64_t j = 0;
     for (; pairs - j >= 16; j += 16, s += 48, d += 32) {
         // The zero-masked form: the plain one's header reads an unset vector (a warning).
-        const __m512i w = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_maskz_loadu_epi8(bytes, s));
+        const __m512i w =
+            _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_maskz_loadu_epi8(bytes, s));
         _mm512_storeu_si512(d, _mm512_or_si512(_mm512_and_si512(w, low),
                                                _mm512_and_si512(_mm512_srli_epi16(w, 4), high)));
     }
@@ -351,7 +353,7 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 // Pairs to codes sixteen samples (24 bytes) a step, in the stream's order. A step reads 4
 // bytes past its 24, so the last steps are left to the caller. Returns the pairs done.
 [[gnu::target("avx2")]] std::int64_t PairsToCodesAvx2(const std::uint8_t* s, std::int64_t pairs,
-                                                       std::uint16_t* d) {
+                                                      std::uint16_t* d) {
     std::int64_t j = 0;
     for (; pairs - j >= 10; j += 8, s += 24, d += 16)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), EightPairsAvx2(s));
@@ -374,8 +376,8 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
 // fused multiply-add). A step reads a byte past the pair, which the packet's last pair has
 // not, so the last sample is left to the caller. Returns the samples done.
 [[gnu::target("avx2")]] std::int64_t EvenPositionAvx2(const std::uint8_t* s, std::int64_t step,
-                                                       std::int64_t cnt, bool second, double* d,
-                                                       double g, double f) {
+                                                      std::int64_t cnt, bool second, double* d,
+                                                      double g, double f) {
     const __m256d gv = _mm256_set1_pd(g), fv = _mm256_set1_pd(f);
     const auto k = static_cast<int>(step);
     const __m256i at = _mm256_setr_epi32(0, k, 2 * k, 3 * k, 4 * k, 5 * k, 6 * k, 7 * k);
@@ -418,8 +420,8 @@ void UnpackOnePosition(const Batch& bt, const Plan& pl, const PosOut<T>& out, in
         const __m256i a = _mm256_shuffle_epi8(TwoLoadsAvx2(s, s + 36), order);
         const __m256i b = _mm256_shuffle_epi8(TwoLoadsAvx2(s + 18, s + 54), order);
         const __m256i w = _mm256_unpacklo_epi64(a, b);
-        const __m256i codes =
-            _mm256_or_si256(_mm256_and_si256(w, low), _mm256_and_si256(_mm256_srli_epi32(w, 4), high));
+        const __m256i codes = _mm256_or_si256(_mm256_and_si256(w, low),
+                                              _mm256_and_si256(_mm256_srli_epi32(w, 4), high));
         StoreEightValuesAvx2(codes, d, gv, fv);
     }
     return m;
@@ -535,18 +537,17 @@ void UnpackSingle(const Batch& bt, const Plan& pl, const PosOut<T>& out) {
 // one byte shuffle makes each sample's two bytes a 16-bit word, the masks and a shift take
 // its 12 bits. Returns the scans done; the caller does the rest (the last few, whose
 // 32-byte read would pass the scans' end).
-__attribute__((target("avx2"))) std::int64_t TwoCodesWide(const std::uint8_t* s,
-                                                          std::int64_t scans, std::uint16_t* c0,
-                                                          std::uint16_t* c1) {
+__attribute__((target("avx2"))) std::int64_t TwoCodesWide(const std::uint8_t* s, std::int64_t scans,
+                                                          std::uint16_t* c0, std::uint16_t* c1) {
     // Per 128-bit half, 4 scans of bytes b0..b11: words (b0,b1) (b3,b4) (b6,b7) (b9,b10)
     // for the first channel, (b2,b1) (b5,b4) (b8,b7) (b11,b10) for the second.
-    const __m256i order = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10,
-                                           0, 1, 3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10);
-    const __m256i low = _mm256_setr_epi16(0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x00FF, 0x00FF,
-                                          0x00FF, 0x00FF, 0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF,
-                                          0x00FF, 0x00FF, 0x00FF, 0x00FF);
-    const __m256i high = _mm256_setr_epi16(0, 0, 0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00, 0, 0,
-                                           0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00);
+    const __m256i order = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10, 0, 1,
+                                           3, 4, 6, 7, 9, 10, 2, 1, 5, 4, 8, 7, 11, 10);
+    const __m256i low =
+        _mm256_setr_epi16(0x0FFF, 0x0FFF, 0x0FFF, 0x0FFF, 0x00FF, 0x00FF, 0x00FF, 0x00FF, 0x0FFF,
+                          0x0FFF, 0x0FFF, 0x0FFF, 0x00FF, 0x00FF, 0x00FF, 0x00FF);
+    const __m256i high = _mm256_setr_epi16(0, 0, 0, 0, 0x0F00, 0x0F00, 0x0F00, 0x0F00, 0, 0, 0, 0,
+                                           0x0F00, 0x0F00, 0x0F00, 0x0F00);
     std::int64_t j = 0;
     for (; j + 10 <= scans; j += 8, s += 24) {
         const __m256i w = _mm256_shuffle_epi8(TwoLoadsAvx2(s, s + 12), order);
@@ -682,7 +683,9 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
     const std::uint64_t inverse = (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(rn) + 1;
     const std::int64_t exact = (std::int64_t{1} << 32) / rn;
     const auto over = [rn, inverse, exact](std::int64_t y) {
-        return y < exact ? static_cast<std::int64_t>((static_cast<std::uint64_t>(y) * inverse) >> 32) : y / rn;
+        return y < exact
+                   ? static_cast<std::int64_t>((static_cast<std::uint64_t>(y) * inverse) >> 32)
+                   : y / rn;
     };
     // The cursor in locals: a byte store may alias it, which would reload it every scan.
     std::int64_t x = cursor.x, phi = cursor.phi, k = cursor.k;
@@ -709,8 +712,8 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
                 continue;
             }
             // Byte x serves the scans until the fraction reaches a whole byte.
-            const std::int64_t m =
-                std::min(phi >= kPacketSamples ? 1 : over(kPacketSamples - phi + rn - 1), pl.count - k);
+            const std::int64_t m = std::min(
+                phi >= kPacketSamples ? 1 : over(kPacketSamples - phi + rn - 1), pl.count - k);
             fill(k, *s, m);
             k += m;
             phi += m * rn;

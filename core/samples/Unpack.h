@@ -15,10 +15,10 @@ double SamplePeriod(double rate);
 std::int64_t Ceil64(double x);
 
 // Unpacks the request's range of the source into res (emptied first). A source from an
-// older-generation file goes to UnpackOld (a request for codes is refused). False when the clamped range is empty, the
-// header does not fit its data, or the source cannot be read; res is then empty apart
-// from FirstDone, EndDone and Count. Uses nothing but its arguments, so sources and
-// requests of different owners may be unpacked side by side.
+// older-generation file goes to UnpackOld (a request for codes is refused). False when the clamped
+// range is empty, the header does not fit its data, or the source cannot be read; res is then empty
+// apart from FirstDone, EndDone and Count. Uses nothing but its arguments, so sources and requests
+// of different owners may be unpacked side by side.
 bool Unpack(const TSignalSource& src, const TUnpackPrm& prm, TUnpackResult& res);
 
 // Whether a range of src unpacks in sub-ranges exactly as at once: Unpack of a .. b and

@@ -38,7 +38,7 @@ struct TPressureOptions {
     bool Symmetry = false;           // the symmetry point with a refined intake closing
     bool FlexibleExtension = false;  // measured through a hose
     bool RangeVvt = false;
-    int UnitExponent = 0;   // of the channel's signal box (SI prefix)
+    int UnitExponent = 0;  // of the channel's signal box (SI prefix)
     std::string Dimension;  // of the channel's signal box; "бар" or "кПа" decides the unit rule
     // Recorder mode: up to `count` channel values just before the series start, in
     // order (empty when the record has none).

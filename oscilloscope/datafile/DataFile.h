@@ -83,7 +83,7 @@ inline constexpr const char* kSignalMissing = "the signal is missing";
 
 struct TReadResult {
     TReadVerdict Verdict = TReadVerdict::Ok;
-    std::string Reason;  // for the log; empty when Ok
+    std::string Reason;      // for the log; empty when Ok
     std::int16_t Block = 0;  // Damaged: the tag of the block that does not hold, 0 for none
     explicit operator bool() const { return Verdict == TReadVerdict::Ok; }
 };

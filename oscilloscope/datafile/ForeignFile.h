@@ -49,7 +49,7 @@ double RangeCodeToVolts(std::uint16_t code);
 // The signal made of a record.
 struct TForeignSignal {
     TAdcPrm Header;
-    std::vector<std::uint8_t> Packets;  // Header.Packets x 768 bytes
+    std::vector<std::uint8_t> Packets;    // Header.Packets x 768 bytes
     TSignalMode Mode = TSignalMode::Osc;  // Osc or Recorder
     std::array<bool, 2> Present{};
     std::array<double, 2> Range{};  // volts, of each present channel

@@ -32,7 +32,7 @@ struct TOscView {
     bool Recorded = false;  // the bar shows recorded data of a signal
     double DataMin = 0;     // the data's start and end on the time axis
     double DataMax = 0;
-    double MinLen = 0;  // the shortest view
+    double MinLen = 0;   // the shortest view
     double AxisMin = 0;  // the bottom axis: the view
     double AxisMax = 0;
     std::string AxisName;       // the time unit's name

@@ -11,17 +11,17 @@
 #include <filesystem>
 #include <tuple>
 
+#include "app/MainConfig.h"
+#include "charts/framework/GeneralChart.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/files/OscFilesWindow.h"
+#include "oscilloscope/files/OscSaveQuestions.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "oscilloscope/signal/OscControls.h"
 #include "oscilloscope/signal/OscOptions.h"
 #include "oscilloscope/signal/OscState.h"
-#include "app/MainConfig.h"
-#include "charts/framework/GeneralChart.h"
-#include "oscilloscope/files/OscSaveQuestions.h"
 #include "platform/Log.h"
 #include "toolkit/Metafile.h"
 
@@ -282,7 +282,8 @@ void TOscFileMenu::SaveAs(std::uint8_t part, std::function<void(bool)> done) {
         return end(false);
     }
     TSaveDialogState d = sdSave;
-    const bool chosen = Hooks.RunSaveDialog ? Hooks.RunSaveDialog(d) : DesktopSaveDialog(&win_.Owner(), d);
+    const bool chosen =
+        Hooks.RunSaveDialog ? Hooks.RunSaveDialog(d) : DesktopSaveDialog(&win_.Owner(), d);
     if (!chosen || d.FileName.empty()) return end(false);
     d.FileName = WithFilterExtension(d.FileName, d.FilterIndex);
     d.InitialDir = std::filesystem::path(d.FileName).parent_path().string();

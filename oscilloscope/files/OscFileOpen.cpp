@@ -107,12 +107,12 @@ void TOscFileOpen::Read(const std::string& path) {
     QPointer<TOscFileOpen> self(this);
     RunInBackground(
         [job] {
-            job->Result = ParseDataFile(job->Path, [&j = *job](std::uint64_t done,
-                                                               std::uint64_t total) {
-                j.Done = done;
-                j.Total = total;
-                return !j.Cancel;
-            });
+            job->Result =
+                ParseDataFile(job->Path, [&j = *job](std::uint64_t done, std::uint64_t total) {
+                    j.Done = done;
+                    j.Total = total;
+                    return !j.Cancel;
+                });
             if (job->Cancel) job->Result.Cancelled = true;
         },
         [self, job] {

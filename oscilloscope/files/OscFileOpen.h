@@ -21,7 +21,7 @@ struct TFileOpenHooks {
     std::function<TReadDataFileSet()> ReadDataFileMode;  // empty: the default set
     // The main window's caption: the title, " - " and the text.
     std::function<void(const std::string& text)> SetCaption;
-    std::function<void(const std::string& path)> AddRecentFile, DeleteRecentFile;
+    std::function<void(const std::string&path)> AddRecentFile, DeleteRecentFile;
     std::function<void(const std::string& caption, const std::string& text)> ErrorBox;
     // The questions about unsaved work (with their saves, which may run in the background);
     // proceed runs once they let the open go on, never when the user cancelled or a save

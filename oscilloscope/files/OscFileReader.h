@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/files/OwnedFd.h"
 #include "app/MainOptions.h"
 #include "core/acquisition/AdcRing.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "oscilloscope/datafile/ForeignFile.h"
+#include "oscilloscope/files/OwnedFd.h"
 
 namespace vx {
 
@@ -57,9 +57,9 @@ TParsedDataFile ParseDataFile(const std::string& path, const TCopyProgress& prog
 struct TFileRuler {
     const TRulerBlock* Ruler = nullptr;  // block 129, or the earlier generation's 128
     const TEarlierRulerExtras* Earlier = nullptr;
-    const TBoxPlace* TableBox = nullptr;   // 130
-    const TRulerBoxes* Boxes = nullptr;    // 131
-    const TAutotune* Autotune = nullptr;   // 132
+    const TBoxPlace* TableBox = nullptr;  // 130
+    const TRulerBoxes* Boxes = nullptr;   // 131
+    const TAutotune* Autotune = nullptr;  // 132
     double DataStart = 0, DataEnd = 0, ViewStartFrac = 0, ViewLengthFrac = 1;
     // The parts of the read (the box places follow its rules).
     TReadDataFileSet Parts = 0;

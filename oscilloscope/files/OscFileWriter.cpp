@@ -15,17 +15,17 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/BackgroundWork.h"
+#include "app/Broadcast.h"
+#include "app/SmallDialogs.h"
 #include "charts/pack/Chart.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/datafile/SampleStretch.h"
 #include "oscilloscope/files/OscFilesWindow.h"
 #include "oscilloscope/signal/OscControls.h"
 #include "oscilloscope/signal/OscOptions.h"
 #include "oscilloscope/signal/OscState.h"
-#include "app/BackgroundWork.h"
-#include "app/Broadcast.h"
-#include "app/SmallDialogs.h"
-#include "oscilloscope/datafile/SampleStretch.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -559,10 +559,9 @@ void TOscFileWriter::WriteDataFile(const std::string& fileName, std::uint8_t par
             if (before) before();
             WritePlanToFile(*plan, fileName, *job);
         },
-                    [this, alive, plan, job, fileName, done = std::move(done)] {
-                        if (const auto a = alive.lock(); a && *a)
-                            Finished(job, plan, fileName, done);
-                    });
+        [this, alive, plan, job, fileName, done = std::move(done)] {
+            if (const auto a = alive.lock(); a && *a) Finished(job, plan, fileName, done);
+        });
 }
 
 void TOscFileWriter::EndProgress() {

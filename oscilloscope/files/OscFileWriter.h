@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "oscilloscope/files/OwnedFd.h"
 #include "app/SmallDialogs.h"
-#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "oscilloscope/files/OwnedFd.h"
+#include "oscilloscope/signal/OscState.h"
 
 class QTimer;
 

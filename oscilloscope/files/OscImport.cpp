@@ -8,11 +8,11 @@
 #include "charts/pack/Chart.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/files/OscFilesWindow.h"
 #include "oscilloscope/signal/OscControls.h"
 #include "oscilloscope/signal/OscOptions.h"
 #include "oscilloscope/signal/OscState.h"
-#include "oscilloscope/files/OscFileReader.h"
 
 namespace vx {
 
@@ -60,7 +60,8 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
     THeldSignal& frame = st.AdcPrmFrame;
     frame.Header = sig.Header;
     if (sig.Mode == TSignalMode::Recorder) {
-        const int fd = ::open(st.TempFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(st.TempFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) {
             error = TempWriteText(
                 "Не возможно произвести запись данных в текущий временный файл:\r\n%s\r\n"

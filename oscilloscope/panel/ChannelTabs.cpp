@@ -264,7 +264,7 @@ void TChannelTabs::Wire() {
     pcCh->Bar()->OnDblClick = [this](int i) { pcChDblClick(i); };
     pcCh->Bar()->OnRightUp = [this](int i, QPoint g) { pcChMouseUp(i, g); };
     w_.Bar().OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*,
-                                         std::string& text) { text = CursorPosText(x, y); };
+                                     std::string& text) { text = CursorPosText(x, y); };
 }
 
 void TChannelTabs::SetSensorBox(TSensorBox* box) {
@@ -629,8 +629,8 @@ void TChannelTabs::ApplyControlPrm(const TControlPrmResult& r) {
                            : miTrigger[r.TriggerMenuChecked];
     checked->setChecked(true);
     w_.TriggerButton().setPopupMode(r.TriggerDropDown == TTriggerDropDown::None
-                                   ? QToolButton::InstantPopup
-                                   : QToolButton::MenuButtonPopup);
+                                        ? QToolButton::InstantPopup
+                                        : QToolButton::MenuButtonPopup);
     pcCh->setTabText(kChSync, QString::fromStdString(r.SyncTabCaption));
     if (TAxisCaptionBox* box = w_.ChannelAxis(kChSync)->CaptionBox())
         box->SetNumber(r.SyncBoxNumber);

@@ -120,8 +120,7 @@ void LoadAxisPositions(const IniFile& ini,
     }
 }
 
-TOscAxisAlign::TOscAxisAlign(TOscPanelWindow& window)
-    : QObject(&window.Owner()), window_(window) {
+TOscAxisAlign::TOscAxisAlign(TOscPanelWindow& window) : QObject(&window.Owner()), window_(window) {
     setObjectName("OscAxisAlign");
 }
 

@@ -1,10 +1,10 @@
 #include "oscilloscope/panel/OscChannelToolbar.h"
 
-#include <QWidget>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QWidget>
 
 #include "charts/framework/MenuEx.h"
 #include "charts/tools/AxisCaptionBox.h"
@@ -24,13 +24,13 @@ QColor ToQColor(TColor c) {
 }
 
 // Short faces of the fifteen buttons (the pictures are the platform's).
-constexpr std::array<const char*, pcButtons> kFaces = {
-    "−", "1:1", "+", "0↑", "0", "0↓", "▲", "▼", "#", "L", "N", "S", "M", "◧", "◨"};
+constexpr std::array<const char*, pcButtons> kFaces = {"−", "1:1", "+", "0↑", "0", "0↓", "▲", "▼",
+                                                       "#", "L",   "N", "S",  "M", "◧",  "◨"};
 
 constexpr std::array<const char*, pcButtons> kNames = {
-    "btChZoomOut", "btChZoomUndo", "btChZoomIn",    "btChShiftUp",  "btChShiftUndo",
-    "btChShiftDown", "btChMoveUp", "btChMoveDown",  "btChGrid",     "btChLabel",
-    "btChCaption", "btChSignalBox", "btChMarkerBox", "btChAxisLeft", "btChAxisRight"};
+    "btChZoomOut",   "btChZoomUndo",  "btChZoomIn",    "btChShiftUp",  "btChShiftUndo",
+    "btChShiftDown", "btChMoveUp",    "btChMoveDown",  "btChGrid",     "btChLabel",
+    "btChCaption",   "btChSignalBox", "btChMarkerBox", "btChAxisLeft", "btChAxisRight"};
 
 // Indices of the axis tool's key table (AxisShortCuts).
 constexpr std::array<int, pcButtons> kShortCuts = {30, 32, 34, 24, 26, 25, 12, 13,
@@ -101,9 +101,9 @@ TOscChannelToolbar::TOscChannelToolbar(TOscChannelToolbarHooks hooks, QWidget* p
 void TOscChannelToolbar::UpdateChannelToolbar() {
     TAxisControlToolEx* a = hooks_.ActiveAxis ? hooks_.ActiveAxis() : nullptr;
     if (a == nullptr) return;
-    const std::array<bool, 7> down = {a->VisibleGrid(),       a->VisibleLabel(),
-                                      a->VisibleCaptionBox(), a->VisibleSignalBox(),
-                                      a->VisibleMarkerBox(),  a->AxisLayout() == alLeft,
+    const std::array<bool, 7> down = {a->VisibleGrid(),          a->VisibleLabel(),
+                                      a->VisibleCaptionBox(),    a->VisibleSignalBox(),
+                                      a->VisibleMarkerBox(),     a->AxisLayout() == alLeft,
                                       a->AxisLayout() == alRight};
     updating_ = true;
     for (int i = 0; i < 7; ++i) {
@@ -158,8 +158,7 @@ void TOscChannelToolbar::PanelChClick(int tag) {
     } else {
         axisctl::BasicMenuClick(a, PanelChMenuItem(tag) * 256, ctrl);
     }
-    if (grouped && !group.empty())
-        a->ApplySDSToList(PanelChGroupCopy(tag), &group);
+    if (grouped && !group.empty()) a->ApplySDSToList(PanelChGroupCopy(tag), &group);
     UpdateChannelToolbar();
 }
 

@@ -17,8 +17,8 @@
 #include "charts/pack/Chart.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/panel/OscMarkers.h"
-#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "toolkit/SpinEdit.h"
 
 namespace vx {

@@ -13,9 +13,13 @@ namespace {
 
 constexpr TShiftState kMods = ssShift | ssAlt | ssCtrl;
 
-bool IsDigitKey(int key) { return key >= '0' && key <= '9'; }
+bool IsDigitKey(int key) {
+    return key >= '0' && key <= '9';
+}
 // '1'..'9' are slots 0..8, '0' is slot 9.
-int DigitSlot(int key) { return key == '0' ? 9 : key - '1'; }
+int DigitSlot(int key) {
+    return key == '0' ? 9 : key - '1';
+}
 
 std::string Format(const char* pattern, int a) {
     char buf[256];
@@ -74,8 +78,7 @@ TOscKeyCommand OscKeyCommand(int key, TShiftState shift, const TOscKeyState& s) 
                    : cmd(A::None);
     if (key == 'G' && (m & ssAlt) == 0)
         return s.SelectionPresent && s.GenEnabled ? cmd(A::HandToGenerator) : cmd(A::None);
-    if (key == 'Z' && m == ssCtrl)
-        return s.HistoryEnabled ? cmd(A::RestoreHistory) : cmd(A::None);
+    if (key == 'Z' && m == ssCtrl) return s.HistoryEnabled ? cmd(A::RestoreHistory) : cmd(A::None);
     switch (key) {
         case VK_F1:
             if (!s.SelectCarEnabled) return {};
@@ -110,7 +113,8 @@ TOscKeyCommand OscKeyCommand(int key, TShiftState shift, const TOscKeyState& s) 
             if (s.RunSingleDown) return cmd(A::StopRunSingle);
             return {};
         case VK_F1 + 11:
-            if (m == 0) return s.WorkspaceSelectorEnabled ? cmd(A::DropWorkspaceList) : cmd(A::None);
+            if (m == 0)
+                return s.WorkspaceSelectorEnabled ? cmd(A::DropWorkspaceList) : cmd(A::None);
             if (m == ssCtrl) return s.HistoryEnabled ? cmd(A::DropHistoryList) : cmd(A::None);
             if (m == ssShift) return s.HistoryEnabled ? cmd(A::PushHistory) : cmd(A::None);
             return {};
@@ -157,7 +161,7 @@ TScaleShift PanelChScaleShift(int tag, TScaleShift v, bool inverted) {
 
 int PanelChMenuItem(int tag) {
     using namespace axisctl;
-    static constexpr std::array<int, 7> kItems = {bmGrid,      bmLabel,     bmCaption, bmSignalBox,
+    static constexpr std::array<int, 7> kItems = {bmGrid,      bmLabel,    bmCaption,  bmSignalBox,
                                                   bmMarkerBox, bmAxisLeft, bmAxisRight};
     if (tag < pcGrid || tag > pcAxisRight) return -1;
     return kItems[static_cast<std::size_t>(tag - pcGrid)];
@@ -214,7 +218,9 @@ double FractionStep(double x) {
 }
 
 // Three decimals, halves to even.
-double Round3(double x) { return std::nearbyint(x * 1000) / 1000; }
+double Round3(double x) {
+    return std::nearbyint(x * 1000) / 1000;
+}
 
 }  // namespace
 

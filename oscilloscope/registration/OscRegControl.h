@@ -18,8 +18,8 @@
 #include "core/acquisition/Registration.h"
 #include "core/general/MainThread.h"
 #include "oscilloscope/signal/FrameAppender.h"
-#include "oscilloscope/signal/OscState.h"
 #include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 
 namespace vx {
 

@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Broadcast.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarModel.h"
+#include "oscilloscope/autotune/AutotuneTexts.h"
+#include "oscilloscope/autotune/RulerFit.h"
 #include "oscilloscope/ruler/OscRulerHost.h"
 #include "oscilloscope/signal/OscControls.h"
 #include "oscilloscope/signal/OscOptions.h"
 #include "oscilloscope/signal/OscState.h"
-#include "app/Broadcast.h"
-#include "oscilloscope/autotune/AutotuneTexts.h"
-#include "oscilloscope/autotune/RulerFit.h"
 #include "toolkit/Keys.h"
 
 namespace vx {
@@ -77,7 +77,9 @@ TOscRuler::TOscRuler(TOscRulerHost& host) : QObject(&host.Owner()), host_(host) 
     tmRulerPlay->setSingleShot(true);
     tmRulerPlay->setInterval(RulerTimerInterval(host_.Options()));
     connect(tmRulerPlay, &QTimer::timeout, this, [this] { tmRulerPlayTimer(); });
-    InputCps = [this](int& n, int& skip, int& tdp) { return DefaultInputCps(&host_.Owner(), n, skip, tdp); };
+    InputCps = [this](int& n, int& skip, int& tdp) {
+        return DefaultInputCps(&host_.Owner(), n, skip, tdp);
+    };
     UpdateRulerAutotuneHints();
 }
 

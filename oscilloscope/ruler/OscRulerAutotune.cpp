@@ -5,21 +5,21 @@
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/pack/SeriesSignal.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarModel.h"
-#include "oscilloscope/ruler/OscRulerHost.h"
-#include "oscilloscope/signal/OscControls.h"
-#include "oscilloscope/signal/OscOptions.h"
-#include "oscilloscope/signal/OscState.h"
-#include "charts/pack/SeriesSignal.h"
-#include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/ruler/OscRulerRecord.h"
 #include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/autotune/Maxima.h"
 #include "oscilloscope/autotune/Pressure.h"
 #include "oscilloscope/autotune/RulerFit.h"
 #include "oscilloscope/autotune/SyncMarks.h"
 #include "oscilloscope/autotune/Vacuum.h"
+#include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/ruler/OscRulerHost.h"
+#include "oscilloscope/ruler/OscRulerRecord.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 
 namespace vx {
 
@@ -297,7 +297,8 @@ void TOscRuler::RulerAutotunePS(int sender) {
     if (RecorderMode() && channel >= 0 && channel < kAnalogChannels)
         opt.EarlierValues = [this, channel](std::size_t count) {
             TChannelSensors sensors{};
-            for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = host_.Controls().Ch[i].Sensor;
+            for (std::size_t i = 0; i < kAnalogChannels; ++i)
+                sensors[i] = host_.Controls().Ch[i].Sensor;
             const TOscState& st = host_.State();
             return RecordValuesBefore(st.FrameSource(), channel, st.UnpackedFirst, count,
                                       GetSensorCoefs(sensors));

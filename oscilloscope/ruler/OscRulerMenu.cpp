@@ -5,21 +5,21 @@
 #include <cmath>
 #include <limits>
 
-#include "charts/pack/Chart.h"
-#include "charts/pack/FastLineSeries.h"
-#include "charts/tools/AxisControlToolEx.h"
-#include "charts/tools/ScrollBarModel.h"
-#include "oscilloscope/ruler/OscRulerHost.h"
-#include "oscilloscope/signal/OscControls.h"
-#include "oscilloscope/signal/OscOptions.h"
-#include "oscilloscope/signal/OscState.h"
 #include "app/CarList.h"
 #include "app/RulerPointBinding.h"
 #include "app/SmallDialogs.h"
 #include "charts/framework/MenuEx.h"
+#include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
+#include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/RulerPopupMenu.h"
-#include "oscilloscope/ruler/OscRuler.h"
+#include "charts/tools/ScrollBarModel.h"
 #include "oscilloscope/autotune/CrankTeeth.h"
+#include "oscilloscope/ruler/OscRuler.h"
+#include "oscilloscope/ruler/OscRulerHost.h"
+#include "oscilloscope/signal/OscControls.h"
+#include "oscilloscope/signal/OscOptions.h"
+#include "oscilloscope/signal/OscState.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/SpinEdit.h"
 
@@ -247,8 +247,8 @@ void TOscRuler::rvtxMainRptSetup(TRulerPoint* point) {
     for (int ch = 0; ch < kRulerPointAxes; ++ch) {
         TAxisControlToolEx* a = host_.ChannelAxis(ch);
         tools[static_cast<std::size_t>(ch)] = a;
-        items[static_cast<std::size_t>(ch)] = {a->Caption(), a->Color(),
-                                               host_.Controls().Ch[static_cast<std::size_t>(ch)].On};
+        items[static_cast<std::size_t>(ch)] = {
+            a->Caption(), a->Color(), host_.Controls().Ch[static_cast<std::size_t>(ch)].On};
     }
     RunRulerPointSetup(*rvtxMain, point, tools, items, true, &host_.Owner());
     rvtxMain->Repaint();

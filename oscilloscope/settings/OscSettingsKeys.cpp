@@ -15,7 +15,9 @@ namespace {
 
 constexpr double kOlderStepBase = 1.44e8;
 
-int RoundHalfEven(double v) { return IniRoundHalfEven(v); }
+int RoundHalfEven(double v) {
+    return IniRoundHalfEven(v);
+}
 using TKeys = TIniSectionReader;
 using TWriter = TIniSectionWriter;
 
@@ -231,7 +233,6 @@ void ReadBoxKeys(const IniFile& ini, std::string_view section, const std::string
                  TOscBoxKeys& b) {
     ReadBoxKeys(ini, section, prefix, BoxParts(parts), refWidth, refHeight, loadedBefore, b);
 }
-
 
 void ReadOscSettings(const IniFile& ini, TOscSettingsParts parts, const TOscReadContext& ctx,
                      TOscSettings& s) {

@@ -112,9 +112,8 @@ struct TPieceBuffers {
     static constexpr std::int64_t kPiece = 8192;
     std::array<TValues, kAnalogChannels> Values;  // written before read: never cleared
 };
-using TPieceFeed = std::function<void(std::int64_t from,
-                                      const std::array<const double*, kAnalogChannels>& values,
-                                      int count)>;
+using TPieceFeed = std::function<void(
+    std::int64_t from, const std::array<const double*, kAnalogChannels>& values, int count)>;
 bool UnpackPieces(const TSignalSource& src, std::int64_t first, std::int64_t end,
                   const TSensorCoefs& coefs, const std::array<bool, kAnalogChannels>& wanted,
                   TPieceBuffers& buffers, const TPieceFeed& feed);

@@ -141,7 +141,8 @@ TCodeStats ScanWords(const std::uint16_t* c, int n, std::int64_t at) {
             const __m128i s = _mm_xor_si128(x, flip);
             mn = _mm_min_epi16(mn, s);
             mx = _mm_max_epi16(mx, s);
-            lanes = _mm_add_epi32(lanes, _mm_add_epi32(_mm_unpacklo_epi16(x, zero), _mm_unpackhi_epi16(x, zero)));
+            lanes = _mm_add_epi32(
+                lanes, _mm_add_epi32(_mm_unpacklo_epi16(x, zero), _mm_unpackhi_epi16(x, zero)));
         }
         alignas(16) std::uint32_t part[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(part), lanes);
@@ -241,7 +242,8 @@ bool TRecordSummary::Build(const TSignalSource& src, const std::atomic<bool>* st
             const auto m = static_cast<int>(std::min(kBlock, end - a));
             const TCodeStats s = ScanAny(c + (a - first), m, 0);
             ch.Base.push_back({static_cast<std::uint32_t>(s.Sum), s.Min, s.Max,
-                               static_cast<std::uint8_t>(s.MinAt), static_cast<std::uint8_t>(s.MaxAt)});
+                               static_cast<std::uint8_t>(s.MinAt),
+                               static_cast<std::uint8_t>(s.MaxAt)});
         }
     };
     try {
@@ -268,7 +270,8 @@ bool TRecordSummary::Build(const TSignalSource& src, const std::atomic<bool>* st
             if (r.SyncFirst > next || static_cast<std::int64_t>(r.SyncValues.size()) != r.SyncCount)
                 return false;
             for (std::int64_t x = next; x < r.SyncEnd; ++x)
-                sync.push_back(static_cast<std::uint8_t>(r.SyncValues[static_cast<std::size_t>(x - r.SyncFirst)]));
+                sync.push_back(static_cast<std::uint8_t>(
+                    r.SyncValues[static_cast<std::size_t>(x - r.SyncFirst)]));
         }
         if (on[kSyncChannel]) {
             TChannel& ch = made[kSyncChannel];
@@ -281,8 +284,9 @@ bool TRecordSummary::Build(const TSignalSource& src, const std::atomic<bool>* st
             if (!on[c]) continue;
             TChannel& ch = made[c];
             for (int l = 1; l < kLevels; ++l) {
-                const std::int64_t below = l == 1 ? static_cast<std::int64_t>(ch.Base.size())
-                                                  : static_cast<std::int64_t>(ch.Upper[l - 2].size());
+                const std::int64_t below = l == 1
+                                               ? static_cast<std::int64_t>(ch.Base.size())
+                                               : static_cast<std::int64_t>(ch.Upper[l - 2].size());
                 std::vector<TUpper>& up = ch.Upper[static_cast<std::size_t>(l - 1)];
                 up.resize(static_cast<std::size_t>(below / group));
                 const int shift = kBaseShift + kShift * (l - 1);
@@ -332,10 +336,15 @@ TCodeStats TRecordSummary::Entry(const TChannel& c, int level, std::int64_t k) c
     const std::int64_t start = k << shift;
     if (level == 0) {
         const TBase& e = c.Base[static_cast<std::size_t>(k)];
-        s = {e.Min, e.Max, start + e.MinAt, start + e.MaxAt, e.Sum, std::min(kBlock, c.Samples - start)};
+        s = {e.Min,           e.Max, start + e.MinAt,
+             start + e.MaxAt, e.Sum, std::min(kBlock, c.Samples - start)};
     } else {
         const TUpper& e = c.Upper[static_cast<std::size_t>(level - 1)][static_cast<std::size_t>(k)];
-        s = {e.Min, e.Max, start + e.MinAt, start + e.MaxAt, static_cast<std::int64_t>(e.Sum),
+        s = {e.Min,
+             e.Max,
+             start + e.MinAt,
+             start + e.MaxAt,
+             static_cast<std::int64_t>(e.Sum),
              std::int64_t{1} << shift};
     }
     return s;
@@ -361,7 +370,8 @@ TCodeStats TRecordSummary::Blocks(int channel, std::int64_t first, std::int64_t 
             break;
         }
         while (first < end && (first & mask) != 0) left.Add(Entry(c, l, first++));
-        while (end > first && (end & mask) != 0) right[static_cast<std::size_t>(rights++)] = {l, --end};
+        while (end > first && (end & mask) != 0)
+            right[static_cast<std::size_t>(rights++)] = {l, --end};
         first >>= kShift;
         end >>= kShift;
     }
@@ -401,7 +411,8 @@ const std::uint16_t* TSummaryReader::Block(int channel, std::int64_t block) {
             failed_ = true;
             return nullptr;
         }
-        for (std::int64_t k = 0; k < run; ++k) tags_[slot + static_cast<std::size_t>(k)] = block + k;
+        for (std::int64_t k = 0; k < run; ++k)
+            tags_[slot + static_cast<std::size_t>(k)] = block + k;
         lastBlock_ = block + run - 1;
     }
     return codes_[static_cast<std::size_t>(channel)].data() + slot * b;
@@ -410,7 +421,8 @@ const std::uint16_t* TSummaryReader::Block(int channel, std::int64_t block) {
 bool TSummaryReader::Raw(int channel, std::int64_t first, std::int64_t end, TCodeStats& out) {
     constexpr std::int64_t b = TRecordSummary::kBlock;
     if (channel == kSyncChannel) {
-        if (end > first) out.Add(Scan(summary_.SyncBytes() + first, static_cast<int>(end - first), first));
+        if (end > first)
+            out.Add(Scan(summary_.SyncBytes() + first, static_cast<int>(end - first), first));
         return true;
     }
     while (first < end) {
@@ -429,8 +441,8 @@ bool TSummaryReader::Extremes(int channel, std::int64_t first, std::int64_t last
     constexpr std::int64_t b = TRecordSummary::kBlock;
     const std::int64_t n = summary_.Count(channel);
     const std::int64_t end = last + 1;
-    if (channel == kSyncChannel || first < 0 || end > n || end <= first || !summary_.Holds(channel) ||
-        !on_[static_cast<std::size_t>(channel)])
+    if (channel == kSyncChannel || first < 0 || end > n || end <= first ||
+        !summary_.Holds(channel) || !on_[static_cast<std::size_t>(channel)])
         return false;
     const std::int64_t bi = (first + b - 1) / b;
     const std::int64_t bj = end == n ? (n + b - 1) / b : end / b;
@@ -442,7 +454,8 @@ bool TSummaryReader::Extremes(int channel, std::int64_t first, std::int64_t last
     // (it would hold the first of them), one after them may.
     const auto part = [&](std::int64_t block, std::int64_t m, bool before) {
         const TCodeStats k = summary_.Blocks(channel, block, block + 1);
-        const bool inside = before ? k.Min > out.Min && k.Max < out.Max : k.Min >= out.Min && k.Max <= out.Max;
+        const bool inside =
+            before ? k.Min > out.Min && k.Max < out.Max : k.Min >= out.Min && k.Max <= out.Max;
         if (!inside) return false;
         const std::int64_t rest = k.Count - m;
         sumLo += std::max(m * k.Min, k.Sum - rest * k.Max);

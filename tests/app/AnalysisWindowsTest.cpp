@@ -79,8 +79,8 @@ void TStandInUnit::ApplyFileOptions() {
     FileOptionsPending = false;
     const std::vector<std::uint8_t>& r = Pending->Record;
     const std::size_t n = r.empty() ? 0 : std::min<std::size_t>(r[0], r.size() - 1);
-    Window->edValue->setText(QString::fromUtf8(reinterpret_cast<const char*>(r.data() + 1),
-                                               static_cast<int>(n)));
+    Window->edValue->setText(
+        QString::fromUtf8(reinterpret_cast<const char*>(r.data() + 1), static_cast<int>(n)));
 }
 
 class AnalysisWindows : public ::testing::Test {

@@ -16,9 +16,9 @@
 #include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "main/AnalysisWiring.h"
-#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
+#include "tests/app/MainWindowReach.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
@@ -35,7 +35,8 @@ protected:
         s.Controls.Order = order;
         s.CylinderVisible.fill(true);
         TWindowBlocks blocks;
-        blocks[static_cast<std::size_t>(TWindowSlot::Comparison)] = TWindowBlock{EncodeCmpBlock(s), {}};
+        blocks[static_cast<std::size_t>(TWindowSlot::Comparison)] =
+            TWindowBlock{EncodeCmpBlock(s), {}};
         return blocks;
     }
 };
@@ -108,7 +109,9 @@ TEST_F(CompareReach, ADataFilesBlockReadBeforeTheWindowReachesItsFirstShow) {
     HandOverWindowBlocks(Block("1-2"), table.ReaderTable());
     EXPECT_EQ(Window()->cbCylinderOrder->currentText().toStdString(), "1-2");
     // No analysis shown: no block goes into a file.
-    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(), TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Comparison)].has_value());
+    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(),
+                                    TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Comparison)]
+                     .has_value());
 }
 
 TEST(CompareReachNoWindow, CodeTwoBeforeTheWindowDropsThePendingBlock) {

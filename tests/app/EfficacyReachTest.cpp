@@ -12,17 +12,17 @@
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/efficacy/CyfChart.h"
-#include "charts/framework/GridBoxToolEx.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/CarBar.h"
 #include "app/DockHost.h"
 #include "app/MainForm.h"
+#include "charts/framework/GridBoxToolEx.h"
 #include "main/AnalysisWiring.h"
-#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
+#include "tests/app/MainWindowReach.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
@@ -41,7 +41,8 @@ protected:
         s.Controls.CylinderTrigger = 1;
         s.SelectionStart = s.SelectionEnd = s.Marker1 = s.Marker2 = std::nan("");
         TWindowBlocks blocks;
-        blocks[static_cast<std::size_t>(TWindowSlot::Efficacy)] = TWindowBlock{EncodeCyfBlock(s), {}};
+        blocks[static_cast<std::size_t>(TWindowSlot::Efficacy)] =
+            TWindowBlock{EncodeCyfBlock(s), {}};
         return blocks;
     }
 };
@@ -149,7 +150,9 @@ TEST_F(EfficacyReach, ADataFilesBlockReadBeforeTheWindowReachesItsFirstShow) {
     program.Cyf.RestoreOpt = true;
     HandOverWindowBlocks(Block("1-2"), table.ReaderTable());
     EXPECT_EQ(Window()->cbCylinderOrder->currentText().toStdString(), "1-2");
-    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(), TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Efficacy)].has_value())
+    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(),
+                                    TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Efficacy)]
+                     .has_value())
         << "no analysis: no block";
 }
 
@@ -159,7 +162,8 @@ TEST(EfficacyReachNoWindow, CodeTwoBeforeTheWindowDropsThePendingBlock) {
     TAnalysisWindows table{TAnalysisWindows::ProgramEntries(program)};
     table.ConnectUnits(program);
     TWindowBlocks blocks;
-    blocks[static_cast<std::size_t>(TWindowSlot::Efficacy)] = TWindowBlock{EncodeCyfBlock(TCyfBlockState{}), {}};
+    blocks[static_cast<std::size_t>(TWindowSlot::Efficacy)] =
+        TWindowBlock{EncodeCyfBlock(TCyfBlockState{}), {}};
     HandOverWindowBlocks(blocks, table.ReaderTable());
     EXPECT_TRUE(program.Cyf.FileOptionsPending);
     program.Units.NotifyAll(ncode::SignalChanged);

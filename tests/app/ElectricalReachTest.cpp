@@ -16,9 +16,9 @@
 #include "app/DockHost.h"
 #include "app/MainForm.h"
 #include "main/AnalysisWiring.h"
-#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
+#include "tests/app/MainWindowReach.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/SpinEdit.h"
 #include "toolkit/StringGrid.h"
@@ -34,7 +34,8 @@ protected:
         s.Inputs.Vh = vh;
         s.Inputs.ChA = chA;
         TWindowBlocks blocks;
-        blocks[static_cast<std::size_t>(TWindowSlot::Electrical)] = TWindowBlock{EncodePwrBlock(s), {}};
+        blocks[static_cast<std::size_t>(TWindowSlot::Electrical)] =
+            TWindowBlock{EncodePwrBlock(s), {}};
         return blocks;
     }
 };
@@ -82,7 +83,8 @@ TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage
     // Across: a window this short scrolls the page up and down to keep its charts readable.
     EXPECT_TRUE(inForm.left() >= 0 && inForm.right() < form->width())
         << inForm.x() << "+" << inForm.width() << " in " << form->width();
-    const QPoint gridEnd = Window()->sgResult->mapTo(form.get(), QPoint(Window()->sgResult->width(), 0));
+    const QPoint gridEnd =
+        Window()->sgResult->mapTo(form.get(), QPoint(Window()->sgResult->width(), 0));
     EXPECT_LE(gridEnd.x(), form->width());
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     // A page whose controls grow later (an analysis widens the grid's captions) takes the
@@ -92,10 +94,12 @@ TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage
     // The page's new minimum travels through a few posted layout requests.
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->width() >= before + 150; }, 5000))
         << form->width() << " from " << before;
-    const QRect calcAfter(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)), Window()->btCalc->size());
+    const QRect calcAfter(Window()->btCalc->mapTo(form.get(), QPoint(0, 0)),
+                          Window()->btCalc->size());
     EXPECT_TRUE(calcAfter.left() >= 0 && calcAfter.right() < form->width())
         << calcAfter.x() << "+" << calcAfter.width() << " in " << form->width();
-    EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical-first-start.png"));
+    EXPECT_TRUE(
+        form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical-first-start.png"));
     // Closed again, the panel no longer holds the window wide.
     form->Item("miAnalyzeElectrical")->Click();
     QApplication::processEvents();
@@ -141,7 +145,9 @@ TEST_F(ElectricalReach, ADataFilesBlockSetsTheInputsBeforeOrAfterTheWindowExists
     EXPECT_EQ(Window()->seVh->Value(), 5000);
     EXPECT_EQ(Window()->cbChA->currentIndex(), 2);
     // No analysis shown: no block goes into a file.
-    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(), TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Electrical)].has_value());
+    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(),
+                                    TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Electrical)]
+                     .has_value());
 }
 
 }  // namespace

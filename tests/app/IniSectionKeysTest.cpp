@@ -17,8 +17,8 @@ namespace {
 struct TKeys {
     bool On = false;
     std::string Name = "a";
-    int Kept = 5;      // 0..10, keeps
-    int Designed = 5;  // 0..10, else 3
+    int Kept = 5;        // 0..10, keeps
+    int Designed = 5;    // 0..10, else 3
     double Share = 0.5;  // 0..1, keeps
     double Size = 2;     // 1..4, else 2
     int Written = 7;     // written, never read
@@ -42,7 +42,7 @@ TEST(IniSectionKeys, OneVisitorWritesEveryKeyOnceAndReadsItBack) {
     TIniSectionWriter w(ini, "S");
     Keys(w, k);
     EXPECT_EQ(ini.ReadSection("S"), (std::vector<std::string>{"On", "Name", "Kept", "Designed",
-                                                               "Share", "Size", "Written"}));
+                                                              "Share", "Size", "Written"}));
     EXPECT_EQ(ini.ReadString("S", "Share", ""), "0,25");
     TKeys back;
     const TIniSectionReader r(ini, "S");

@@ -162,7 +162,8 @@ TEST(Program, SaveKeepsTheKeysOfWindowsNeverCreatedAndCorrectsClampedValues) {
     const IniFile saved(folder / "Vexor4.ini");
     EXPECT_EQ(saved.ReadInteger("Sec", "TimePresence", 0), 7);
     EXPECT_EQ(saved.ReadString("Sec", "Extra", ""), "keep");
-    EXPECT_EQ(saved.ReadSectionValues("Cpx"), (std::vector<std::string>{"Splitter=5", "RestoreOpt=1"}));
+    EXPECT_EQ(saved.ReadSectionValues("Cpx"),
+              (std::vector<std::string>{"Splitter=5", "RestoreOpt=1"}));
     EXPECT_EQ(saved.ReadInteger("Osc", "RecordOscMax", 0), 1000000);
     EXPECT_EQ(saved.ReadString("Osc", "Insignificant", ""), "0,02");
     EXPECT_EQ(saved.ReadInteger("Misc", "ChartHoldTimeM1", 0), 200);

@@ -29,9 +29,9 @@ protected:
     TManualTimers timers;
     TAnalysisWindows table{TAnalysisWindows::ProgramEntries(program)};
     std::unique_ptr<TfmMain> form;
-    std::string chosenFile;     // what the settings file dialogs answer
-    bool control = false;       // Ctrl held, as the main window asks
-    int selectPanel = -1;       // the panel the window-choice dialog ticks (-1: the dialog is not set)
+    std::string chosenFile;  // what the settings file dialogs answer
+    bool control = false;    // Ctrl held, as the main window asks
+    int selectPanel = -1;    // the panel the window-choice dialog ticks (-1: the dialog is not set)
     int formWidth = 1280;
     bool keepStartSize = false;  // the size the start gave the window (no layout file)
 

@@ -92,10 +92,10 @@ TEST(OptionsForm, TheExtendedDialogFitsTheScreen) {
     const struct {
         QSize Need, Room, Fit;
     } cases[] = {
-        {{800, 656}, {1016, 568}, {800, 568}},    // 1024 x 600 less a frame
-        {{800, 656}, {1592, 968}, {800, 656}},    // room to spare
-        {{900, 436}, {792, 568}, {900, 436}},     // the width is the pages' own
-        {{800, 656}, {}, {800, 656}},             // no screen known
+        {{800, 656}, {1016, 568}, {800, 568}},  // 1024 x 600 less a frame
+        {{800, 656}, {1592, 968}, {800, 656}},  // room to spare
+        {{900, 436}, {792, 568}, {900, 436}},   // the width is the pages' own
+        {{800, 656}, {}, {800, 656}},           // no screen known
     };
     for (const auto& c : cases) EXPECT_EQ(FitOptionsToScreen(c.Need, c.Room), c.Fit);
 
@@ -109,8 +109,10 @@ TEST(OptionsForm, TheExtendedDialogFitsTheScreen) {
     QTest::qWait(50);
     EXPECT_LE(f.form.minimumHeight(), area.height());
     EXPECT_LE(f.form.height(), area.height());
-    for (const QWidget* b : {static_cast<QWidget*>(f.form.OkButton()), static_cast<QWidget*>(f.form.CancelButton()),
-                             static_cast<QWidget*>(f.form.DefaultButton()), static_cast<QWidget*>(f.form.ViewModeButton())}) {
+    for (const QWidget* b :
+         {static_cast<QWidget*>(f.form.OkButton()), static_cast<QWidget*>(f.form.CancelButton()),
+          static_cast<QWidget*>(f.form.DefaultButton()),
+          static_cast<QWidget*>(f.form.ViewModeButton())}) {
         SCOPED_TRACE(b->objectName().toStdString());
         const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
         // Within the screen's height (its width is the pages' own, narrower than any
@@ -119,7 +121,10 @@ TEST(OptionsForm, TheExtendedDialogFitsTheScreen) {
         EXPECT_LE(onScreen.bottom(), area.bottom()) << onScreen.y() << " in " << area.height();
         EXPECT_TRUE(f.form.rect().contains(QRect(b->mapTo(&f.form, QPoint(0, 0)), b->size())));
     }
-    f.Save(QString("TfmOptions_extended-%1x%2.png").arg(area.width()).arg(area.height()).toStdString());
+    f.Save(QString("TfmOptions_extended-%1x%2.png")
+               .arg(area.width())
+               .arg(area.height())
+               .toStdString());
 }
 
 // Every caption of every page shows whole in both view modes, and the dialog can be

@@ -8,16 +8,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHelpEvent>
-#include <QMenu>
-#include <QTabWidget>
-#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <fstream>
 #include <optional>
 
@@ -28,18 +28,18 @@
 #include "main/OscWiring.h"
 #include "main/Program.h"
 #include "oscilloscope/OscWindow.h"
-#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/OscWindowReach.h"
+#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/panel/SetSelRangeDialog.h"
 #include "oscilloscope/panel/ZeroOffsetForm.h"
 #include "platform/IniFile.h"
 #include "tests/datafile/Golden.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/ColorEdit.h"
 #include "toolkit/QtMainThread.h"
 #include "toolkit/SpinEdit.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -101,8 +101,8 @@ protected:
     TCategorys catalogue_;
     std::optional<TCategorys> saved_;
     std::unique_ptr<TfmMain> form_;
-    std::string chosen_;     // the file the Tools menu's settings dialogs choose
-    std::string caption_;    // what the main caption became
+    std::string chosen_;             // the file the Tools menu's settings dialogs choose
+    std::string caption_;            // what the main caption became
     std::vector<TSignalMode> loads;  // the signal mode at each load of the oscilloscope's settings
 };
 

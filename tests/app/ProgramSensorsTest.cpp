@@ -60,7 +60,9 @@ TCategorys Catalogue() {
 class ProgramRun {
 public:
     explicit ProgramRun(const std::string& folder, std::string* chosenFile)
-        : program_(folder), device_(link_, main_), registration_(link_, main_, joiner_),
+        : program_(folder),
+          device_(link_, main_),
+          registration_(link_, main_, joiner_),
           catalogues_(folder) {
         TMainFormHooks h;
         h.LoadSettings = [this] { program_.Start(); };

@@ -238,9 +238,10 @@ TEST_F(RulerPointDialog, OkWritesTheEditedSettingsIntoThePoint) {
 TEST_F(RulerPointDialog, TabWalksTheChecksThenTheFieldsThenTheButtons) {
     Open(true);
     const std::vector<QWidget*> chain = {
-        dialog->cbShowAbsValue, dialog->cbShowRelValue, dialog->cbShowRemark,
-        dialog->cbShowAxisValue, dialog->cbCorner, dialog->edRemark, dialog->cbAxis,
-        dialog->ceColor, dialog->cbBgDraw, dialog->btDefault, dialog->btAll, dialog->btOk,
+        dialog->cbShowAbsValue,  dialog->cbShowRelValue, dialog->cbShowRemark,
+        dialog->cbShowAxisValue, dialog->cbCorner,       dialog->edRemark,
+        dialog->cbAxis,          dialog->ceColor,        dialog->cbBgDraw,
+        dialog->btDefault,       dialog->btAll,          dialog->btOk,
         dialog->btCancel};
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
         QWidget* next = chain[i]->nextInFocusChain();

@@ -4,9 +4,9 @@
 // the window exists sets the panel (RestoreOpt off skips it, code 2 drops it).
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QImage>
 #include <QScreen>
-#include <QDockWidget>
 #include <QSplitter>
 #include <QTest>
 
@@ -15,16 +15,16 @@
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/SecWindow.h"
-#include "charts/framework/MainMenuEx.h"
-#include "charts/framework/SelectedToolEx.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/DockHost.h"
 #include "app/MainForm.h"
+#include "charts/framework/MainMenuEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "main/AnalysisWiring.h"
-#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
+#include "tests/app/MainWindowReach.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
@@ -42,7 +42,8 @@ protected:
         s.Panel.CylinderOrder = order;
         s.Panel.ModeMet = mode;
         TWindowBlocks blocks;
-        blocks[static_cast<std::size_t>(TWindowSlot::Secondary)] = TWindowBlock{EncodeSecBlock(s), {}};
+        blocks[static_cast<std::size_t>(TWindowSlot::Secondary)] =
+            TWindowBlock{EncodeSecBlock(s), {}};
         return blocks;
     }
 };
@@ -159,7 +160,9 @@ TEST_F(SecondaryReach, ADataFilesBlockSetsThePanelBeforeOrAfterTheWindowExists) 
     EXPECT_EQ(Window()->cbCylinderOrder->currentText(), "1-3-2");
     EXPECT_TRUE(Window()->btContiguous->Down());
     // No analysis shown: no block goes into a file.
-    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(), TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Secondary)].has_value());
+    EXPECT_FALSE(GatherWindowBlocks(table.WriterTable(),
+                                    TAdcPrm{})[static_cast<std::size_t>(TWindowSlot::Secondary)]
+                     .has_value());
 }
 
 }  // namespace

@@ -21,15 +21,15 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "core/general/MainThread.h"
 #include "main/AnalysisWiring.h"
-#include "tests/app/MainWindowReach.h"
 #include "main/Program.h"
 #include "platform/IniFile.h"
+#include "tests/app/MainWindowReach.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 #include "toolkit/waveout/FakeWaveOut.h"
-#include "core/general/MainThread.h"
 
 namespace vx {
 namespace {
@@ -110,7 +110,8 @@ TEST_F(SpectrumReach, SpaceThroughTheMainWindowWithoutASoundDeviceSaysWhy) {
     QMessageBox* box = nullptr;
     for (QMessageBox* b : form->findChildren<QMessageBox*>()) box = b;
     ASSERT_NE(box, nullptr) << "the main window's error box";
-    EXPECT_TRUE(box->text().startsWith(QString::fromUtf8(kSpaNoSoundDevice))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().startsWith(QString::fromUtf8(kSpaNoSoundDevice)))
+        << box->text().toStdString();
     box->close();
     // The window's player keeps the sound output: the window goes before it does.
     form->close();

@@ -465,8 +465,7 @@ TEST_F(FractionFixture, HeightsFromFractionsOfTheWhole) {
         {"one closed", 300, {0, 1, 0, 0, 0}, -1, {67, 21, 67, 67, 66}, {0, 1, 0, 0, 0}},
         {"maximised", 300, {0, 1, 0, 0, 0}, 2, {21, 21, 204, 21, 21}, {1, 1, 0, 1, 1}},
         // 0.2 of 108 is 22; the last would be cut to 20, takes 21 and ends below: closed.
-        {"the last does not fit", 120, {0, 0, 0, 0, 0}, -1, {22, 22, 22, 22, 21},
-         {0, 0, 0, 0, 1}},
+        {"the last does not fit", 120, {0, 0, 0, 0, 0}, -1, {22, 22, 22, 22, 21}, {0, 0, 0, 0, 1}},
         // Every part is a caption or less: all shown closed.
         {"nothing fits", 100, {0, 0, 0, 0, 0}, -1, {21, 21, 21, 21, 21}, {1, 1, 1, 1, 1}},
     };
@@ -599,13 +598,10 @@ TEST_F(FractionFixture, IniRoundTripAndDamagedValues) {
         double Fraction0;
         int Max;
     } cases[] = {
-        {"StatPanel0.Height", "NAN", 0.2, 255},
-        {"StatPanel0.Height", "-0,1", 0.2, 255},
+        {"StatPanel0.Height", "NAN", 0.2, 255}, {"StatPanel0.Height", "-0,1", 0.2, 255},
         {"StatPanel0.Height", "0,5", 0.2, 255},  // the sum passes 1
-        {"StatPanel0.Height", "0,1", 0.1, 255},
-        {"StatPanelMax", "7", 0.2, 255},
-        {"StatPanelMax", "-1", 0.2, 255},
-        {"StatPanelMax", "4", 0.2, 4},
+        {"StatPanel0.Height", "0,1", 0.1, 255}, {"StatPanelMax", "7", 0.2, 255},
+        {"StatPanelMax", "-1", 0.2, 255},       {"StatPanelMax", "4", 0.2, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Key) + "=" + c.Value);

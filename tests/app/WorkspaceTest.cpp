@@ -247,7 +247,7 @@ TEST_F(Workspaces, AWorkspaceAsksAboutTheSignalBeforeItDropsItAndApplies) {
     ws = std::make_unique<TWorkspaces>(hooks);
     const std::string path = Workspace("w.ini");
     const TWorkspaceChoice choice{0x40, 6};
-    const std::vector<std::string> applied = {"ask",   "clear",   "osc0=5", "begin:1",
+    const std::vector<std::string> applied = {"ask",   "clear",     "osc0=5", "begin:1",
                                               "show6", "activate6", "end:1"};
     const struct {
         TAnswer Answer;

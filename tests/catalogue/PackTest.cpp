@@ -396,8 +396,8 @@ TEST_F(PackFixture, HostileNamesThroughImportAndExport) {
     const std::string outside = StoredFolder(dir.path()) + "\\secret.txt";
     const std::string longName(250, 'n'), tooLong(300, 'n');
     struct Case {
-        std::string name;     // the option's settings file
-        int carried;          // 0: not in the pack, 1: plain, 2: with the marker
+        std::string name;      // the option's settings file
+        int carried;           // 0: not in the pack, 1: plain, 2: with the marker
         std::string expected;  // the option's name after the import; empty: refused
     };
     const std::vector<Case> cases = {
@@ -480,8 +480,8 @@ TEST_F(PackFixture, HostileNamesThroughImportAndExport) {
         }
 
         // Exporting what was imported carries only files of the program folder.
-        ASSERT_TRUE(ExportPack(options, dir / "out.vxp", MakeOptionCheck(options, true), box,
-                               false));
+        ASSERT_TRUE(
+            ExportPack(options, dir / "out.vxp", MakeOptionCheck(options, true), box, false));
         const std::vector<std::uint8_t> stream = Inflate(Slurp(dir / "out.vxp"));
         TBlockSource source(stream);
         TPackContent out;

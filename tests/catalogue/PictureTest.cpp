@@ -119,13 +119,13 @@ TEST(CataloguePicture, WriterIsByteStable) {
     p.SetPixel(1, 1, 0x010203);
     const std::vector<std::uint8_t> bmp = EncodeBmp(p);
     const std::uint8_t expected[] = {
-        'B', 'M', 70,   0, 0,    0,    0, 0, 0,    0,    54, 0, 0, 0,  // file header
-        40,  0,   0,    0, 2,    0,    0, 0, 2,    0,    0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // size,
-                                                                                          // w, h,
-                                                                                          // 24 bits
-        16,  0,   0,    0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0xFF,
-        0,   0,   1,    2, 3,    0,    0,     // bottom row: blue, then 0x010203 as B, G, R
-        0,   0,   0xFF, 0, 0xFF, 0,    0, 0,  // top row: red, green
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                // file header
+        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,  // size,
+                                                                       // w, h,
+                                                                       // 24 bits
+        16, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 1, 2,
+        3, 0, 0,                       // bottom row: blue, then 0x010203 as B, G, R
+        0, 0, 0xFF, 0, 0xFF, 0, 0, 0,  // top row: red, green
     };
     EXPECT_EQ(bmp, std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
     EXPECT_EQ(DecodeBmp(bmp), p);

@@ -18,7 +18,7 @@ TColor Grey(int v) {
 
 struct DeriveCase {
     int parent;
-    int light, dark;       // left/top frame and image line; right/bottom frame
+    int light, dark;  // left/top frame and image line; right/bottom frame
     int bgStart, bgEnd;
 };
 
@@ -61,8 +61,8 @@ TEST(ArrowSquareTest, OnlyTheLowerRightTwelvePixelsAnswer) {
         bool hit;
     };
     // A 100 x 28 button: x in [88, 100), y in [16, 28).
-    const Case cases[] = {{88, 16, true},  {99, 27, true},   {87, 20, false}, {100, 20, false},
-                          {90, 15, false}, {90, 28, false},  {-1, 20, false}, {95, 22, true}};
+    const Case cases[] = {{88, 16, true},  {99, 27, true},  {87, 20, false}, {100, 20, false},
+                          {90, 15, false}, {90, 28, false}, {-1, 20, false}, {95, 22, true}};
     for (const Case& c : cases)
         EXPECT_EQ(InArrowSquare(c.x, c.y, 100, 28), c.hit) << c.x << "," << c.y;
 }

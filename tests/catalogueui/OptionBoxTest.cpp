@@ -53,11 +53,11 @@ TEST_F(OptionBoxFixture, ChoicesAndWhatHasSelectionSays) {
         {"start", [](TOptionBox&) {}, false, false, "Без настроек", ""},
         {"default", [](TOptionBox& b) { b.SelectDefault(); }, true, false, "По умолчанию",
          "Default.ini"},
-        {"option", [](TOptionBox& b) { b.OptionChosen(0 * 65536 + 0); }, true, true,
-         "Зажигание", ".\\Options\\WorkSpace\\Ign.ini"},
-        {"cleared", [](TOptionBox& b) { b.ClearSelection(); }, false, false, "Без настроек",
-         ""},
-        {"set data clears", [](TOptionBox& b) {
+        {"option", [](TOptionBox& b) { b.OptionChosen(0 * 65536 + 0); }, true, true, "Зажигание",
+         ".\\Options\\WorkSpace\\Ign.ini"},
+        {"cleared", [](TOptionBox& b) { b.ClearSelection(); }, false, false, "Без настроек", ""},
+        {"set data clears",
+         [](TOptionBox& b) {
              b.OptionChosen(0);
              b.SetData(b.Data());
          },

@@ -118,8 +118,7 @@ TEST(SelectDialogTest, OptionDialogStartsAllTickedAndCancelKeepsSelection) {
     dialog.SetInputs(test::OptionCatalogue("a.ini"), box, 120);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(dialog.CategoryList()->visualItemRect(dialog.CategoryList()->item(0)).height(),
-              20);
+    EXPECT_EQ(dialog.CategoryList()->visualItemRect(dialog.CategoryList()->item(0)).height(), 20);
     EXPECT_EQ(dialog.Selection(), (TOptionCheck{{true, true}, {true}}));
     dialog.ItemList()->setFocus();
     QTest::keyClick(dialog.ItemList(), Qt::Key_Space);

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/catalogueui/CatalogueFixtures.h"
-#include "tests/platform/TempDir.h"
 #include "catalogue/CatalogueFiles.h"
 #include "catalogue/SensorCfg.h"
 #include "catalogue/widgets/SensorBox.h"
 #include "catalogue/widgets/SensorItem.h"
+#include "tests/catalogueui/CatalogueFixtures.h"
+#include "tests/platform/TempDir.h"
 
 namespace vx {
 namespace {

@@ -41,7 +41,8 @@ std::vector<std::uint16_t> AdcCodes(int n, TTrend trend, unsigned seed) {
     for (int i = 0; i < n; ++i) {
         const double along = static_cast<double>(i) / n;
         const double trendPart = (trend == TTrend::Rising ? along : 1 - along) * 1500;
-        const double v = 1200 + trendPart + 900 * std::sin(along * 6.283185307179586 * 7) + noise(rng);
+        const double v =
+            1200 + trendPart + 900 * std::sin(along * 6.283185307179586 * 7) + noise(rng);
         codes[static_cast<std::size_t>(i)] =
             static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 4095L));
     }
@@ -50,7 +51,8 @@ std::vector<std::uint16_t> AdcCodes(int n, TTrend trend, unsigned seed) {
 
 std::vector<double> ValuesOf(const std::vector<std::uint16_t>& codes, TValueLine line) {
     std::vector<double> ys(codes.size());
-    for (std::size_t i = 0; i < codes.size(); ++i) ys[i] = static_cast<double>(codes[i]) * line.Gain + line.Offset;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        ys[i] = static_cast<double>(codes[i]) * line.Gain + line.Offset;
     return ys;
 }
 
@@ -131,7 +133,8 @@ TEST(CodedSeries, ColumnsMatchTheValues) {
                 const int first = std::uniform_int_distribution<int>(0, n - 2)(rng);
                 const int last = std::uniform_int_distribution<int>(first + 1, n - 1)(rng);
                 const int width = std::uniform_int_distribution<int>(50, 2000)(rng);
-                const TAxisMap xmap{static_cast<double>(first), width / static_cast<double>(last - first), 0, false};
+                const TAxisMap xmap{static_cast<double>(first),
+                                    width / static_cast<double>(last - first), 0, false};
                 const double lo = listed.YValues.MinValue(), hi = listed.YValues.MaxValue();
                 const TAxisMap ymap{hi, -400 / (hi - lo), 0, false};
                 std::vector<TPixelColumn> a, b, c;
@@ -142,7 +145,8 @@ TEST(CodedSeries, ColumnsMatchTheValues) {
                 BuildPixelColumns(rule, codes, lc.line, first, last, xmap, ymap, insignificant, c,
                                   nullptr, true);
                 // The statistics themselves, sums to the bit.
-                const TMinMaxSummary::TStats v = vs->Query(listed.YValues.Span(), first, last, withSums);
+                const TMinMaxSummary::TStats v =
+                    vs->Query(listed.YValues.Span(), first, last, withSums);
                 for (const TMinMaxSummary::TStats& st :
                      {cs->Query(codes, lc.line, first, last, withSums),
                       TCodeSummary::QueryPoints(codes, lc.line, first, last, withSums)}) {
@@ -174,11 +178,12 @@ TEST(CodedSeries, DrawsTheSamePixelsAsTheValues) {
                 axis->SetEndPosition(25.0 * (k + 1));
                 if (k % 2 == 1) axis->SetMinMax(lc.line(1000) - 1, lc.line(3000) + 1);
                 for (const TTrend trend : {TTrend::Rising, TTrend::Falling}) {
-                    const std::vector<std::uint16_t> codes =
-                        AdcCodes(n, trend, static_cast<unsigned>(k * 2 + (trend == TTrend::Rising)));
+                    const std::vector<std::uint16_t> codes = AdcCodes(
+                        n, trend, static_cast<unsigned>(k * 2 + (trend == TTrend::Rising)));
                     auto* s = chart.AddSeries<TFastLineSeries>();
                     s->SetVertAxis(axis);
-                    s->Insignificant = trend == TTrend::Rising ? 0.05 * std::fabs(lc.line.Gain) * 400 : 0;
+                    s->Insignificant =
+                        trend == TTrend::Rising ? 0.05 * std::fabs(lc.line.Gain) * 400 : 0;
                     if (coded)
                         s->SetCodes(-0.1, 1e-6, codes, lc.line);
                     else

@@ -38,7 +38,7 @@ std::vector<double> Signal(TShape shape, int n) {
                 break;
             case TShape::Gaps:
                 y = (i / 700) % 5 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                        : std::cos(i * 3e-4) + noise(rng);
+                                       : std::cos(i * 3e-4) + noise(rng);
                 break;
             case TShape::Flat:
                 y = 0.25;
@@ -166,7 +166,8 @@ TEST(ColumnSummary, SameForSumsWhenTheMeanMovesNoEnd) {
         high.Sum = c.high;
         EXPECT_EQ(s.SameForSums(low, high), c.same) << c.what;
         bool alike = true;
-        for (int k = 0; k <= 8; ++k) alike = alike && drawn(c.low + (c.high - c.low) * k / 8) == drawn(c.low);
+        for (int k = 0; k <= 8; ++k)
+            alike = alike && drawn(c.low + (c.high - c.low) * k / 8) == drawn(c.low);
         EXPECT_EQ(alike, c.same) << c.what;
     }
 }

@@ -306,13 +306,15 @@ TEST(Exports, AFailureOnTheWayLeavesTheOldFile) {
         const char* name;
         std::function<TExportStatus(const std::string&)> save;
     } exports[] = {
-        {"text", [&](const std::string& f) {
+        {"text",
+         [&](const std::string& f) {
              return SaveSeriesAsText(f, list, "X", true, 24, true, -1, 1);
          }},
         {"xls", [&](const std::string& f) { return SaveSeriesAsXls(f, list, "X", true, -1, 1); }},
         {"wav", [&](const std::string& f) { return SaveSeriesAsWav(f, list, -1, 1); }},
         {"bin", [&](const std::string& f) { return SaveSeriesRaw(f, list, "X", false, -1, 1); }},
-        {"png", [&](const std::string& f) {
+        {"png",
+         [&](const std::string& f) {
              return SaveChartAsPng(f, chart, TColorReduction::Quantize, 24, 0);
          }},
     };
@@ -323,8 +325,7 @@ TEST(Exports, AFailureOnTheWayLeavesTheOldFile) {
         SCOPED_TRACE(e.name);
         // The raw export adds the series' name to the file's.
         const std::string target = dir.File(std::string("t_A.") + e.name);
-        const std::string given =
-            std::string(e.name) == "bin" ? dir.File("t.bin") : target;
+        const std::string given = std::string(e.name) == "bin" ? dir.File("t.bin") : target;
         std::filesystem::remove_all(dir.path);
         std::filesystem::create_directories(dir.path);
         { std::ofstream(target, std::ios::binary) << "the old file"; }

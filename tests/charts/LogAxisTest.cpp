@@ -48,16 +48,29 @@ TEST(LogAxisTicks, DecadesWithMinorTicksBetween) {
         int decadeStep;
     } cases[] = {
         {"1-10", 1, 10, 600, {1, 10}, k2to9, 1},
-        {"0.5-2000", 0.5, 2000, 600, {1, 10, 100, 1000},
+        {"0.5-2000",
+         0.5,
+         2000,
+         600,
+         {1, 10, 100, 1000},
          Join({Times({5, 6, 7, 8, 9}, 0.1), k2to9, Times(k2to9, 10), Times(k2to9, 100), {2000}}),
          1},
-        {"1e-3-1e3", 1e-3, 1e3, 600, {1e-3, 1e-2, 1e-1, 1, 10, 100, 1000},
-         Join({Times(k2to9, 1e-3), Times(k2to9, 1e-2), Times(k2to9, 1e-1), k2to9,
-               Times(k2to9, 10), Times(k2to9, 100)}),
+        {"1e-3-1e3",
+         1e-3,
+         1e3,
+         600,
+         {1e-3, 1e-2, 1e-1, 1, 10, 100, 1000},
+         Join({Times(k2to9, 1e-3), Times(k2to9, 1e-2), Times(k2to9, 1e-1), k2to9, Times(k2to9, 10),
+               Times(k2to9, 100)}),
          1},
         // 35 pixels a decade: the gap from 9 to 10 is under 2 pixels, 5 to 10 is not.
-        {"coarse minor ticks", 1, 1e4, 140, {1, 10, 100, 1000, 1e4},
-         Join({{2, 5}, {20, 50}, {200, 500}, {2000, 5000}}), 1},
+        {"coarse minor ticks",
+         1,
+         1e4,
+         140,
+         {1, 10, 100, 1000, 1e4},
+         Join({{2, 5}, {20, 50}, {200, 500}, {2000, 5000}}),
+         1},
         // 5 pixels a decade: labels every tenth decade, minor ticks on the others.
         {"dense decades", 1e-30, 1e30, 300, {1e-30, 1e-20, 1e-10, 1, 1e10, 1e20, 1e30}, {}, 10},
     };
@@ -77,7 +90,8 @@ TEST(LogAxisTicks, DecadesWithMinorTicksBetween) {
 // Less than two powers of ten in view: the linear 1-2-5 labels, measured where the scale
 // is densest.
 TEST(LogAxisTicks, NarrowRangeTakesLinearLabels) {
-    const TLogTicks t = LogTickValues(20, 80, 600, [](double) { return 30; }, 10, 1);
+    const TLogTicks t = LogTickValues(
+        20, 80, 600, [](double) { return 30; }, 10, 1);
     EXPECT_EQ(t.DecadeStep, 0);
     // 600 pixels over 20..80 are about 325 pixels at the density of the top end: 33 pixels
     // a label take a step of 10.
@@ -90,7 +104,7 @@ TEST(LogAxisMap, RefusesNonPositiveRangesAndMapsLinearlyInstead) {
     struct TCase {
         double min, max;
         bool log;
-    } cases[] = {{1, 1000, true}, {1e-6, 2e4, true}, {0, 1000, false},  {-10, 10, false},
+    } cases[] = {{1, 1000, true}, {1e-6, 2e4, true},    {0, 1000, false}, {-10, 10, false},
                  {5, 5, false},   {1, INFINITY, false}, {2, 1, false}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.min);
@@ -193,7 +207,8 @@ TEST(LogAxisChart, NonPositiveRangeIsRefusedAndDrawnLinearly) {
         EXPECT_TRUE(logChart.BottomAxis()->Logarithmic());
         EXPECT_FALSE(logChart.BottomAxis()->IsLogarithmic());
         EXPECT_EQ(logChart.BottomAxis()->TickList(), linChart.BottomAxis()->TickList());
-        EXPECT_EQ(logChart.BottomAxis()->CalcPosValue(500), linChart.BottomAxis()->CalcPosValue(500));
+        EXPECT_EQ(logChart.BottomAxis()->CalcPosValue(500),
+                  linChart.BottomAxis()->CalcPosValue(500));
         int differing = 0;
         for (int y = 0; y < a.Height(); ++y) {
             for (int x = 0; x < a.Width(); ++x) differing += a.Pixel(x, y) != b.Pixel(x, y);

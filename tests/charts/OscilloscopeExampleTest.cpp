@@ -9,8 +9,8 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "core/general/General.h"
-#include "toolkit/GuiHelpers.h"
 #include "tests/charts/ChartTestUtil.h"
+#include "toolkit/GuiHelpers.h"
 
 namespace vx {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <span>
@@ -363,8 +363,8 @@ TEST(MinMaxSummary, ThreadedWideBuildAgreesWithNarrowAndAppendedBuilds) {
     struct TBuild {
         const char* name;
         bool wide;
-        bool together;   // sums in the extremes' pass
-        int step;        // 0: the whole list at once, else appended in steps of about this
+        bool together;  // sums in the extremes' pass
+        int step;       // 0: the whole list at once, else appended in steps of about this
     };
     const TBuild builds[] = {
         {"wide, threads, sums together", true, true, 0},
@@ -393,9 +393,7 @@ TEST(MinMaxSummary, ThreadedWideBuildAgreesWithNarrowAndAppendedBuilds) {
     }
     TMinMaxSummary::UseWideKernels(true);
 
-    const auto same = [](double a, double b) {
-        return std::memcmp(&a, &b, sizeof a) == 0;
-    };
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     std::uniform_int_distribution<int> at(0, n - 1);
     std::vector<std::pair<int, int>> ranges = {{0, n - 1}, {2999990, 3004100}, {3000000, 3004095}};
     for (int r = 0; r < 300; ++r) {

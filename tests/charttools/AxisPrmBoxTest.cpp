@@ -299,7 +299,7 @@ TEST(AxisBoxes, BeforeDrawTextMayWriteItsOwnTexts) {
     int calls = 0;
     int rows[3] = {};
     f.T().MarkerBox()->BeforeDrawText = [&](TCustomAxisPrmBox*, TCanvas&, const TRect&, int,
-                                             const int* y, bool& cancel) {
+                                            const int* y, bool& cancel) {
         ++calls;
         for (int k = 0; k < 3; ++k) rows[k] = y[k];
         EXPECT_TRUE(cancel);

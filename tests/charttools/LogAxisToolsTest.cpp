@@ -78,7 +78,8 @@ TEST(LogAxisTools, AxisToolSetsALogarithmicAxisAsALinearOne) {
     EXPECT_TRUE(a->IsLogarithmic());
     EXPECT_DOUBLE_EQ(a->Minimum(), 1);
     EXPECT_DOUBLE_EQ(a->Maximum(), 1000);
-    EXPECT_EQ(a->CalcPosValue(10), RoundPixel(a->IEndPos() + (a->IStartPos() - a->IEndPos()) / 3.0));
+    EXPECT_EQ(a->CalcPosValue(10),
+              RoundPixel(a->IEndPos() + (a->IStartPos() - a->IEndPos()) / 3.0));
     // Scale 0.5 about the middle of the values, as on a linear axis.
     t.SetSDS(0.5, 0, 0.5);
     img = axistest::Grab(*f.chart);

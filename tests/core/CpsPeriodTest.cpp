@@ -302,7 +302,11 @@ TEST(DetectPeriod, ASpeedSwingingWithTheCompressionsIsNoWheel) {
         {1.1, "60-2", 58},
         // Cranking: the intervals swing 2 to 3 times within each stroke. A period learned
         // there would measure the swing as the wheel's pitches.
-        {2.0, "60-2", 0}, {2.5, "60-2", 0}, {3.0, "60-2", 0}, {2.5, "", 0}, {2.5, "36-1", 0}};
+        {2.0, "60-2", 0},
+        {2.5, "60-2", 0},
+        {3.0, "60-2", 0},
+        {2.5, "", 0},
+        {2.5, "36-1", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "swing " << c.Swing << " pattern '" << c.Pattern << "'");
         TSeekCpsPrm P;

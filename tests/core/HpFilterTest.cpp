@@ -42,12 +42,26 @@ TEST(HpFilter, FindFilterDesignPicksNearestRate) {
         double rate;
         int design;
     } cases[] = {
-        {6000000, 1}, {7000000, 1}, {inf, 1},     {2500000, 3},  // halfway between 3 MHz and 2 MHz:
-                                                                 // the lower rate
-        {2500001, 2},                                            // strictly nearer to 3 MHz
-        {2499999, 3}, {2000000, 3}, {1000000, 7}, {100000, 16}, {95001, 16},
-        {95000, 17},  {65000, 20},  {65001, 19},  {60000, 20},  {55000, 20},
-        {0, 20},      {-1, 20},     {-inf, 20},   {nan, 20},
+        {6000000, 1},
+        {7000000, 1},
+        {inf, 1},
+        {2500000, 3},  // halfway between 3 MHz and 2 MHz:
+                       // the lower rate
+        {2500001, 2},  // strictly nearer to 3 MHz
+        {2499999, 3},
+        {2000000, 3},
+        {1000000, 7},
+        {100000, 16},
+        {95001, 16},
+        {95000, 17},
+        {65000, 20},
+        {65001, 19},
+        {60000, 20},
+        {55000, 20},
+        {0, 20},
+        {-1, 20},
+        {-inf, 20},
+        {nan, 20},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DesignNumber(FindFilterDesign(c.rate)), c.design) << c.rate;

@@ -205,7 +205,8 @@ TEST_P(WheelGeometry, TableHoldsTheTrueAnglesAndTheSpeed) {
         r.Cps.RefTooth = ref;
         for (int i = 0; i <= 14 * B; ++i) {
             const double angle = 360.0 * (i / B) + g.Angles[static_cast<std::size_t>(i % B)];
-            r.Cps.ToothPos.push_back(static_cast<std::int32_t>(std::lround(5000 + angle * perDegree)));
+            r.Cps.ToothPos.push_back(
+                static_cast<std::int32_t>(std::lround(5000 + angle * perDegree)));
         }
         r.Cps.ToothCount = static_cast<std::int32_t>(r.Cps.ToothPos.size());
         MarkCps(r.Mark);
@@ -244,19 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Three: 48 and 72 degrees in turn.
         GeometryCase{"ThreeUnequalPerHalfTurn", {0, 48, 120, 168, 240, 288}, "6"},
         // 35 teeth: 34 equal pitches and one of one and a half.
-        GeometryCase{"OneLongPitch", [] {
+        GeometryCase{"OneLongPitch",
+                     [] {
                          std::vector<double> a;
                          for (int k = 0; k < 35; ++k) a.push_back(k * 360 / 35.5);
                          return a;
-                     }(), "35"},
+                     }(),
+                     "35"},
         // Wheels whose pitches add up, as before: teeth and gaps, a 1.5 beside its 2.5.
         GeometryCase{"SixtyMinusTwo", Teeth(6, {58, 59}), "60-2"},
         GeometryCase{"ThirtySixMinusOneMinusOne", Teeth(10, {17, 35}), "36-1-1"},
-        GeometryCase{"HalfPitchPair", [] {
+        GeometryCase{"HalfPitchPair",
+                     [] {
                          std::vector<double> a = Teeth(6, {58, 59});
                          a.back() += 3;  // the last tooth before the gap half a pitch late
                          return a;
-                     }(), "60-2"}),
+                     }(),
+                     "60-2"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(GearMeasurement, WaitsForEnoughRevolutionsThatAgree) {

@@ -185,31 +185,26 @@ TEST_P(UnpackRange, GivesEveryCodeOfTheRangeExactly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Configs, UnpackRange,
-                         ::testing::Values(RangeCase{"one_odd_frame", k1, 1001, 5000, 2, 4999},
-                                           RangeCase{"one_odd_first", k1, 1000, 5000, 1, 4998},
-                                           RangeCase{"one_whole", k1, 0, 2048, 0, 2048},
-                                           RangeCase{"two", k2, 777, 3000, 3, 2501},
-                                           // Two channels go eight scans a round while ten
-                                           // are left in the packet: every length around it.
-                                           RangeCase{"two_9", k2, 0, 600, 5, 14},
-                                           RangeCase{"two_10", k2, 0, 600, 0, 10},
-                                           RangeCase{"two_11", k2, 0, 600, 7, 18},
-                                           RangeCase{"two_17", k2, 0, 600, 1, 18},
-                                           RangeCase{"two_18", k2, 0, 600, 238, 256},
-                                           RangeCase{"two_19", k2, 0, 600, 240, 259},
-                                           RangeCase{"two_packets", k2, 0, 600, 0, 512},
-                                           RangeCase{"three_odd_frame", k3, 333, 3000, 2, 2999},
-                                           RangeCase{"three_odd_first", k3, 334, 3000, 1, 2998},
-                                           RangeCase{"three_even", k3, 0, 3000, 170, 343},
-                                           RangeCase{"four", k4, 131, 3000, 125, 2900},
-                                           RangeCase{"five_plain", k5plain, 101, 2000, 2, 1999},
-                                           RangeCase{"seven_plain", k7plain, 1, 2000, 1, 1800},
-                                           RangeCase{"five", k5, 515, 2000, 7, 1999},
-                                           RangeCase{"seven", k7, 63, 2000, 5, 1501},
-                                           RangeCase{"eight", k8, 1, 1000, 63, 65},
-                                           RangeCase{"single_scan", k3, 1, 10, 5, 6}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Configs, UnpackRange,
+    ::testing::Values(
+        RangeCase{"one_odd_frame", k1, 1001, 5000, 2, 4999},
+        RangeCase{"one_odd_first", k1, 1000, 5000, 1, 4998},
+        RangeCase{"one_whole", k1, 0, 2048, 0, 2048}, RangeCase{"two", k2, 777, 3000, 3, 2501},
+        // Two channels go eight scans a round while ten
+        // are left in the packet: every length around it.
+        RangeCase{"two_9", k2, 0, 600, 5, 14}, RangeCase{"two_10", k2, 0, 600, 0, 10},
+        RangeCase{"two_11", k2, 0, 600, 7, 18}, RangeCase{"two_17", k2, 0, 600, 1, 18},
+        RangeCase{"two_18", k2, 0, 600, 238, 256}, RangeCase{"two_19", k2, 0, 600, 240, 259},
+        RangeCase{"two_packets", k2, 0, 600, 0, 512},
+        RangeCase{"three_odd_frame", k3, 333, 3000, 2, 2999},
+        RangeCase{"three_odd_first", k3, 334, 3000, 1, 2998},
+        RangeCase{"three_even", k3, 0, 3000, 170, 343}, RangeCase{"four", k4, 131, 3000, 125, 2900},
+        RangeCase{"five_plain", k5plain, 101, 2000, 2, 1999},
+        RangeCase{"seven_plain", k7plain, 1, 2000, 1, 1800},
+        RangeCase{"five", k5, 515, 2000, 7, 1999}, RangeCase{"seven", k7, 63, 2000, 5, 1501},
+        RangeCase{"eight", k8, 1, 1000, 63, 65}, RangeCase{"single_scan", k3, 1, 10, 5, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The same ranges as bare codes: every scanned channel gets the codes its values are made
 // from, with no sensor line or inversion applied; channels not scanned are left alone.
@@ -299,7 +294,8 @@ void ExpectScans(const TSignalSource& src, std::int64_t first, std::int64_t end)
     ASSERT_EQ(count, end - first);
     for (std::int64_t k = 0; k < count; ++k)
         for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(codes[static_cast<std::size_t>(k * n + i)], CodeAt(i, h.FirstSample + first + k))
+            ASSERT_EQ(codes[static_cast<std::size_t>(k * n + i)],
+                      CodeAt(i, h.FirstSample + first + k))
                 << "scan " << k << " position " << i;
         }
     EXPECT_EQ(codes[total], 0xFFFF) << "written past the range";
@@ -584,7 +580,8 @@ TEST(Unpack, LargeSyncBlocksStayInsideThePackets) {
     ASSERT_EQ(q.res.SyncBytes.size(), 494u);
     // A scan takes at most one byte more than the one before.
     for (std::int64_t j = 0; j < 494; ++j)
-        ASSERT_EQ(q.res.SyncBytes[j], SyncAt(q.res.SyncFirst + std::min(j, q.res.SyncCount - 1))) << j;
+        ASSERT_EQ(q.res.SyncBytes[j], SyncAt(q.res.SyncFirst + std::min(j, q.res.SyncCount - 1)))
+            << j;
 }
 
 // ---- recorder file ----
@@ -809,8 +806,9 @@ TEST(UnpackSplits, SubRangesWriteWhatTheWholeRangeWrites) {
                 ASSERT_EQ(UnpackInParts(src, c.first, c.end, {b}, codes), whole) << b;
             }
             const std::int64_t third = (stop - c.first) / 3;
-            EXPECT_EQ(UnpackInParts(src, c.first, c.end, {c.first + third, c.first + 2 * third}, codes),
-                      whole);
+            EXPECT_EQ(
+                UnpackInParts(src, c.first, c.end, {c.first + third, c.first + 2 * third}, codes),
+                whole);
             EXPECT_EQ(UnpackInParts(src, c.first, c.end, {c.first + 1, stop - 1}, codes), whole);
         }
     }

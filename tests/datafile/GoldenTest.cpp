@@ -246,12 +246,8 @@ TEST(GoldenView, TagIsTheSignalMode) {
     const struct {
         int tag;
         std::optional<TSignalMode> mode;
-    } cases[] = {{-1, std::nullopt},
-                 {0, std::nullopt},
-                 {1, TSignalMode::Osc},
-                 {2, TSignalMode::Frames},
-                 {3, TSignalMode::Recorder},
-                 {4, std::nullopt},
+    } cases[] = {{-1, std::nullopt},       {0, std::nullopt},          {1, TSignalMode::Osc},
+                 {2, TSignalMode::Frames}, {3, TSignalMode::Recorder}, {4, std::nullopt},
                  {16, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

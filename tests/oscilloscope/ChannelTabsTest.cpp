@@ -15,12 +15,12 @@
 #include "charts/framework/knob/Knob.h"
 #include "charts/pack/ChartAxis.h"
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "platform/IniFile.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -309,8 +309,10 @@ TEST_F(ChannelTabs, EveryTabKeepsItsControlsInTheSamePlaces) {
         }
         EXPECT_EQ(p.caption, first.caption) << "tab " << ch;
         if (ch != kChSync) {
-            QWidget* si = Tabs().siSensor[static_cast<std::size_t>(ch == kChEtalon ? kAnalogChannels : ch)];
-            EXPECT_EQ(si->mapTo(Tabs().pcCh, QPoint(0, 0)), Tabs().siSensor[0]->mapTo(Tabs().pcCh, QPoint(0, 0)))
+            QWidget* si =
+                Tabs().siSensor[static_cast<std::size_t>(ch == kChEtalon ? kAnalogChannels : ch)];
+            EXPECT_EQ(si->mapTo(Tabs().pcCh, QPoint(0, 0)),
+                      Tabs().siSensor[0]->mapTo(Tabs().pcCh, QPoint(0, 0)))
                 << "tab " << ch;
             EXPECT_EQ(si->width(), Tabs().siSensor[0]->width()) << "tab " << ch;
         }

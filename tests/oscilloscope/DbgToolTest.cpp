@@ -7,11 +7,11 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "oscilloscope/panel/DbgTool.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/DbgTool.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {

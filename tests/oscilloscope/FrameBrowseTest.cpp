@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/signal/FrameBrowse.h"
 #include "oscilloscope/datafile/EarlierBlocks.h"
+#include "oscilloscope/signal/FrameBrowse.h"
 #include "platform/ByteRecord.h"
 #include "tests/platform/TempDir.h"
 

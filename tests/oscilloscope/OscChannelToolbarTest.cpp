@@ -4,11 +4,11 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "charts/framework/GeneralChart.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisCaptionBox.h"
 #include "charts/tools/AxisControlToolEx.h"
-#include "charts/framework/GeneralChart.h"
 #include "oscilloscope/panel/OscChannelToolbar.h"
 
 namespace vx {
@@ -44,7 +44,9 @@ struct OscChannelToolbarWidget : ::testing::Test {
         h.CtrlDown = [this] { return ctrl; };
         bar = std::make_unique<TOscChannelToolbar>(std::move(h));
     }
-    void Click(int tag) { QTest::mouseClick(bar->Buttons[static_cast<std::size_t>(tag)], Qt::LeftButton); }
+    void Click(int tag) {
+        QTest::mouseClick(bar->Buttons[static_cast<std::size_t>(tag)], Qt::LeftButton);
+    }
 };
 
 TEST_F(OscChannelToolbarWidget, AHiddenAxisTakesOnlyLookButtons) {

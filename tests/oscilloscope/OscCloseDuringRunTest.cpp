@@ -21,8 +21,8 @@
 #include "oscilloscope/OscCloseQuery.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
-#include "toolkit/Timers.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "toolkit/Timers.h"
 
 namespace vx {
 namespace {

@@ -27,8 +27,8 @@
 #include "oscilloscope/panel/OscControlPanel.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "tests/oscilloscope/OscWindowBase.h"
-#include "toolkit/DockManager.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "toolkit/DockManager.h"
 
 namespace vx::test {
 namespace {

@@ -20,8 +20,8 @@
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/OscEtalon.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
-#include "toolkit/Bitmap.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "toolkit/Bitmap.h"
 
 namespace vx {
 namespace {

@@ -8,15 +8,15 @@
 #include <cmath>
 #include <vector>
 
+#include "OscWindowBase.h"
 #include "app/Broadcast.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "oscilloscope/face/OscFace.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "OscWindowBase.h"
-#include "toolkit/Color.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "toolkit/Color.h"
 
 namespace vx {
 namespace {

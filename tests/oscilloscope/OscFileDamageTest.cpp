@@ -19,8 +19,8 @@
 #include "tests/datafile/Golden.h"
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscFileFixture.h"
-#include "tests/platform/Mutate.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "tests/platform/Mutate.h"
 
 namespace vx {
 namespace {
@@ -147,8 +147,7 @@ TEST_F(OscFileDamage, HeadersCountingMoreThanTheirDataAreRefused) {
     // A recorder counting one packet's samples past its stream: the next block is no signal.
     RawFile recorder = SplitBlocks(LoadGolden("recorder.golden"));
     {
-        auto& h =
-            recorder.Blocks[static_cast<std::size_t>(test::FindBlock(recorder, 98))].Payload;
+        auto& h = recorder.Blocks[static_cast<std::size_t>(test::FindBlock(recorder, 98))].Payload;
         std::uint32_t samples = 0;
         std::memcpy(&samples, h.data() + adcprm::Samples, 4);
         samples += 512;
@@ -189,8 +188,8 @@ TEST_F(OscFileDamage, HeadersWithImpossibleValuesAreReportedAsDamaged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& [golden, tag] : {std::pair{"record.golden", 96},
-                                          std::pair{"recorder.golden", 98}}) {
+        for (const auto& [golden, tag] :
+             {std::pair{"record.golden", 96}, std::pair{"recorder.golden", 98}}) {
             SCOPED_TRACE(golden);
             RawFile f = SplitBlocks(LoadGolden(golden));
             auto& h = f.Blocks[static_cast<std::size_t>(test::FindBlock(f, tag))].Payload;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "oscilloscope/files/OscFileReader.h"
-#include "oscilloscope/OscWindow.h"
 #include "core/general/ThreadJoiner.h"
+#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/files/OscFileReader.h"
 #include "tests/oscilloscope/OscWindowBase.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"

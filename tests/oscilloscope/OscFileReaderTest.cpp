@@ -13,13 +13,13 @@
 #include "app/Broadcast.h"
 #include "oscilloscope/files/FileSensorMerge.h"
 #include "oscilloscope/files/OscFileOpen.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "platform/Log.h"
-#include "tests/platform/ScopedProgramLog.h"
 #include "tests/datafile/Blocks.h"
 #include "tests/datafile/Golden.h"
-#include "oscilloscope/panel/ChannelTabs.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "tests/platform/ScopedProgramLog.h"
 
 namespace vx {
 namespace {
@@ -150,7 +150,7 @@ TEST_F(OscFileReader, RulerBlocksCountOnlyInTheirOrder) {
     const int at128 = test::FindBlock(earlier, 128);
     ASSERT_GE(at128, 0);
     test::RawBlock r129 = record.Blocks[static_cast<std::size_t>(test::FindBlock(record, 129))];
-    r129.Payload[0] = 1;  // Visible
+    r129.Payload[0] = 1;     // Visible
     r129.Payload[9] = 0x42;  // a start position byte to recognise
     TRulerRecord want;
     {

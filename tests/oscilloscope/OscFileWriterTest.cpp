@@ -2,12 +2,12 @@
 // (read back with the codec), the sample source moving to a whole saved file, a cancel,
 // and failures at any write leaving an existing target as it was.
 #include <signal.h>
-#include <future>
-#include <span>
-#include <cmath>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <span>
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,10 +19,10 @@
 #include "oscilloscope/signal/FrameBrowse.h"
 #include "platform/Log.h"
 
-#include "tests/platform/ScopedProgramLog.h"
 #include "tests/oscilloscope/OscSaveFixture.h"
-#include "tests/platform/KillSaves.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "tests/platform/KillSaves.h"
+#include "tests/platform/ScopedProgramLog.h"
 
 namespace vx {
 namespace {
@@ -293,14 +293,13 @@ TEST(OscFileWriterPlan, KilledExportsLeaveTheOldFileOrTheNewAndNothingElse) {
         const char* name;
         std::function<TExportStatus(const std::string&, int)> save;
     } exports[] = {
-        {"xls", [&](const std::string& f, int v) {
-             return SaveSeriesAsXls(f, series[v], "t", true, -1, 10);
-         }},
+        {"xls", [&](const std::string& f,
+                    int v) { return SaveSeriesAsXls(f, series[v], "t", true, -1, 10); }},
         {"wav", [&](const std::string& f, int v) { return SaveSeriesAsWav(f, series[v], -1, 10); }},
-        {"txt", [&](const std::string& f, int v) {
-             return SaveSeriesAsText(f, series[v], "t", true, 12, true, -1, 10);
-         }},
-        {"dbl", [&](const std::string& f, int v) {
+        {"txt", [&](const std::string& f,
+                    int v) { return SaveSeriesAsText(f, series[v], "t", true, 12, true, -1, 10); }},
+        {"dbl",
+         [&](const std::string& f, int v) {
              return SaveSeriesRaw(f, std::span(series[v]).first(1), "t", false, -1, 10);
          }},
     };

@@ -44,7 +44,8 @@ TEST_F(OscKeyMap, AltAKeepsOnlyTheActiveChannel) {
     Key('4', ssAlt);
     Key('3', ssCtrl);  // tab of channel 3
     Key('A', ssAlt);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(win_->Controls.Ch[static_cast<std::size_t>(i)].On, i == 2) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(win_->Controls.Ch[static_cast<std::size_t>(i)].On, i == 2) << i;
     Key('9', ssCtrl);  // the synchronisation tab
     Key('A', ssAlt);
     EXPECT_TRUE(win_->Controls.Ch[2].On) << "Alt+A on tab 8 does nothing";

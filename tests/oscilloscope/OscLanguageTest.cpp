@@ -13,14 +13,14 @@
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/knob/Knob.h"
 #include "charts/tools/AxisMarkerBox.h"
+#include "oscilloscope/OscLanguage.h"
 #include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/OscControlPanel.h"
-#include "oscilloscope/OscLanguage.h"
 #include "oscilloscope/panel/OscMarkerBox.h"
 #include "oscilloscope/panel/OscPanelRules.h"
 #include "tests/oscilloscope/OscScreenFixture.h"
-#include "toolkit/Menus.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
+#include "toolkit/Menus.h"
 
 namespace vx {
 namespace {

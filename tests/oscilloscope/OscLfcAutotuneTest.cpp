@@ -13,12 +13,12 @@
 
 #include "app/Broadcast.h"
 #include "app/SmallDialogs.h"
-#include "oscilloscope/panel/OscLfcAutotune.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/OscLfcAutotune.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -210,13 +210,14 @@ TEST_F(LfcAutotune, CancelInTheProgressDialogStopsAfterTheMeasurementUnderWay) {
 TEST_F(LfcAutotune, StartWaitsForTheSearchWhileTheSwitchIsDown) {
     Connect(Pulses(100, 200));
     win_->Controls.ThAutoLfc = true;
-    QTest::mouseClick(Probe(*win_).btRunSingle, Qt::LeftButton, {}, Probe(*win_).btRunSingle->rect().center());
+    QTest::mouseClick(Probe(*win_).btRunSingle, Qt::LeftButton, {},
+                      Probe(*win_).btRunSingle->rect().center());
     // The GUI thread serves events while the unit is asked; nothing starts meanwhile.
     ASSERT_TRUE(WaitFor([&] { return lfc_->Running() && lfc_->Dialog() != nullptr; }));
     EXPECT_FALSE(win_->State().RegRunning);
     ASSERT_TRUE(WaitFor([&] {
-        return !win_->State().RegRunning && !Probe(*win_).btRunSingle->isChecked() && !lfc_->Running() &&
-               win_->State().AdcPrmFrame.Header.Samples > 0;
+        return !win_->State().RegRunning && !Probe(*win_).btRunSingle->isChecked() &&
+               !lfc_->Running() && win_->State().AdcPrmFrame.Header.Samples > 0;
     }));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     int start = -1;

@@ -58,7 +58,9 @@ protected:
             << b->objectName().toStdString();
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
-    static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kFileWaitMs); }
+    static bool WaitFor(const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, kFileWaitMs);
+    }
     TOscState& St() { return unit_->State; }
 
     // A recorder run at rate of at least `seconds` with the channels as they are set.
@@ -73,7 +75,8 @@ protected:
         QTest::qWait(kEnableRunBtMs * 3);
         Click(Probe(*win_).btRun);
         ASSERT_TRUE(WaitFor([&] {
-            return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
+            return !St().RegRunning && win_->Control().FramesWriting() == 0 &&
+                   !Probe(*win_).btRun->isChecked();
         }));
         ASSERT_EQ(St().CurSignalMode, TSignalMode::Recorder);
     }
@@ -89,7 +92,8 @@ protected:
         const std::string file = base + ".vx4";
         Click(win_->FileMenu().btSave);
         return WaitFor([&] {
-            return !win_->FileMenu().Writer().Busy() && !St().SignalUnsaved && std::filesystem::exists(file);
+            return !win_->FileMenu().Writer().Busy() && !St().SignalUnsaved &&
+                   std::filesystem::exists(file);
         });
     }
     // New, then Open of `path`: true once the reader has read it.

@@ -18,12 +18,12 @@
 #include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/RulerVtToolEx.h"
 #include "core/general/ThreadJoiner.h"
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/panel/OscMarkerBox.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/OscWindow.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -130,7 +130,8 @@ TEST_F(OscMarkerWindow, TheRulerBandLeavesTheMarkerBoxT1LineInSight) {
     const auto t1Line = [&] {
         Paint();
         const TRect& b = Probe(*win_).MarkerPosBox->BoxRect;
-        return Probe(*win_).chMain->grab(QRect(b.Left, b.Top, b.Right - b.Left, (b.Bottom - b.Top) / 2))
+        return Probe(*win_)
+            .chMain->grab(QRect(b.Left, b.Top, b.Right - b.Left, (b.Bottom - b.Top) / 2))
             .toImage();
     };
     QTest::mouseClick(win_->Markers().btMarkerPosBox, Qt::LeftButton);
@@ -149,8 +150,8 @@ TEST_F(OscMarkerWindow, TheRulerBandLeavesTheMarkerBoxT1LineInSight) {
         ruler.SetPositions(0, 1, false);
         ASSERT_TRUE(ruler.Visible());
         EXPECT_TRUE(t1Line() == alone) << "the ruler covers the T1 line";
-        Shot(Probe(*win_).chMain, rulerFirst ? "osc_marker_box_ruler_first.png"
-                                      : "osc_marker_box_under_ruler.png");
+        Shot(Probe(*win_).chMain,
+             rulerFirst ? "osc_marker_box_ruler_first.png" : "osc_marker_box_under_ruler.png");
         QTest::mouseClick(win_->Ruler().btRulerVt, Qt::LeftButton);
         ASSERT_FALSE(ruler.Visible());
     }

@@ -28,19 +28,45 @@ struct TKeyCase {
 };
 
 void Nothing(TOscKeyState&) {}
-void Tab8(TOscKeyState& s) { s.ActiveTab = 8; }
-void Tab9(TOscKeyState& s) { s.ActiveTab = 9; }
-void Playing(TOscKeyState& s) { s.ChartOrBarFocused = s.RulerPlaying = true; }
-void PlayingUnfocused(TOscKeyState& s) { s.RulerPlaying = true; }
-void RunDown(TOscKeyState& s) { s.RunDown = true; }
-void SingleDown(TOscKeyState& s) { s.RunSingleDown = true; }
-void BothDown(TOscKeyState& s) { s.RunDown = s.RunSingleDown = true; }
-void NothingEnabled(TOscKeyState& s) { s = TOscKeyState{}; }
-void SingleHidden(TOscKeyState& s) { s.RunSingleVisible = false; }
-void ReferenceLocked(TOscKeyState& s) { s.OnOffMouseDown[9] = false; }
-void NoSelection(TOscKeyState& s) { s.SelectionPresent = false; }
-void SelectorOff(TOscKeyState& s) { s.WorkspaceSelectorEnabled = false; }
-void NoHistory(TOscKeyState& s) { s.HistoryEnabled = false; }
+void Tab8(TOscKeyState& s) {
+    s.ActiveTab = 8;
+}
+void Tab9(TOscKeyState& s) {
+    s.ActiveTab = 9;
+}
+void Playing(TOscKeyState& s) {
+    s.ChartOrBarFocused = s.RulerPlaying = true;
+}
+void PlayingUnfocused(TOscKeyState& s) {
+    s.RulerPlaying = true;
+}
+void RunDown(TOscKeyState& s) {
+    s.RunDown = true;
+}
+void SingleDown(TOscKeyState& s) {
+    s.RunSingleDown = true;
+}
+void BothDown(TOscKeyState& s) {
+    s.RunDown = s.RunSingleDown = true;
+}
+void NothingEnabled(TOscKeyState& s) {
+    s = TOscKeyState{};
+}
+void SingleHidden(TOscKeyState& s) {
+    s.RunSingleVisible = false;
+}
+void ReferenceLocked(TOscKeyState& s) {
+    s.OnOffMouseDown[9] = false;
+}
+void NoSelection(TOscKeyState& s) {
+    s.SelectionPresent = false;
+}
+void SelectorOff(TOscKeyState& s) {
+    s.WorkspaceSelectorEnabled = false;
+}
+void NoHistory(TOscKeyState& s) {
+    s.HistoryEnabled = false;
+}
 
 TEST(OscKeys, TheKeyTable) {
     const TKeyCase cases[] = {
@@ -74,7 +100,11 @@ TEST(OscKeys, TheKeyTable) {
         {"F7 recorder mode", VK_F1 + 6, ssShift, Nothing, {A::ToggleMode, 2}},
         {"F6 locked mode buttons", VK_F1 + 5, 0, NothingEnabled, {}},
         {"F8 collapses the panel", VK_F1 + 7, 0, Nothing, {A::ToggleControlPanel}},
-        {"Ctrl+F8 the marker position box", VK_F1 + 7, ssCtrl, Nothing, {A::ToggleMarkerPositionBox}},
+        {"Ctrl+F8 the marker position box",
+         VK_F1 + 7,
+         ssCtrl,
+         Nothing,
+         {A::ToggleMarkerPositionBox}},
         {"Shift+F8 nothing", VK_F1 + 7, ssShift, Nothing, {}},
         {"F9 runs", VK_F1 + 8, 0, Nothing, {A::StartRun}},
         {"F9 while running", VK_F1 + 8, 0, RunDown, {}},
@@ -120,7 +150,7 @@ TEST(OscChannelToolbar, ZoomAndShiftSteps) {
         bool Inverted;
         double Scale, Shift;
     } cases[] = {
-        {pcZoomOut, false, 3.0, 0.3},   {pcZoomUndo, false, 1.0, 0.3},
+        {pcZoomOut, false, 3.0, 0.3},    {pcZoomUndo, false, 1.0, 0.3},
         {pcZoomIn, false, 4.0 / 3, 0.3}, {pcShiftUp, false, 2.0, 0.4},
         {pcShiftUp, true, 2.0, 0.2},     {pcShiftDown, false, 2.0, 0.2},
         {pcShiftDown, true, 2.0, 0.4},   {pcShiftUndo, true, 2.0, 0.5},

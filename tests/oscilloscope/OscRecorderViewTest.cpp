@@ -20,12 +20,12 @@
 #include "oscilloscope/OscRecorderView.h"
 #include "oscilloscope/OscWindowReach.h"
 #include "oscilloscope/autotune/AutotuneContext.h"
+#include "oscilloscope/datafile/ByteSource.h"
+#include "oscilloscope/datafile/DataFile.h"
 #include "oscilloscope/panel/ZeroOffset.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/signal/OscUnpack.h"
 #include "oscilloscope/signal/RecorderMemory.h"
-#include "oscilloscope/datafile/ByteSource.h"
-#include "oscilloscope/datafile/DataFile.h"
 #include "sim/Packer.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
@@ -100,8 +100,8 @@ protected:
         for (std::size_t ch = 0; ch < kAnalogChannels; ++ch) {
             const TFastLineSeries& s = *Probe(*win_).srCh[ch];
             const std::span<const double> ys = s.YValues.Span();
-            ASSERT_TRUE(std::equal(ys.begin(), ys.end(), sig.Series[ch].Y.begin(),
-                                   sig.Series[ch].Y.end()))
+            ASSERT_TRUE(
+                std::equal(ys.begin(), ys.end(), sig.Series[ch].Y.begin(), sig.Series[ch].Y.end()))
                 << where << " ch " << ch;
             EXPECT_EQ(s.XValues[0], sig.Series[ch].FirstX) << where;
         }
@@ -140,8 +140,7 @@ TEST_F(OscRecorderView, PagingReusesTheStretchMemoryWithTheSameValues) {
     for (const double samples : {3000.0, 20000.0}) {
         // Zoomed to the length first (a longer stretch takes fresh memory), then paged on:
         // the same length again, into the same memory.
-        model.SetView(model.DataMin + 1000.5 * period,
-                      model.DataMin + (1000.5 + samples) * period);
+        model.SetView(model.DataMin + 1000.5 * period, model.DataMin + (1000.5 + samples) * period);
         Probe(*win_).chMain->repaint();
         ExpectSeriesOfTheirStretch("zoomed");
         for (int page = 0; page < 2; ++page) {
@@ -197,7 +196,6 @@ TEST_F(OscRecorderView, LongViewsTakeArraysMadeReadyAhead) {
     Shot("osc-recorder-zoomed-in");
 }
 
-
 // What the readers of the series find in the view shown: values at times (marker
 // readouts), the exported table, the reference picture's samples, the zero correction's
 // channel and mean, the ruler autotune's context and the samples in view (measurements).
@@ -242,9 +240,9 @@ TReadings ReadAll(TfmOsc& w, double lo, double hi) {
         if (w.Ruler().FillContext(ch, ctx)) {
             t.assign(ctx.Values.begin() + static_cast<std::ptrdiff_t>(ctx.First),
                      ctx.Values.begin() + static_cast<std::ptrdiff_t>(ctx.Last) + 1);
-            t.insert(t.end(), {double(ctx.First), double(ctx.Last), ctx.X0, ctx.Dt,
-                               double(ctx.Sync.size()), double(ctx.SyncFirst),
-                               double(ctx.SyncLast), ctx.SyncX0, ctx.SyncRate});
+            t.insert(t.end(),
+                     {double(ctx.First), double(ctx.Last), ctx.X0, ctx.Dt, double(ctx.Sync.size()),
+                      double(ctx.SyncFirst), double(ctx.SyncLast), ctx.SyncX0, ctx.SyncRate});
         }
         r.Tune.push_back(std::move(t));
     }
@@ -333,9 +331,11 @@ TEST_F(OscRecorderView, ViewsFromTheRecordSummaryDrawWhatEverySampleDraws) {
         [](int channel, int, std::int64_t scan) {
             const std::uint64_t x = static_cast<std::uint64_t>(scan) * 2654435761u + channel * 131u;
             const auto wave = static_cast<int>((scan / (200 + 50 * channel)) % 64);
-            return static_cast<std::uint16_t>(1000 + 20 * (channel % 2 ? wave : 63 - wave) + (x >> 11) % 9 * 4);
+            return static_cast<std::uint16_t>(1000 + 20 * (channel % 2 ? wave : 63 - wave) +
+                                              (x >> 11) % 9 * 4);
         },
-        std::int64_t{1} << 20))) << Reader().ReadErrorText;
+        std::int64_t{1} << 20)))
+        << Reader().ReadErrorText;
     TOscState& st = unit_->State;
     win_->Controls.Ch[2].Sensor.XShift = 0.5;
     win_->Controls.Ch[5].Sensor.XShift = -0.25;

@@ -16,18 +16,18 @@
 
 #include "app/BackgroundWork.h"
 #include "charts/tools/RulerVtToolEx.h"
-#include "oscilloscope/panel/ChannelTabs.h"
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
-#include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/panel/ZeroOffset.h"
-#include "tests/oscilloscope/OscSaveFixture.h"
+#include "oscilloscope/ruler/OscRuler.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/oscilloscope/OscSaveFixture.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 

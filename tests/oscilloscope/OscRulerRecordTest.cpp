@@ -12,16 +12,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/ruler/OscRulerRecord.h"
 #include "oscilloscope/signal/OscUnpack.h"
-#include "oscilloscope/OscWindow.h"
 #include "sim/EngineSignals.h"
 #include "sim/Packer.h"
 #include "tests/oscilloscope/OscWindowBase.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -134,7 +134,6 @@ protected:
             if (p) out.push_back({p->RulerValue, p->AxisValue, p->Remark});
         return out;
     }
-
 };
 
 TEST_F(OscRulerRecorder, ACycleAtTheViewsStartReadsItsCompressionFromTheRecord) {

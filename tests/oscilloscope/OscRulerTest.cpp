@@ -12,18 +12,18 @@
 
 #include "app/SmallDialogs.h"
 #include "charts/tools/RulerPopupMenu.h"
+#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/autotune/AutotuneTexts.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "oscilloscope/ruler/OscRuler.h"
-#include "oscilloscope/OscWindow.h"
-#include "oscilloscope/autotune/AutotuneTexts.h"
 #include "sim/CrankGenerator.h"
 #include "sim/EngineSignals.h"
 #include "sim/Generators.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 #include "toolkit/SpinEdit.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {

@@ -19,14 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "app/BackgroundWork.h"
-#include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/DataFile.h"
+#include "oscilloscope/files/OscFileMenu.h"
 #include "tests/oscilloscope/OscWindowBase.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 

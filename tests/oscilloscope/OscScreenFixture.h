@@ -10,9 +10,9 @@
 #include "core/general/ThreadJoiner.h"
 #include "oscilloscope/OscWindow.h"
 #include "tests/oscilloscope/OscWindowBase.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx::test {
 

@@ -18,17 +18,17 @@
 #include "charts/pack/Chart.h"
 #include "charts/tools/AxisCaptionBox.h"
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/settings/OscSettingsKeys.h"
+#include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
-#include "oscilloscope/OscWindow.h"
-#include "tests/oscilloscope/OscWindowBase.h"
 #include "oscilloscope/panel/ChannelTabs.h"
-#include "platform/IniFile.h"
+#include "oscilloscope/settings/OscSettingsKeys.h"
 #include "oscilloscope/settings/OscWorkspacePack.h"
+#include "platform/IniFile.h"
+#include "tests/oscilloscope/OscWindowBase.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -406,7 +406,6 @@ protected:
                 t->GridTransparency() == 20,
                 t->CaptionBox()->BgTransparency() == 15};
     }
-
 };
 
 TEST_F(OscSettingsWindow, LoadsBackByParts) {
@@ -767,8 +766,9 @@ TEST_F(GridBoxPair, ABoxNeverPlacedIsWrittenWithoutAPlaceAndComesBackToTheCorner
 // values that bite and the chart size read beside them: every box read lays out on the next
 // paint without a place or size sum leaving the int range.
 TEST_F(GridBoxPair, ShortFuzzRunOfBitingKeysLaysOut) {
-    const char* const values[] = {"2147483647", "-2147483648", "1e308", "-1e308", "NaN",
-                                  "99999999999", "-5", "0", "0,5", "1", "-1", "x"};
+    const char* const values[] = {"2147483647", "-2147483648", "1e308", "-1e308",
+                                  "NaN",        "99999999999", "-5",    "0",
+                                  "0,5",        "1",           "-1",    "x"};
     const int sizes[] = {400, 2147483647, 0, -5, 32768};
     std::mt19937_64 rng(58);
     for (int i = 0; i < 300 && !HasFailure(); ++i) {

@@ -12,9 +12,9 @@
 
 #include "app/MainConfig.h"
 #include "core/general/ThreadJoiner.h"
-#include "oscilloscope/settings/OscSettings.h"
 #include "oscilloscope/OscUnit.h"
 #include "oscilloscope/OscWindow.h"
+#include "oscilloscope/settings/OscSettings.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/QtMainThread.h"
 

@@ -55,6 +55,8 @@ public:
     TGridBoxToolEx* const& MarkerPosBox;
 };
 
-inline TOscWindowProbe Probe(const TfmOsc& w) { return TOscWindowProbe(w); }
+inline TOscWindowProbe Probe(const TfmOsc& w) {
+    return TOscWindowProbe(w);
+}
 
 }  // namespace vx

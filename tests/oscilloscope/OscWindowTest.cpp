@@ -12,15 +12,15 @@
 #include "charts/tools/AxisSignalBox.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "oscilloscope/panel/ChannelTabs.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
+#include "oscilloscope/panel/ChannelTabs.h"
 #include "sim/SimStream.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/Menus.h"
 #include "toolkit/QtMainThread.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -86,8 +86,8 @@ TEST_F(OscWindow, RunSingleShowsOneLiveFrame) {
     Click(win_->ChannelTabs().btOnOff[1]);  // channels 1 and 2
     ASSERT_TRUE(Probe(*win_).btRunSingle->isVisible());
     Click(Probe(*win_).btRunSingle);
-    ASSERT_TRUE(
-        WaitFor([&] { return !unit_->State.RegRunning && !Probe(*win_).btRunSingle->isChecked(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !unit_->State.RegRunning && !Probe(*win_).btRunSingle->isChecked(); }));
     EXPECT_TRUE(boxes_.empty()) << boxes_[0];
     EXPECT_EQ(std::count(codes_.begin(), codes_.end(), ncode::RegStarted), 1);
     EXPECT_EQ(codes_.back(), ncode::RegStopped);
@@ -130,7 +130,8 @@ TEST_F(OscWindow, FrameModeRunAndStopWithTheMouse) {
     Probe(*win_).cscbMain->SetFrameCurrent(1);
     win_->cscbMainChangeFrame();
     EXPECT_LT(unit_->State.AdcPrmFrame.Header.FirstSample, last);
-    EXPECT_EQ(Probe(*win_).srCh[0]->Count(), static_cast<int>(unit_->State.AdcPrmFrame.Header.Samples));
+    EXPECT_EQ(Probe(*win_).srCh[0]->Count(),
+              static_cast<int>(unit_->State.AdcPrmFrame.Header.Samples));
     EXPECT_NE(Probe(*win_).lbRunTime->text(), "[ 00:00:00:000 ]");
 }
 
@@ -139,8 +140,9 @@ TEST_F(OscWindow, RecorderModeFollowsTheRecordOnTheScreen) {
     Click(Probe(*win_).btRun);
     const TOscState& st = unit_->State;
     // The view stays at the end of the growing record; the paint unpacks what it shows.
-    ASSERT_TRUE(WaitFor(
-        [&] { return st.AdcPrmFrame.Header.Samples > 20000 && Probe(*win_).srCh[0]->Count() > 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return st.AdcPrmFrame.Header.Samples > 20000 && Probe(*win_).srCh[0]->Count() > 0;
+    }));
     TScrollBarModel& bar = Probe(*win_).cscbMain->Model();
     EXPECT_TRUE(bar.DataMode);
     EXPECT_NEAR(bar.ViewMax, bar.DataMax, 1e-9);

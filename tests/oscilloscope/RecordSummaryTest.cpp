@@ -94,12 +94,14 @@ protected:
     std::int64_t syncFirst_ = 0;
 
     // The reader's statistics of runs of a channel against a plain pass over its codes.
-    static void ExpectRuns(TSummaryReader& reader, int channel, const std::vector<std::uint16_t>& codes,
+    static void ExpectRuns(TSummaryReader& reader, int channel,
+                           const std::vector<std::uint16_t>& codes,
                            const std::vector<std::pair<std::int64_t, std::int64_t>>& runs) {
         for (const auto& [first, last] : runs) {
             TCodeStats got;
             ASSERT_TRUE(reader.Stats(channel, first, last, got)) << first << ".." << last;
-            const TCodeStats want = ScanCodes(codes.data() + first, static_cast<int>(last - first + 1), first);
+            const TCodeStats want =
+                ScanCodes(codes.data() + first, static_cast<int>(last - first + 1), first);
             ASSERT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Sum, got.Count),
                       std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Sum, want.Count))
                 << first << ".." << last << " ch " << channel;
@@ -111,7 +113,8 @@ TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
     TRecordSummary summary;
     ASSERT_TRUE(summary.Build(source_));
     EXPECT_EQ(summary.Samples(), kScans);
-    EXPECT_TRUE(summary.Holds(0) && summary.Holds(2) && summary.Holds(5) && summary.Holds(kSyncChannel));
+    EXPECT_TRUE(summary.Holds(0) && summary.Holds(2) && summary.Holds(5) &&
+                summary.Holds(kSyncChannel));
     EXPECT_FALSE(summary.Holds(1));
     EXPECT_EQ(summary.SyncFirst(), syncFirst_);
     EXPECT_EQ(summary.Count(kSyncChannel), static_cast<std::int64_t>(sync_.size()));
@@ -134,7 +137,8 @@ TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
         {"the whole record", 0, n - 1},
         {"to the record's short last block", n - 3 * b - 100, n - 1},
         {"the short last block alone", n - 154, n - 1},
-        {"over a second top block's start", (std::int64_t{1} << 20) - 5000, (std::int64_t{1} << 20) + 9000},
+        {"over a second top block's start", (std::int64_t{1} << 20) - 5000,
+         (std::int64_t{1} << 20) + 9000},
     };
     TSummaryReader reader(summary);
     reader.Begin(source_);
@@ -146,7 +150,12 @@ TEST_F(RecordSummaryTest, AnyRunGivesWhatItsCodesGive) {
     // The synchronisation bytes alike, counted from the first.
     const auto m = static_cast<std::int64_t>(sync_.size());
     ExpectRuns(reader, kSyncChannel, sync_,
-               {{0, m - 1}, {1000, 1000}, {3 * b + 5, 4 * b - 2}, {5 * b - 1, 40 * b}, {17, m / 2}, {m / 3 + 1, m - 1}});
+               {{0, m - 1},
+                {1000, 1000},
+                {3 * b + 5, 4 * b - 2},
+                {5 * b - 1, 40 * b},
+                {17, m / 2},
+                {m / 3 + 1, m - 1}});
 
     // Columns side by side read in order, as a view reads them.
     std::mt19937_64 rng(5);
@@ -177,7 +186,8 @@ TEST_F(RecordSummaryTest, ExtremesToldFromTheSummaryAloneAreTheCodes) {
         const auto& codes = codes_[static_cast<std::size_t>(c)];
         int told = 0, left = 0;
         for (std::int64_t a = 100; a < kScans;) {
-            const std::int64_t e = std::min(kScans - 1, a + 200 + static_cast<std::int64_t>(rng() % 4000));
+            const std::int64_t e =
+                std::min(kScans - 1, a + 200 + static_cast<std::int64_t>(rng() % 4000));
             TCodeStats got;
             std::int64_t lo = -1, hi = -1;
             if (reader.Extremes(c, a, e, got, lo, hi)) {
@@ -213,11 +223,14 @@ TEST(ScanCodes, GivesWhatAPlainPassGives) {
     };
     const Pattern patterns[] = {
         {"rising", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(i & 0xFFF); }},
-        {"falling", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(4095 - (i & 0xFFF)); }},
+        {"falling",
+         [](int i, std::mt19937&) { return static_cast<std::uint16_t>(4095 - (i & 0xFFF)); }},
         {"flat", [](int, std::mt19937&) { return std::uint16_t{1234}; }},
-        {"few codes", [](int, std::mt19937& r) { return static_cast<std::uint16_t>(2000 + r() % 3); }},
+        {"few codes",
+         [](int, std::mt19937& r) { return static_cast<std::uint16_t>(2000 + r() % 3); }},
         {"whole words", [](int, std::mt19937& r) { return static_cast<std::uint16_t>(r()); }},
-        {"about the top bit", [](int i, std::mt19937&) { return static_cast<std::uint16_t>(0x7FFE + i % 5); }},
+        {"about the top bit",
+         [](int i, std::mt19937&) { return static_cast<std::uint16_t>(0x7FFE + i % 5); }},
     };
     for (const Pattern& p : patterns)
         for (const int n : {1, 7, 8, 9, 15, 16, 17, 31, 33, 255, 256, 257, 40000}) {
@@ -240,8 +253,9 @@ TEST(ScanCodes, GivesWhatAPlainPassGives) {
                 }
                 want.Count = n;
                 const TCodeStats got = ScanCodes(v.data(), n, 100);
-                EXPECT_EQ(std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Sum, got.Count),
-                          std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Sum, want.Count))
+                EXPECT_EQ(
+                    std::tie(got.Min, got.MinAt, got.Max, got.MaxAt, got.Sum, got.Count),
+                    std::tie(want.Min, want.MinAt, want.Max, want.MaxAt, want.Sum, want.Count))
                     << p.what << " n " << n << " at " << at;
             }
         }

@@ -41,7 +41,7 @@ TEST(ByteRecord, ReadPastEndFailsAndYieldsZero) {
     EXPECT_EQ(r.u32(), 0x04030201u);
     EXPECT_EQ(r.u16(), 0u);  // only one byte left
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.u8(), 0u);   // stays failed at the end
+    EXPECT_EQ(r.u8(), 0u);  // stays failed at the end
     EXPECT_EQ(ByteReader(buf).u64At(0), 0u);
     EXPECT_EQ(ByteReader(buf).u8At(4), 5u);
     EXPECT_EQ(ByteReader(buf).u8At(5), 0u);

@@ -29,8 +29,7 @@ TEST(DateTimeFormatTest, LettersOfTheSubset) {
     EXPECT_EQ(FormatDateTime("dd/hh", 2, '.'), "01.00");
     // Values no signal can have (a damaged file's times) give no text rather than a wrap.
     const double beyond[] = {1e300, -1e17, 1e11, std::nan(""), -HUGE_VAL};
-    for (const double v : beyond)
-        EXPECT_EQ(FormatDateTime("dd/hh:nn:ss:zzz", v), "") << v;
+    for (const double v : beyond) EXPECT_EQ(FormatDateTime("dd/hh:nn:ss:zzz", v), "") << v;
     EXPECT_FALSE(FormatDateTime("dd", 9.9e10).empty());
 }
 

@@ -22,14 +22,14 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
                 m[pick(m.size())] ^= static_cast<Char>(1u << (rng() % 8));
                 break;
             case 1: {
-                static const std::uint8_t bytes[] = {0, 0xFF, 0x7F, 0x80, '\\', '{', '}',
-                                                     ';', '=', '[', ']', '\r', '\n', '\t'};
+                static const std::uint8_t bytes[] = {0,   0xFF, 0x7F, 0x80, '\\', '{',  '}',
+                                                     ';', '=',  '[',  ']',  '\r', '\n', '\t'};
                 m[pick(m.size())] = static_cast<Char>(bytes[rng() % std::size(bytes)]);
                 break;
             }
             case 2: {
-                static const std::uint32_t values[] = {0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000,
-                                                       255, 256, 65535};
+                static const std::uint32_t values[] = {0,          1,   0xFFFFFFFF, 0x7FFFFFFF,
+                                                       0x80000000, 255, 256,        65535};
                 const std::uint32_t v = values[rng() % std::size(values)];
                 const std::size_t at = pick(m.size());
                 for (std::size_t i = 0; i < 4 && at + i < m.size(); ++i)

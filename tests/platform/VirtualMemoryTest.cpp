@@ -50,7 +50,7 @@ TEST(VirtualMemory, PrefaultGivesCommittedPagesTheirMemory) {
     TVirtualRange r;
     ASSERT_TRUE(r.Reserve(8 * page));
     ASSERT_TRUE(r.Commit(page, 3 * page));
-    EXPECT_FALSE(r.Prefault(0, page));         // not committed
+    EXPECT_FALSE(r.Prefault(0, page));             // not committed
     EXPECT_FALSE(r.Prefault(7 * page, 2 * page));  // past the range
     EXPECT_EQ(ResidentPages(r.Data(), r.Size()), 0u);
     // A stretch inside three pages brings all three, and nothing beyond.
@@ -89,12 +89,9 @@ TEST(VirtualMemory, StretchesOutsideTheRangeAreRefused) {
         std::size_t Offset, Bytes;
         bool Ok;
     } cases[] = {
-        {0, 8 * page, true},
-        {8 * page, 0, true},
-        {8 * page, 1, false},
-        {7 * page, page + 1, false},
-        {9 * page, 0, false},
-        {page, SIZE_MAX, false},  // no wrap-round past the end
+        {0, 8 * page, true},  {8 * page, 0, true},
+        {8 * page, 1, false}, {7 * page, page + 1, false},
+        {9 * page, 0, false}, {page, SIZE_MAX, false},  // no wrap-round past the end
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Offset << "+" << c.Bytes);

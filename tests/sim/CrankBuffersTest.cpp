@@ -50,7 +50,8 @@ void ExpectSameRun(const CrankRun& a, const CrankRun& b) {
     ASSERT_GT(a.Lfc().MarkCount, 5);
     ASSERT_EQ(a.Lfc().MarkCount, b.Lfc().MarkCount);
     const auto m = static_cast<std::size_t>(a.Lfc().MarkCount);
-    EXPECT_TRUE(std::equal(a.Lfc().Marks.begin(), a.Lfc().Marks.begin() + m, b.Lfc().Marks.begin()));
+    EXPECT_TRUE(
+        std::equal(a.Lfc().Marks.begin(), a.Lfc().Marks.begin() + m, b.Lfc().Marks.begin()));
     EXPECT_EQ(a.Lfc().LfcRpm, b.Lfc().LfcRpm);
     EXPECT_EQ(a.Mark().TdcFound, b.Mark().TdcFound);
     EXPECT_EQ(a.Mark().ToothAngle, b.Mark().ToothAngle);

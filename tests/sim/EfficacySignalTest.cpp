@@ -164,16 +164,16 @@ TEST(EfficacySignalTest, ThePhaseKindPutsItsPulseAndHumpsAtTheirAngles) {
     // Codes below the rest: the unit's calibration turns them into volts above it.
     const double top = 2048 - kPhaseHumpCodes;
     const Case cases[] = {
-        {4, 0, top},                           // cylinder 1's TDC
-        {4, 180, top},                         // the next TDC of four cylinders
-        {4, 720 + 540, top},                   // in a later cycle
-        {4, -180, top},                        // before the first TDC
-        {4, 90, 2048},                         // between two humps
+        {4, 0, top},                                           // cylinder 1's TDC
+        {4, 180, top},                                         // the next TDC of four cylinders
+        {4, 720 + 540, top},                                   // in a later cycle
+        {4, -180, top},                                        // before the first TDC
+        {4, 90, 2048},                                         // between two humps
         {4, kPhasePulseAngle + 0.5, 2048 - kPhasePulseCodes},  // the pulse's degree
         {4, 720 * 5 + kPhasePulseAngle, 2048 - kPhasePulseCodes},
         {4, -720 + kPhasePulseAngle + 0.9, 2048 - kPhasePulseCodes},
         {4, kPhasePulseAngle + 0.5 + kPhasePulseWidth, 2048},  // past the pulse
-        {4, 180 + kPhasePulseAngle + 0.5, 2048},  // only after cylinder 1's TDC
+        {4, 180 + kPhasePulseAngle + 0.5, 2048},               // only after cylinder 1's TDC
         {6, 120, top},
         {6, 60, 2048},
         {12, 60, top},

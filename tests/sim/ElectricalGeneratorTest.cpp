@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "core/samples/Clbr.h"
 #include "core/link/DevCmd.h"
+#include "core/samples/Clbr.h"
 #include "sim/ElectricalGenerator.h"
 #include "sim/EngineKinds.h"
 #include "sim/UnitSimOptions.h"

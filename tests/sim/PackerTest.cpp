@@ -204,7 +204,8 @@ TEST(SimRecordPlace, InMemoryAndInAFolderReadAlikeAndTheFolderKeepsNoName) {
         ExpectRoundTrip(r.Source(), p);
         if (inFolder) {
             // On the folder's file system, with no name there.
-            struct stat file {}, dir {};
+            struct stat file {
+            }, dir{};
             ASSERT_EQ(::fstat(r.Source().Place.File, &file), 0);
             ASSERT_EQ(::stat(folder.c_str(), &dir), 0);
             EXPECT_EQ(file.st_dev, dir.st_dev);

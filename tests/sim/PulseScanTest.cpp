@@ -25,7 +25,7 @@ struct PulseCase {
     const char* Name;
     CrankConfig Config;
     double Seconds;
-    int Noise = 0;       // +- this much uniform noise on every byte
+    int Noise = 0;  // +- this much uniform noise on every byte
     bool OldSync = false;
     bool Marks = true;  // the chain finds marks
 };
@@ -72,8 +72,8 @@ void ExpectSameList(const char* what, const std::vector<std::int32_t>& a,
                     const std::vector<std::int32_t>& b) {
     ASSERT_EQ(a.size(), b.size()) << what;
     const auto at = std::mismatch(a.begin(), a.end(), b.begin());
-    ASSERT_TRUE(at.first == a.end()) << what << " " << (at.first - a.begin()) << ": " << *at.first
-                                     << " " << *at.second;
+    ASSERT_TRUE(at.first == a.end())
+        << what << " " << (at.first - a.begin()) << ": " << *at.first << " " << *at.second;
 }
 
 // Everything the scan writes or leads to.
@@ -187,8 +187,8 @@ TEST_P(PulseScan, LeavesTheRecordAsThePlainScanAfterEveryChunk) {
     std::uniform_int_distribution<std::uint32_t> size(1, 40000);
     std::size_t at = 0, chunks = 0;
     while (at < bytes.size() && !plain->Finished) {
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(
-            chunks % 7 == 3 ? 5 : size(rng), bytes.size() - at));
+        const auto n = static_cast<std::uint32_t>(
+            std::min<std::size_t>(chunks % 7 == 3 ? 5 : size(rng), bytes.size() - at));
         const bool a = Pass(*plain, bytes.data() + at, n, detail::PulseScanOf(false));
         const bool b = Pass(*quiet, bytes.data() + at, n, detail::PulseScanOf(true));
         ASSERT_EQ(a, b);

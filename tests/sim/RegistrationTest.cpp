@@ -16,8 +16,8 @@
 
 #include "core/acquisition/Registration.h"
 #include "platform/Log.h"
-#include "tests/platform/ScopedProgramLog.h"
 #include "tests/platform/LogLines.h"
+#include "tests/platform/ScopedProgramLog.h"
 #include "tests/sim/RegFixture.h"
 
 namespace vx {

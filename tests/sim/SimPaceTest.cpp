@@ -18,14 +18,16 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = SimPace::Clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 TEST(SimPace, HoldUpsArePaidOffWithoutBursts) {
     const auto period = 100us;  // a packet of 512 samples at 5.12 MS/s
     const struct {
         const char* Name;
         Clock::duration HoldUp;
-        std::uint32_t Every;  // packets between hold-ups (0: once)
+        std::uint32_t Every;        // packets between hold-ups (0: once)
         Clock::duration Oversleep;  // every wake-up comes this late
         Clock::duration LagAtEnd;   // give or take the oversleep
         std::uint32_t GivenUp;

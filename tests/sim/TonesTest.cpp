@@ -17,12 +17,12 @@ TEST(TonesKind, TakesTurnsEverySecondAtItsScale) {
         double Code;
     } cases[] = {
         {0, 2048 + 384},
-        {0.0002, 2048 + 256 * 3.5},         // a quarter of 1250 Hz: the crest of 2
-        {0.0006, 2048 + 256 * -0.5},        // three quarters: the trough
-        {1.00008, 2048 + 256 * 2.0},        // a quarter of 3125 Hz: the crest of 0.5
-        {1.99992, 2048 + 256 * 1.0},            // three quarters of its last period
-        {2.0002, 2048 + 256 * 3.5},         // back to 1250 Hz
-        {3600.0002, 2048 + 256 * 3.5},      // an hour on, still in step
+        {0.0002, 2048 + 256 * 3.5},     // a quarter of 1250 Hz: the crest of 2
+        {0.0006, 2048 + 256 * -0.5},    // three quarters: the trough
+        {1.00008, 2048 + 256 * 2.0},    // a quarter of 3125 Hz: the crest of 0.5
+        {1.99992, 2048 + 256 * 1.0},    // three quarters of its last period
+        {2.0002, 2048 + 256 * 3.5},     // back to 1250 Hz
+        {3600.0002, 2048 + 256 * 3.5},  // an hour on, still in step
         {3601.00008, 2048 + 256 * 2.0},
     };
     for (const auto& c : cases) {

@@ -192,11 +192,20 @@ TEST(UnitSimOptions, ReadsTheCommandLine) {
     for (const auto& unit : u) EXPECT_EQ(unit.Status, 9);
 
     const std::vector<std::vector<std::string_view>> bad = {
-        {"--bind"},       {"--bind", "localhost"}, {"--mac", "02:00"},
-        {"--units", "0"}, {"--units", "65"},       {"--status", "256"},
-        {"--sync", "5"},  {"--sync", "1,300"},     {"--calibration", "/nonexistent/x"},
-        {"--frobnicate"}, {"--signal", "8=pressure"}, {"--signal", "0=turbo"},
-        {"--signal", "pressure"}, {"--rpm", "50"},
+        {"--bind"},
+        {"--bind", "localhost"},
+        {"--mac", "02:00"},
+        {"--units", "0"},
+        {"--units", "65"},
+        {"--status", "256"},
+        {"--sync", "5"},
+        {"--sync", "1,300"},
+        {"--calibration", "/nonexistent/x"},
+        {"--frobnicate"},
+        {"--signal", "8=pressure"},
+        {"--signal", "0=turbo"},
+        {"--signal", "pressure"},
+        {"--rpm", "50"},
     };
     for (const auto& args : bad) EXPECT_FALSE(parse(args, a, error)) << args[0];
     const std::string empty = dir / "empty.bin", huge = dir / "huge.bin";

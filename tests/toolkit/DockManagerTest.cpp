@@ -411,7 +411,8 @@ TEST(DockManager, AMaximisedWindowComesBackMaximisedStartAfterStart) {
 // The State value of a layout text, as bytes, and the text with other bytes put in.
 QByteArray StateOf(const std::string& text) {
     const std::size_t at = text.find("State=") + 6;
-    return QByteArray::fromBase64(QByteArray::fromStdString(text.substr(at, text.find('\r', at) - at)));
+    return QByteArray::fromBase64(
+        QByteArray::fromStdString(text.substr(at, text.find('\r', at) - at)));
 }
 std::string WithState(std::string text, const QByteArray& state) {
     const std::size_t at = text.find("State=") + 6;
@@ -440,13 +441,16 @@ TEST(DockManager, ADamagedWindowStateLeavesTheDefaultArrangement) {
     // Our frame: "VXL1", length, CRC-32; then Qt's marker, its version and its body.
     struct Case {
         const char* name;
-        int at;  // a byte flipped; -1: none
+        int at;    // a byte flipped; -1: none
         int size;  // the bytes kept; -1: all
     };
     const Case cases[] = {
-        {"magic", 1, -1},         {"length", 4, -1},
-        {"checksum", 9, -1},      {"Qt's marker", 15, -1},
-        {"Qt's version", 19, -1}, {"Qt's body", static_cast<int>(framed.size()) / 2, -1},
+        {"magic", 1, -1},
+        {"length", 4, -1},
+        {"checksum", 9, -1},
+        {"Qt's marker", 15, -1},
+        {"Qt's version", 19, -1},
+        {"Qt's body", static_cast<int>(framed.size()) / 2, -1},
         {"the last byte", static_cast<int>(framed.size()) - 1, -1},
         {"cut short", -1, static_cast<int>(framed.size()) - 5},
         {"a frame alone", -1, 12},
@@ -478,8 +482,9 @@ TEST(DockManager, ADamagedWindowStateLeavesTheDefaultArrangement) {
         EXPECT_EQ(t.window->dockWidgetArea(t.docks->Panel(1)), Qt::TopDockWidgetArea);
     }
     // The main window's place: numbers a screen can have, or nothing changes.
-    for (const char* place : {"1,2,3", "a,b,c,d,0", "10,10,0,300,0", "10,10,400,99999,0",
-                              "10,10,400,300,2", "10,10,400,300,0x", "99999999999999999999,0,1,1,0"}) {
+    for (const char* place :
+         {"1,2,3", "a,b,c,d,0", "10,10,0,300,0", "10,10,400,99999,0", "10,10,400,300,2",
+          "10,10,400,300,0x", "99999999999999999999,0,1,1,0"}) {
         SCOPED_TRACE(place);
         std::string bad = text;
         const std::size_t at = bad.find("Window=") + 7;

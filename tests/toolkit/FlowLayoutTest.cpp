@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QToolButton>
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "toolkit/FlowLayout.h"

@@ -84,7 +84,8 @@ TEST(Fonts, KeptWidthsAreEachFontsOwn) {
         for (int round = 0; round < 2; ++round)
             for (const TFont& f : {plain, bold, big, other}) {
                 const int own = QFontMetrics(ToQFont(f)).horizontalAdvance(QString::fromUtf8(text));
-                EXPECT_EQ(metrics.TextWidth(f, text), own) << text << " " << f.Name << " " << f.Size;
+                EXPECT_EQ(metrics.TextWidth(f, text), own)
+                    << text << " " << f.Name << " " << f.Size;
             }
     EXPECT_NE(metrics.TextWidth(plain, "WWWWWWWW"), metrics.TextWidth(big, "WWWWWWWW"));
 }

@@ -30,8 +30,8 @@ namespace {
 std::string Looks(const QTextDocument& doc) {
     std::string out;
     for (QTextBlock b = doc.begin(); b != doc.end(); b = b.next()) {
-        out += std::to_string(static_cast<int>(b.blockFormat().alignment() &
-                                               Qt::AlignHorizontal_Mask)) +
+        out += std::to_string(
+                   static_cast<int>(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask)) +
                ":";
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
@@ -69,11 +69,13 @@ TEST(RichText, FontNamesSurviveWritingAndReadingAgain) {
         const char* name;
         std::string rtf;
     } cases[] = {
-        {"an empty name", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil ;}}"
-                          "\\f1 a\\f0 b\\par}"},
+        {"an empty name",
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil ;}}"
+         "\\f1 a\\f0 b\\par}"},
         {"a name of blanks", "{\\rtf1\\deff0{\\fonttbl{\\f0 Tahoma;}{\\f1 \\tab ;}}\\f1 a\\par}"},
-        {"a name with a tab", "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Liberation\\tab Sans;}}"
-                              "\\f1 a\\f0 b\\par}"},
+        {"a name with a tab",
+         "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Liberation\\tab Sans;}}"
+         "\\f1 a\\f0 b\\par}"},
         {"a name with a semicolon as \\'3b",
          "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 A\\'3bB;}}\\f1 a\\par}"},
         {"a name in braces", "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 A\\{B\\};}}\\f1 a\\par}"},

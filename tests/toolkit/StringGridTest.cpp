@@ -25,7 +25,8 @@ struct TGridFixture {
         m.SetDefaultRowHeight(20);
         m.SetColWidth(0, 80);
         for (int r = 0; r < 5; ++r) {
-            for (int c = 0; c < 4; ++c) m.SetCell(c, r, std::to_string(c) + "," + std::to_string(r));
+            for (int c = 0; c < 4; ++c)
+                m.SetCell(c, r, std::to_string(c) + "," + std::to_string(r));
         }
         grid.Color = clWhite;
         grid.FixedColor = clSilver;
@@ -46,7 +47,8 @@ struct TGridFixture {
     }
     void Save(const std::string& name) {
         QDir().mkpath(VX_TEST_OUTPUT_DIR);
-        EXPECT_TRUE(grid.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + QString::fromStdString(name)));
+        EXPECT_TRUE(
+            grid.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + QString::fromStdString(name)));
     }
 };
 

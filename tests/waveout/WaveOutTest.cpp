@@ -7,27 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 namespace vx {
 namespace {
 
 std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() /
-            ("vx-waveout-" + std::to_string(::getpid()) + "-" + name)).string();
+            ("vx-waveout-" + std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 std::vector<std::int16_t> Ramp(std::size_t n) {
     std::vector<std::int16_t> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::int16_t>(static_cast<int>(i % 65536) - 32768);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::int16_t>(static_cast<int>(i % 65536) - 32768);
     return v;
 }
 
 TEST(WaveOut, RatesAndTone) {
-    const struct { double in; int out; } rates[] = {
-        {500, 1000}, {1000, 1000}, {8000.4, 8000}, {44100, 44100}, {200000, 192000}, {NAN, 1000}, {-5, 1000}};
+    const struct {
+        double in;
+        int out;
+    } rates[] = {{500, 1000},      {1000, 1000}, {8000.4, 8000}, {44100, 44100},
+                 {200000, 192000}, {NAN, 1000},  {-5, 1000}};
     for (const auto& r : rates) EXPECT_EQ(WaveRate(r.in), r.out) << r.in;
 
     const auto tone = ToneSamples(kBeepRate, kBeepFrequency, kBeepMs);
@@ -47,16 +52,20 @@ TEST(AlsaWaveOut, NullDeviceTakesABufferAndEndsIt) {
     auto device = system.CreateDevice();
     std::string error;
     int done = 0;
-    ASSERT_TRUE(device->Open(8000, [&] { ++done; }, error)) << error;
+    ASSERT_TRUE(device->Open(
+        8000, [&] { ++done; }, error))
+        << error;
     ASSERT_TRUE(device->Write(Ramp(8000), error)) << error;
     std::int64_t last = 0;
     bool monotone = true;
-    EXPECT_TRUE(main.PumpUntil([&] {
-        const auto p = device->Position();
-        monotone = monotone && p >= last && p <= 8000;
-        last = p;
-        return done == 1;
-    }, 5000));
+    EXPECT_TRUE(main.PumpUntil(
+        [&] {
+            const auto p = device->Position();
+            monotone = monotone && p >= last && p <= 8000;
+            last = p;
+            return done == 1;
+        },
+        5000));
     EXPECT_TRUE(monotone);
     EXPECT_EQ(device->Position(), 8000);
     // A second buffer continues the count.
@@ -80,14 +89,17 @@ TEST(AlsaWaveOut, FileDeviceHoldsExactlyTheSamplesAtTheRateAsked) {
     auto device = system.CreateDevice();
     std::string error;
     int done = 0;
-    ASSERT_TRUE(device->Open(22050, [&] { ++done; }, error)) << error;
+    ASSERT_TRUE(device->Open(
+        22050, [&] { ++done; }, error))
+        << error;
     const auto samples = Ramp(30000);
     ASSERT_TRUE(device->Write(samples, error));
     ASSERT_TRUE(main.PumpUntil([&] { return done == 1; }, 5000));
     device->Close();
     TWavData wav;
     // The writer closes the file by itself; wait until all of it is there.
-    EXPECT_TRUE(main.PumpUntil([&] { return ReadWavFile(path, wav) && wav.Samples.size() >= samples.size(); }, 5000));
+    EXPECT_TRUE(main.PumpUntil(
+        [&] { return ReadWavFile(path, wav) && wav.Samples.size() >= samples.size(); }, 5000));
     EXPECT_EQ(wav.Rate, 22050);
     EXPECT_EQ(wav.Samples, samples);
     std::filesystem::remove(path);
@@ -98,7 +110,8 @@ TEST(AlsaWaveOut, AMissingDeviceIsRefusedWithAlsaTextAndNothingOnStderr) {
     testing::internal::CaptureStderr();
     TAlsaWaveOutSystem system(main, "hw:99,0");
     EXPECT_EQ(system.DeviceCount(), 0);
-    EXPECT_NE(system.NoDeviceReason().find("open \"hw:99,0\": "), std::string::npos) << system.NoDeviceReason();
+    EXPECT_NE(system.NoDeviceReason().find("open \"hw:99,0\": "), std::string::npos)
+        << system.NoDeviceReason();
     auto device = system.CreateDevice();
     std::string error;
     EXPECT_FALSE(device->Open(8000, {}, error));
@@ -117,7 +130,8 @@ TEST(AlsaWaveOut, DroppedBuffersSendNoNotice) {
     auto device = system.CreateDevice();
     std::string error;
     int done = 0;
-    ASSERT_TRUE(device->Open(8000, [&] { ++done; }, error));
+    ASSERT_TRUE(device->Open(
+        8000, [&] { ++done; }, error));
     ASSERT_TRUE(device->Write(Ramp(2000), error));
     device->Reset();  // before the main thread runs the notice of this buffer, if any came
     main.Pump(50);
@@ -135,7 +149,9 @@ TEST(WaveOutRace, StopsAndClosesRaceTheWriter) {
     for (int round = 0; round < 300; ++round) {
         auto device = system.CreateDevice();
         std::string error;
-        ASSERT_TRUE(device->Open(8000 + round, [&] { ++done; }, error)) << error;
+        ASSERT_TRUE(device->Open(
+            8000 + round, [&] { ++done; }, error))
+            << error;
         ASSERT_TRUE(device->Write(Ramp(256 + round), error));
         if (round % 3 == 0) {
             device->Pause();
@@ -143,8 +159,10 @@ TEST(WaveOutRace, StopsAndClosesRaceTheWriter) {
             (void)device->Position();
         }
         if (round % 2 == 0) main.Pump(0);
-        if (round % 5 == 0) device.reset();  // destroyed with its writer still running
-        else device->Close();
+        if (round % 5 == 0)
+            device.reset();  // destroyed with its writer still running
+        else
+            device->Close();
     }
     main.Pump(20);
     SUCCEED() << done << " buffers ended before their stop";
@@ -165,7 +183,8 @@ TEST_F(FakeWaveOutTest, PlaysOnItsClockAndKeepsEveryBufferInItsFile) {
     auto device = system.CreateDevice();
     std::string error;
     int done = 0;
-    ASSERT_TRUE(device->Open(1000, [&] { ++done; }, error));
+    ASSERT_TRUE(device->Open(
+        1000, [&] { ++done; }, error));
     ASSERT_TRUE(device->Write(Ramp(300), error));
     system.Advance(100);
     EXPECT_EQ(device->Position(), 100);

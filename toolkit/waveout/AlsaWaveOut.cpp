@@ -18,7 +18,8 @@ namespace vx {
 
 namespace {
 
-void AlsaErrorToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+void AlsaErrorToLog(const char* file, int line, const char* function, int err, const char* fmt,
+                    ...) {
     char text[512];
     va_list args;
     va_start(args, fmt);
@@ -43,13 +44,13 @@ struct TAlsaStream {
     std::condition_variable wake;
     std::deque<std::vector<std::int16_t>> queue;
     bool stop = false;
-    bool drop = false;    // pause or reset asked: drop what the device holds
-    bool frozen = false;  // paused or reset: the position stays until the next write
+    bool drop = false;        // pause or reset asked: drop what the device holds
+    bool frozen = false;      // paused or reset: the position stays until the next write
     std::uint64_t epoch = 0;  // counts drops: a buffer's done notice belongs to its epoch
     std::atomic<std::int64_t> position{0};
 
     MainThread* main = nullptr;
-    std::function<void()> done;  // only ever run in the main thread
+    std::function<void()> done;                // only ever run in the main thread
     std::shared_ptr<std::atomic<bool>> alive;  // the device object still exists
     snd_pcm_t* pcm = nullptr;
     std::string name;
@@ -60,11 +61,13 @@ struct TAlsaStream {
         heard = std::clamp<std::int64_t>(heard, 0, written);
         std::lock_guard lock(mutex);
         if (frozen) return;
-        if (heard > position.load(std::memory_order_relaxed)) position.store(heard, std::memory_order_relaxed);
+        if (heard > position.load(std::memory_order_relaxed))
+            position.store(heard, std::memory_order_relaxed);
     }
     void PublishFromDevice() {
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(pcm, &delay) < 0 || delay < 0) delay = 0;  // an underrun has played everything
+        if (snd_pcm_delay(pcm, &delay) < 0 || delay < 0)
+            delay = 0;  // an underrun has played everything
         Publish(written - delay);
     }
     // Runs the done notice in the main thread, unless the device was closed or its
@@ -98,8 +101,7 @@ void TAlsaStream::Run(const std::shared_ptr<TAlsaStream>& self) {
     for (;;) {
         {
             std::unique_lock lock(mutex);
-            if (!playing)
-                wake.wait(lock, [&] { return stop || drop || !queue.empty(); });
+            if (!playing) wake.wait(lock, [&] { return stop || drop || !queue.empty(); });
             if (stop) break;
             if (drop) {
                 drop = false;
@@ -122,12 +124,14 @@ void TAlsaStream::Run(const std::shared_ptr<TAlsaStream>& self) {
             }
         }
         if (offset < current.size()) {
-            const auto n = static_cast<snd_pcm_uframes_t>(std::min<std::size_t>(period, current.size() - offset));
+            const auto n = static_cast<snd_pcm_uframes_t>(
+                std::min<std::size_t>(period, current.size() - offset));
             snd_pcm_sframes_t r = snd_pcm_writei(pcm, current.data() + offset, n);
             if (r < 0) r = snd_pcm_recover(pcm, static_cast<int>(r), 1) < 0 ? r : 0;
             if (r < 0) {
                 LogWarning("sound", AlsaText("write", name, static_cast<int>(r)));
-                // What cannot be written is skipped, so the buffer still ends and its owner hears of it.
+                // What cannot be written is skipped, so the buffer still ends and its owner hears
+                // of it.
                 written += static_cast<std::int64_t>(current.size() - offset);
                 offset = current.size();
             } else {
@@ -141,7 +145,8 @@ void TAlsaStream::Run(const std::shared_ptr<TAlsaStream>& self) {
         snd_pcm_sframes_t delay = 0;
         const int err = snd_pcm_delay(pcm, &delay);
         // A buffer shorter than the device's own does not start it by itself.
-        if (err >= 0 && delay > 0 && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm);
+        if (err >= 0 && delay > 0 && snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
+            snd_pcm_start(pcm);
         if (err < 0 || delay <= 0 || snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING) {
             Publish(written);
             playing = false;
@@ -166,8 +171,8 @@ public:
     bool Open(int rate, std::function<void()> done, std::string& error) override {
         Close();
         if (rate < kWaveMinRate || rate > kWaveMaxRate) {
-            error = "rate " + std::to_string(rate) + " Hz is outside " + std::to_string(kWaveMinRate) + ".." +
-                    std::to_string(kWaveMaxRate);
+            error = "rate " + std::to_string(rate) + " Hz is outside " +
+                    std::to_string(kWaveMinRate) + ".." + std::to_string(kWaveMaxRate);
             return false;
         }
         snd_pcm_t* pcm = nullptr;
@@ -268,7 +273,9 @@ TAlsaWaveOutSystem::TAlsaWaveOutSystem(MainThread& main, std::string device)
 
 int TAlsaWaveOutSystem::DeviceCount() {
     snd_pcm_t* pcm = nullptr;
-    if (const int err = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK); err < 0) {
+    if (const int err =
+            snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        err < 0) {
         noDevice_ = AlsaText("open", device_, err);
         return 0;
     }

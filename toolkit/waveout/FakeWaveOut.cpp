@@ -100,8 +100,14 @@ public:
     }
 
     std::int64_t Position() const override { return position_; }
-    void Pause() override { ends_.clear(); written_ = position_; }
-    void Reset() override { ends_.clear(); written_ = position_; }
+    void Pause() override {
+        ends_.clear();
+        written_ = position_;
+    }
+    void Reset() override {
+        ends_.clear();
+        written_ = position_;
+    }
     void Close() override {
         open_ = false;
         ends_.clear();
@@ -166,13 +172,16 @@ void TFakeWaveOutSystem::Advance(int ms) {
 }
 
 int TFakeWaveOutSystem::OpenDevices() const {
-    return static_cast<int>(std::count_if(devices_.begin(), devices_.end(), [](Device* d) { return d->IsOpen(); }));
+    return static_cast<int>(
+        std::count_if(devices_.begin(), devices_.end(), [](Device* d) { return d->IsOpen(); }));
 }
 
 bool ReadWavFile(const std::string& path, TWavData& wav) {
     std::ifstream f(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)),
+                                 std::istreambuf_iterator<char>());
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return false;
     // Walk the chunks: the file PCM of alsa-lib and our own writer lay them out alike, but
     // a reader should not count on it.
@@ -188,7 +197,8 @@ bool ReadWavFile(const std::string& path, TWavData& wav) {
             rate = static_cast<int>(GetU32(body + 4));
         } else if (std::memcmp(&b[at], "data", 4) == 0) {
             if (!pcm16) return false;
-            // alsa-lib's file PCM may leave the size unwritten while it is open: take what is there.
+            // alsa-lib's file PCM may leave the size unwritten while it is open: take what is
+            // there.
             const std::size_t avail = b.size() - (at + 8);
             const std::size_t n = (size == 0 || size > avail ? avail : size) / 2;
             wav.Rate = rate;

@@ -28,13 +28,13 @@ public:
     // a buffer that reaches its end posts its done notice.
     void Advance(int ms);
 
-    bool NoDevice = false;       // no device can be opened
-    bool RefuseFormat = false;   // Open fails as a device that does not take the format
-    bool RefuseWrite = false;    // Write fails
-    bool BeepFails = false;      // the beep cannot sound either
-    int Beeps = 0;               // beeps that sounded
-    int Opens = 0;               // devices opened
-    int OpenDevices() const;     // devices open now
+    bool NoDevice = false;      // no device can be opened
+    bool RefuseFormat = false;  // Open fails as a device that does not take the format
+    bool RefuseWrite = false;   // Write fails
+    bool BeepFails = false;     // the beep cannot sound either
+    int Beeps = 0;              // beeps that sounded
+    int Opens = 0;              // devices opened
+    int OpenDevices() const;    // devices open now
 
     const std::string& Path() const { return path_; }
 

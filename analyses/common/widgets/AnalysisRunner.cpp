@@ -42,7 +42,8 @@ TAnalysisRunner::TAnalysisRunner(QWidget* owner) : QObject(owner), owner_(owner)
         if (!job_ || dialog_ == nullptr) return;
         const std::int64_t total = std::max<std::int64_t>(1, job_->Total.load());
         const std::int64_t done = job_->Done.load() * kBarRange / total;
-        dialog_->pbProgress->setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, kBarRange)));
+        dialog_->pbProgress->setValue(
+            static_cast<int>(std::clamp<std::int64_t>(done, 0, kBarRange)));
     });
 }
 

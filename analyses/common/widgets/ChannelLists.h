@@ -31,7 +31,8 @@ constexpr std::uint32_t ChannelCodes(std::initializer_list<std::uint8_t> codes) 
 // The rule of most windows: a caption or an on/off switch refreshes the names, a switch also
 // marks the frames.
 inline constexpr TChannelListRules kChannelListRules{
-    ChannelCodes({ncode::ChannelCaption, ncode::ChannelOnOff}), ChannelCodes({ncode::ChannelOnOff})};
+    ChannelCodes({ncode::ChannelCaption, ncode::ChannelOnOff}),
+    ChannelCodes({ncode::ChannelOnOff})};
 
 // Runs what the code calls for under the rules: the names first, then the frames.
 void ChannelCodeChanged(const TChannelListRules& rules, std::uint8_t code,

@@ -14,7 +14,9 @@ constexpr std::uint8_t kDigits[2][7] = {
     {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F},  // 2
 };
 
-std::string SymbolName(int number) { return "MARKER_SYMBOL_" + std::to_string(number); }
+std::string SymbolName(int number) {
+    return "MARKER_SYMBOL_" + std::to_string(number);
+}
 
 }  // namespace
 

@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+std::string NameOf(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 }  // namespace
 

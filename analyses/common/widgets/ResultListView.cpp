@@ -33,8 +33,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int width = std::max(1, list_->viewport()->width() - kResultTextMargin);
-        const QRect r = option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), kWrap,
-                                                        Body(index));
+        const QRect r =
+            option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), kWrap, Body(index));
         return {list_->viewport()->width(),
                 ResultItemHeight(r.height(), Tag(index) != TResultTag::Plain)};
     }
@@ -46,7 +46,8 @@ public:
         p->fillRect(r, option.palette.base());
         const TResultTag tag = Tag(index);
         const int icon = ResultIconIndex(tag);
-        if (icon >= 0) p->drawPixmap(r.left() + kIconLeft, r.top() + kIconTop, MainImagePixmap(icon));
+        if (icon >= 0)
+            p->drawPixmap(r.left() + kIconLeft, r.top() + kIconTop, MainImagePixmap(icon));
         p->setPen(option.palette.color(QPalette::Text));
         p->setFont(option.font);
         const QRect text(QPoint(r.left() + kTextLeft, r.top() + kTextTop),

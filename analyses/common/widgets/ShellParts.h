@@ -16,8 +16,12 @@ namespace vx {
 
 class TSpeedButton;
 
-inline QString Q(const char* text) { return QString::fromUtf8(text); }
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // A window's toolbar buttons: 22 high, as wide as Padding + 7 pixels a caption character
 // and at least Least; each window keeps the widths its toolbar was laid out for.

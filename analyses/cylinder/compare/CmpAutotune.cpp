@@ -40,10 +40,12 @@ std::vector<TCmpAutotuneSection> FindSections(const TCmpAutotuneInput& in, doubl
             continue;
         }
         if (length > 0) {
-            bool accept = static_cast<std::int64_t>(length) > R && nonPositive > R && peak > ymax / 2;
+            bool accept =
+                static_cast<std::int64_t>(length) > R && nonPositive > R && peak > ymax / 2;
             if (accept && !out.empty()) {
                 const TCmpAutotuneSection& prev = out.back();
-                const double gap = static_cast<double>(start) - static_cast<double>(prev.Start + prev.Length);
+                const double gap =
+                    static_cast<double>(start) - static_cast<double>(prev.Start + prev.Length);
                 accept = gap > 0.33 * static_cast<double>(prev.Length + length);
             }
             if (accept) {
@@ -149,7 +151,8 @@ TCmpAutotuneResult RulerAutotuneDR(const TCmpAutotuneInput& in) {
     // 1: the ruler's cylinders, two positions on from the sync cylinder.
     const int n = in.N;
     const int sync = ((in.SyncIndex % n) + n) % n;
-    for (int i = 0; i < n; ++i) r.RulerOrder.push_back(in.Order[static_cast<std::size_t>((sync + i + 2) % n)]);
+    for (int i = 0; i < n; ++i)
+        r.RulerOrder.push_back(in.Order[static_cast<std::size_t>((sync + i + 2) % n)]);
     // 2, 3: the sections.
     double ymax = -std::numeric_limits<double>::infinity();
     for (std::size_t j = 0; j < m; ++j) ymax = std::max(ymax, in.Y[j]);
@@ -215,14 +218,17 @@ TCmpAutotuneResult RulerAutotuneDR(const TCmpAutotuneInput& in) {
         if (t + 1 < s.size()) {
             hi = s[t + 1].Start;
         } else {
-            const std::int64_t far = 2 * static_cast<std::int64_t>(start) - static_cast<std::int64_t>(s[t - 1].Start);
-            hi = static_cast<std::size_t>(std::clamp<std::int64_t>(far, 0, static_cast<std::int64_t>(m) - 1));
+            const std::int64_t far =
+                2 * static_cast<std::int64_t>(start) - static_cast<std::int64_t>(s[t - 1].Start);
+            hi = static_cast<std::size_t>(
+                std::clamp<std::int64_t>(far, 0, static_cast<std::int64_t>(m) - 1));
         }
         hi = std::min(hi, m - 1);
         const double value = tuned.SigToValue(in.X[start]);
         const bool place = value >= in.Minimum - 1 && value <= in.Maximum + 1;
         lastMin = kNone;
-        if (const auto valley = FindValley(y, start, std::min(lo, start), s[t].Peak, in.ValveCount < 3 ? 1 : 2);
+        if (const auto valley =
+                FindValley(y, start, std::min(lo, start), s[t].Peak, in.ValveCount < 3 ? 1 : 2);
             valley && place)
             r.Points.push_back({*valley, true, false});
         const auto peak = hi >= start ? FindPeak(y, start, hi, s[t].Peak) : std::nullopt;

@@ -17,7 +17,7 @@ namespace vx {
 struct TCmpAutotuneInput {
     std::span<const double> X;  // signal times of the samples
     std::span<const double> Y;
-    double SigMin = 0, SigMax = 0;    // the ruler's signal range
+    double SigMin = 0, SigMax = 0;      // the ruler's signal range
     double Minimum = 0, Maximum = 720;  // the ruler's scale
     int N = 0;                          // cylinders of the analysis
     std::array<std::uint8_t, 12> Order{};

@@ -136,9 +136,7 @@ void TfmCmp::CalcClick() {
 void TfmCmp::StartRun(const std::shared_ptr<TCalcJob>& job) {
     QPointer<TfmCmp> self(this);
     runner_->Start(
-        [job](TAnalysisRunner::TRun& run) {
-            job->Run = RunCmp(job->Snap, job->Set, run.Sink());
-        },
+        [job](TAnalysisRunner::TRun& run) { job->Run = RunCmp(job->Snap, job->Set, run.Sink()); },
         [self, job](bool) {
             if (self) self->FinishCalc(job);
         });
@@ -184,9 +182,13 @@ void TfmCmp::FinishCalc(const std::shared_ptr<TCalcJob>& job) {
     if (OnCalcDone) OnCalcDone();
 }
 
-bool TfmCmp::Calculating() const { return runner_->Running(); }
+bool TfmCmp::Calculating() const {
+    return runner_->Running();
+}
 
-TProgressDialog* TfmCmp::Progress() const { return runner_->Progress(); }
+TProgressDialog* TfmCmp::Progress() const {
+    return runner_->Progress();
+}
 
 void TfmCmp::ShowResult() {
     if (chMain == nullptr || srAvr == nullptr) return;
@@ -216,7 +218,8 @@ void TfmCmp::ShowMessage(TCmpIcon icon, const std::string& text) {
 }
 
 bool TfmCmp::AskQuestion(TCmpIcon icon, const std::string& text) {
-    if (const std::optional<bool> yes = host_.AskQuestion(icon == TCmpIcon::Error, text)) return *yes;
+    if (const std::optional<bool> yes = host_.AskQuestion(icon == TCmpIcon::Error, text))
+        return *yes;
     QMessageBox box(icon == TCmpIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
                     Q(kCmpCaption), Q(text), QMessageBox::Yes | QMessageBox::No, this);
     return box.exec() == QMessageBox::Yes;

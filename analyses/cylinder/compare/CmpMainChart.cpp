@@ -35,7 +35,6 @@ namespace vx {
 
 namespace {
 
-
 constexpr int kAvrSeries = kCmpCylinders + 1;  // chMain's series: srCx, srC1..srC12, srAvr
 constexpr double kDesignedMin = -100, kDesignedMax = 100;
 
@@ -199,8 +198,8 @@ void TfmCmp::BuildMainChart(QWidget* area) {
     cscbMain->setObjectName("cscbMain");
     cscbMain->Binding().SetChart(chMain);
     cscbMain->SetVisibleControls({vcZoomButtonOut, vcZoomButton, vcZoomButtonIn, vcFrameButtonFirst,
-                                 vcFrameButtonPrev, vcFramePanelNumer, vcFrameButtonNext,
-                                 vcFrameButtonEnd});
+                                  vcFrameButtonPrev, vcFramePanelNumer, vcFrameButtonNext,
+                                  vcFrameButtonEnd});
     cscbMain->setFixedHeight(kBarDefaultHeight);
     cscbMain->Model().SetDataRange(false, 0, 720, 1, 720);
     cscbMain->Model().SetView(0, 720);
@@ -210,9 +209,8 @@ void TfmCmp::BuildMainChart(QWidget* area) {
         if (TMenuItem* item = cscb::TBasicPopupMenu::Instance().Menu().Items().Items(2))
             host_.SetupBoxMenuItem(*item, CmpMarkerPosBox);
     };
-    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*, std::string& text) {
-        text = CursorText(x, y);
-    };
+    cscbMain->OnGetCursorPos = [this](TBarChartMouse*, int x, int y, TChartAxis*,
+                                      std::string& text) { text = CursorText(x, y); };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -220,7 +218,8 @@ void TfmCmp::BuildMainChart(QWidget* area) {
 
 namespace {
 
-TAxisControlToolEx* ToolOfKey(const std::array<TAxisControlToolEx*, kCmpCylinders + 1>& actx, int key) {
+TAxisControlToolEx* ToolOfKey(const std::array<TAxisControlToolEx*, kCmpCylinders + 1>& actx,
+                              int key) {
     return actx[static_cast<std::size_t>(key == kCmpCommonAxis ? 0 : key + 1)];
 }
 
@@ -281,8 +280,10 @@ void TfmCmp::KeysToMarkerTable() {
     }
     CmpMarkerPosBox->PlaceAtCorner = false;
     CmpMarkerPosBox->SetSize(k.Width, k.Height);
-    CmpMarkerPosBox->SetLeftEx(static_cast<int>(std::lround(std::clamp(k.Left, 0.0, 1.0) * chMain->width())));
-    CmpMarkerPosBox->SetTopEx(static_cast<int>(std::lround(std::clamp(k.Top, 0.0, 1.0) * chMain->height())));
+    CmpMarkerPosBox->SetLeftEx(
+        static_cast<int>(std::lround(std::clamp(k.Left, 0.0, 1.0) * chMain->width())));
+    CmpMarkerPosBox->SetTopEx(
+        static_cast<int>(std::lround(std::clamp(k.Top, 0.0, 1.0) * chMain->height())));
     CmpMarkerPosBox->EnabledMove = k.EnabledMove;
     CmpMarkerPosBox->EnabledSize = k.EnabledSize;
     CmpMarkerPosBox->SetBgColor(k.BgColor);
@@ -303,8 +304,8 @@ void TfmCmp::LayoutCylinderPanel() {
         p->setGeometry(r.Left, 0, r.Width, row->height());
         QCheckBox* c = cbCylinder[static_cast<std::size_t>(i)];
         const QSize hint = c->sizeHint();
-        c->setGeometry((r.Width - hint.width()) / 2, (row->height() - hint.height()) / 2, hint.width(),
-                       hint.height());
+        c->setGeometry((r.Width - hint.width()) / 2, (row->height() - hint.height()) / 2,
+                       hint.width(), hint.height());
     }
 }
 
@@ -350,7 +351,8 @@ void TfmCmp::ApplyViewMode() {
     if (!result_.Valid) {
         UpdateXRange();
         bool any = false;
-        for (int i = 0; i < n; ++i) any = any || cbCylinder[static_cast<std::size_t>(i)]->isChecked();
+        for (int i = 0; i < n; ++i)
+            any = any || cbCylinder[static_cast<std::size_t>(i)]->isChecked();
         if (!any && n > 0) {
             applying_ = true;
             cbCylinder[0]->setChecked(true);
@@ -382,9 +384,10 @@ void TfmCmp::ApplyViewMode() {
         if (i >= n) continue;
         const int cylinder = result_.Order[u];
         const QString number = QString::number(cylinder);
-        p->setToolTip(Q(Format("Щелкните по панели для выбора графика цилиндра %s в качестве активного "
-                               "(Ctrl+%s). Выделить график утолщением линии - двойной щелчок",
-                               {number.toStdString(), number.toStdString()})));
+        p->setToolTip(
+            Q(Format("Щелкните по панели для выбора графика цилиндра %s в качестве активного "
+                     "(Ctrl+%s). Выделить график утолщением линии - двойной щелчок",
+                     {number.toStdString(), number.toStdString()})));
         cbCylinder[u]->setText(number);
         QPalette pal = p->palette();
         const TColor colour = CylinderColour(cylinder);
@@ -423,9 +426,10 @@ void TfmCmp::ShowCycleFrame() {
     ClearMainSeries(0);
     TOscSnapshot s;
     const int frame = cscbMain->FrameCurrent();
-    const auto range = result_.Valid && ShownRecord(s)
-                           ? CmpCycleSamples(result_, frame, static_cast<std::int64_t>(s.Header.Samples))
-                           : std::nullopt;
+    const auto range =
+        result_.Valid && ShownRecord(s)
+            ? CmpCycleSamples(result_, frame, static_cast<std::int64_t>(s.Header.Samples))
+            : std::nullopt;
     if (!range) {
         chMain->Invalidate();
         return;
@@ -442,8 +446,9 @@ void TfmCmp::ShowCycleFrame() {
     TUnpackResult data;
     bool unpacked = false;
     try {
-        unpacked = Unpack(s.Source, u, data) && data.Count > 0 &&
-                   static_cast<std::int64_t>(data.Values[ch].size()) >= data.EndDone - data.FirstDone;
+        unpacked =
+            Unpack(s.Source, u, data) && data.Count > 0 &&
+            static_cast<std::int64_t>(data.Values[ch].size()) >= data.EndDone - data.FirstDone;
     } catch (const std::exception&) {
         unpacked = false;
     }
@@ -513,7 +518,8 @@ void TfmCmp::UpdateYRange() {
         return;
     }
     const auto fit = [](TAxisControlToolEx* t, double lo, double hi) {
-        if (const auto r = CmpFitRange({t->Minimum(), t->Maximum()}, lo, hi)) t->SetMinMax(r->Min, r->Max);
+        if (const auto r = CmpFitRange({t->Minimum(), t->Maximum()}, lo, hi))
+            t->SetMinMax(r->Min, r->Max);
     };
     const auto extent = [](const TFastLineSeries* s, double& lo, double& hi) {
         for (int i = 0; i < s->Count(); ++i) {
@@ -550,7 +556,8 @@ void TfmCmp::SyncAxesBeforePaint() {
         TAxisControlToolEx* t = actx[static_cast<std::size_t>(i)];
         if (t == top) continue;
         t->SetSDS(top->Shift(), top->Drift(), top->Scale());
-        if (settings_.ViewMode == kCmpViewOverlay) t->SetPosition(top->StartPosition(), top->EndPosition());
+        if (settings_.ViewMode == kCmpViewOverlay)
+            t->SetPosition(top->StartPosition(), top->EndPosition());
     }
 }
 
@@ -567,8 +574,8 @@ void TfmCmp::DrawZeroLines(TCanvas& canvas) {
         if (y < plot.Top || y >= plot.Bottom) continue;
         const bool again = std::find(rows.begin(), rows.end(), y) != rows.end();
         rows.push_back(y);
-        canvas.Pen = TPen{i == 0 || again ? plain : t->Color(), btSeriesBold->Down() ? 2 : 1, psSolid,
-                          pmCopy};
+        canvas.Pen = TPen{i == 0 || again ? plain : t->Color(), btSeriesBold->Down() ? 2 : 1,
+                          psSolid, pmCopy};
         canvas.MoveTo(plot.Left, y);
         canvas.LineTo(plot.Right, y);
     }
@@ -599,7 +606,8 @@ void TfmCmp::ChangeMarkerPos() {
     lbM2Angle->setText(Q("A2=" + t.Angle2));
     lbM21->setText(Q(time ? "T=" + t.TimeDelta : "A=" + t.AngleDelta));
     CmpMarkerPosBox->BeginUpdate();
-    for (int row = 0; row < 3; ++row) CmpMarkerPosBox->SetCellText(0, row, t.Table[static_cast<std::size_t>(row)]);
+    for (int row = 0; row < 3; ++row)
+        CmpMarkerPosBox->SetCellText(0, row, t.Table[static_cast<std::size_t>(row)]);
     CmpMarkerPosBox->EndUpdate();
 }
 

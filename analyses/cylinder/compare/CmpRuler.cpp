@@ -56,7 +56,8 @@ void StickToRuler(const TRulerToolEx& ruler, TCustomBoxToolEx& box) {
     const int top = ruler.TopEx, bottom = ruler.TopEx + ruler.Height, tol = box.SnapTolerance;
     if ((box.RectSnap & esBottom) && box.TopEx < bottom && box.TopEx >= bottom - tol)
         box.SetTopEx(bottom);
-    else if ((box.RectSnap & esTop) && box.TopEx + box.Height > top && box.TopEx + box.Height <= top + tol)
+    else if ((box.RectSnap & esTop) && box.TopEx + box.Height > top &&
+             box.TopEx + box.Height <= top + tol)
         box.SetTopEx(top - box.Height);
 }
 
@@ -98,8 +99,10 @@ void CmpRulerToKeys(const TRulerVtToolEx& r, TRulerKeys& k) {
                      r.ValveTimeAngleCC()};
     k.CylinderMarking = r.CylinderMarking() == cmTotal;
     k.EnabledValveTimeMove = r.EnabledValveTimeMove;
-    for (int i = 0; i < 12; ++i) k.CylinderVisible[static_cast<std::size_t>(i)] = r.GetCylinderVisible(i);
-    for (int e = 0; e < 4; ++e) k.ValveMomentVisible[static_cast<std::size_t>(e)] = r.GetValveTimeMarking(e);
+    for (int i = 0; i < 12; ++i)
+        k.CylinderVisible[static_cast<std::size_t>(i)] = r.GetCylinderVisible(i);
+    for (int e = 0; e < 4; ++e)
+        k.ValveMomentVisible[static_cast<std::size_t>(e)] = r.GetValveTimeMarking(e);
     k.ShowDP = r.DeadPointVisible();
     k.ShowVT = r.ValveTimeVisible();
     k.ShowArrow = r.ValveTimeArrow();
@@ -140,8 +143,10 @@ void KeysToCmpRuler(TRulerVtToolEx& r, const TRulerKeys& k) {
     r.SetValveTimeAngles(k.ValveAngles[0], k.ValveAngles[1], k.ValveAngles[2], k.ValveAngles[3]);
     r.SetCylinderMarking(k.CylinderMarking ? cmTotal : cmSingle);
     r.EnabledValveTimeMove = k.EnabledValveTimeMove;
-    for (int i = 0; i < 12; ++i) r.SetCylinderVisible(i, k.CylinderVisible[static_cast<std::size_t>(i)]);
-    for (int e = 0; e < 4; ++e) r.SetValveTimeMarking(e, k.ValveMomentVisible[static_cast<std::size_t>(e)]);
+    for (int i = 0; i < 12; ++i)
+        r.SetCylinderVisible(i, k.CylinderVisible[static_cast<std::size_t>(i)]);
+    for (int e = 0; e < 4; ++e)
+        r.SetValveTimeMarking(e, k.ValveMomentVisible[static_cast<std::size_t>(e)]);
     r.SetDeadPointVisible(k.ShowDP);
     r.SetValveTimeVisible(k.ShowVT);
     r.SetValveTimeArrow(k.ShowArrow);

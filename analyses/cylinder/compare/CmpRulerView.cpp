@@ -9,13 +9,13 @@
 #include "analyses/cylinder/compare/CmpRuler.h"
 #include "analyses/cylinder/compare/CmpViews.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
+#include "app/CarList.h"
+#include "app/RulerPointBinding.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
-#include "app/CarList.h"
-#include "app/RulerPointBinding.h"
 #include "charts/tools/RulerPoint.h"
 #include "charts/tools/RulerPopupMenu.h"
 #include "charts/tools/RulerVtToolEx.h"
@@ -72,7 +72,8 @@ void TfmCmp::RulerButtonClick() {
         const double L = bar.DataMode ? v.Length : 1;
         const double start = bar.DataMode ? v.Start : 0;
         // Centred in the view.
-        const double s = std::clamp(rvtxMain->EndPosition() - rvtxMain->StartPosition(), 0.1 * L, L);
+        const double s =
+            std::clamp(rvtxMain->EndPosition() - rvtxMain->StartPosition(), 0.1 * L, L);
         rvtxMain->SetPositions((L - s) / 2 + start, (L + s) / 2 + start, false);
         // The first time without a place of its own the ruler stands in the middle of the
         // chart's height, as designed: its boxes find room above and below it to stick to.
@@ -137,7 +138,8 @@ void TfmCmp::RulerAutotuneDR(int source) {
     for (std::size_t i = 0; i < r.RulerOrder.size(); ++i)
         rvtxMain->SetCylinderOrderItem(static_cast<int>(i), r.RulerOrder[i]);
     if (!seSparkAngle->IsBlank())
-        rvtxMain->SetSparkAngle(std::clamp(seSparkAngle->Value(), seSparkAngle->Min(), seSparkAngle->Max()));
+        rvtxMain->SetSparkAngle(
+            std::clamp(seSparkAngle->Value(), seSparkAngle->Min(), seSparkAngle->Max()));
     rvtxMain->ResetScale();
     rvtxMain->AutotuneCaption.clear();
     rvtxMain->SetPositions(r.StartSet ? r.StartPosition : rvtxMain->StartPosition(),
@@ -172,8 +174,9 @@ void TfmCmp::SelectRulerCar(const TCarPrm& car) {
 
 void TfmCmp::RulerPopupMenu() {
     TRulerPopupMenu& menu = TRulerPopupMenu::Instance();
-    const auto radio = [&menu](TMenuItem& parent, const std::string& caption, const std::string& hint,
-                               std::int32_t tag, TMenuItem::TClickHandler click) -> TMenuItem& {
+    const auto radio = [&menu](TMenuItem& parent, const std::string& caption,
+                               const std::string& hint, std::int32_t tag,
+                               TMenuItem::TClickHandler click) -> TMenuItem& {
         TMenuItem& it = parent.Add(caption, std::move(click));
         it.SetRadioItem(true);
         it.Hint = hint;
@@ -192,24 +195,28 @@ void TfmCmp::RulerPopupMenu() {
         for (std::size_t i = 0; i < list->CarList.size(); ++i) {
             const bool byDefault = static_cast<int>(i) == list->DefaultCarIndex;
             const TCarPrm car = list->CarList[i];
-            radio(cars, car.Name, "", static_cast<std::int32_t>(i) | (byDefault ? kDefaultCarTag : 0),
+            radio(cars, car.Name, "",
+                  static_cast<std::int32_t>(i) | (byDefault ? kDefaultCarTag : 0),
                   [this, car](TMenuItem&) { SelectRulerCar(car); });
         }
     }
     // Entry 13: the autotune on the vacuum signal.
     TMenuItem& tune = menu.Item(rmAutotune);
     tune.SetVisible(true);
-    tune.SetEnabled(result_.SignalType == 1 && result_.N == 4 && settings_.ViewMode == kCmpViewParade);
+    tune.SetEnabled(result_.SignalType == 1 && result_.N == 4 &&
+                    settings_.ViewMode == kCmpViewParade);
     tune.Clear();
-    radio(tune, RulerMenuContinuousScale, RulerMenuContinuousScaleHint, 0,
-          [this](TMenuItem&) { RulerScaleContinuous(); })
-        .SetEnabled(rvtxMain->Scale() == rsPiecewise);
+    radio(tune, RulerMenuContinuousScale, RulerMenuContinuousScaleHint, 0, [this](TMenuItem&) {
+        RulerScaleContinuous();
+    }).SetEnabled(rvtxMain->Scale() == rsPiecewise);
     tune.Add("-");
-    radio(tune, "ДР (исходный)", "Автоподстроить шкалу и границы линейки по исходному сигналу ДР текущего кадра",
-          0, [this](TMenuItem& it) { RulerAutotuneDR(it.Tag); });
-    radio(tune, "ДР (усредненный)",
-          "Автоподстроить шкалу и границы линейки по усредненному сигналу ДР всех записанных кадров", 1,
-          [this](TMenuItem& it) { RulerAutotuneDR(it.Tag); })
+    radio(tune, "ДР (исходный)",
+          "Автоподстроить шкалу и границы линейки по исходному сигналу ДР текущего кадра", 0,
+          [this](TMenuItem& it) { RulerAutotuneDR(it.Tag); });
+    radio(
+        tune, "ДР (усредненный)",
+        "Автоподстроить шкалу и границы линейки по усредненному сигналу ДР всех записанных кадров",
+        1, [this](TMenuItem& it) { RulerAutotuneDR(it.Tag); })
         .SetEnabled(btSeriesAvr->Down());
     // What this window does not offer.
     for (int i : {19, 20, 21}) menu.Item(rmMarking, i).SetVisible(false);

@@ -12,14 +12,27 @@
 
 namespace vx {
 
-const std::array<const char*, 19> kCmpFiringOrders = {
-    "1-2",         "1-2-3",         "1-3-2",           "1-3-4-2",         "1-3-2-4",
-    "1-2-4-3",     "1-2-3-4",       "1-2-4-5-3",       "1-4-2-5-3-6",     "1-4-2-6-3-5",
-    "1-4-3-6-2-5", "1-5-3-6-2-4",   "1-6-3-5-2-4",     "1-2-3-4-5-6",     "1-3-6-5-7-2-8-4",
-    "1-5-4-2-6-3-7-8", "1-5-4-8-6-3-7-2", "1-8-4-3-6-5-7-2", "1-2-3-4-5-6-7-8"};
+const std::array<const char*, 19> kCmpFiringOrders = {"1-2",
+                                                      "1-2-3",
+                                                      "1-3-2",
+                                                      "1-3-4-2",
+                                                      "1-3-2-4",
+                                                      "1-2-4-3",
+                                                      "1-2-3-4",
+                                                      "1-2-4-5-3",
+                                                      "1-4-2-5-3-6",
+                                                      "1-4-2-6-3-5",
+                                                      "1-4-3-6-2-5",
+                                                      "1-5-3-6-2-4",
+                                                      "1-6-3-5-2-4",
+                                                      "1-2-3-4-5-6",
+                                                      "1-3-6-5-7-2-8-4",
+                                                      "1-5-4-2-6-3-7-8",
+                                                      "1-5-4-8-6-3-7-2",
+                                                      "1-8-4-3-6-5-7-2",
+                                                      "1-2-3-4-5-6-7-8"};
 
 namespace {
-
 
 std::string AxisName(int i) {
     return i == kCmpCommonAxis ? std::string("actxCx") : "actxC" + std::to_string(i + 1);
@@ -170,7 +183,9 @@ std::optional<int> InRange(long v, int low, int high) {
     if (v < low || v > high) return std::nullopt;
     return static_cast<int>(v);
 }
-std::uint8_t B(bool v) { return v ? 1 : 0; }
+std::uint8_t B(bool v) {
+    return v ? 1 : 0;
+}
 
 }  // namespace
 
@@ -224,9 +239,11 @@ void ReadCmpSettings(const IniFile& ini, TCmpWindowSettings& s, bool ruler) {
     ScrollGridKeys(k, "cscbMain", c);
     k.Index("cscbMain.FrameDelay", c.FrameDelay, 0, 10000, 80);
     ReadBox(k, "MarkerPosBox", s.MarkerPosBox);
-    for (int i = 0; i < kCmpAxes; ++i) ReadAxis(k, AxisName(i), s.Axes[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kCmpAxes; ++i)
+        ReadAxis(k, AxisName(i), s.Axes[static_cast<std::size_t>(i)]);
     for (int n = 0; n < kCmpCylinders; ++n)
-        k.Bool("CylinderVisible" + std::to_string(n), s.CylinderVisible[static_cast<std::size_t>(n)]);
+        k.Bool("CylinderVisible" + std::to_string(n),
+               s.CylinderVisible[static_cast<std::size_t>(n)]);
     for (int n = 0; n < kCmpStatPanels; ++n) {
         TCmpStatPanelKeys& p = s.StatPanels[static_cast<std::size_t>(n)];
         k.Float(StatKey(n, "Height"), p.Height);
@@ -294,9 +311,11 @@ void WriteCmpSettings(IniFile& ini, const TCmpWindowSettings& s) {
     ScrollGridKeys(w, "cscbMain", c);
     w.Int("cscbMain.FrameDelay", c.FrameDelay);
     WriteBox(w, "MarkerPosBox", s.MarkerPosBox);
-    for (int i = 0; i < kCmpAxes; ++i) WriteAxis(w, AxisName(i), s.Axes[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kCmpAxes; ++i)
+        WriteAxis(w, AxisName(i), s.Axes[static_cast<std::size_t>(i)]);
     for (int n = 0; n < kCmpCylinders; ++n)
-        w.Bool("CylinderVisible" + std::to_string(n), s.CylinderVisible[static_cast<std::size_t>(n)]);
+        w.Bool("CylinderVisible" + std::to_string(n),
+               s.CylinderVisible[static_cast<std::size_t>(n)]);
     for (int n = 0; n < kCmpStatPanels; ++n) {
         const TCmpStatPanelKeys& p = s.StatPanels[static_cast<std::size_t>(n)];
         w.Float(StatKey(n, "Height"), p.Height);

@@ -31,15 +31,19 @@ void TCmpData::Add(double v) {
 
 TCmpRangeRule CmpRangeRule(int signalType, int panel, double largestBar1) {
     switch (signalType) {
-        case 1: return {0, 0, 105};
+        case 1:
+            return {0, 0, 105};
         case 2:
         case 5:
-        case 6: return {1, 0, 5};
+        case 6:
+            return {1, 0, 5};
         case 3:
             if (panel == 0) return {0, 0, 105};
             return {0, 0, 1.025 * (std::isfinite(largestBar1) ? largestBar1 : 0)};
-        case 4: return {1, 0, 105};
-        default: return {1, -5, 5};
+        case 4:
+            return {1, 0, 105};
+        default:
+            return {1, -5, 5};
     }
 }
 

@@ -162,7 +162,9 @@ void TCmpStatSide::BuildPanel(int i) {
     grid->setRowStretch(0, 1);
 }
 
-bool TCmpStatSide::Valid() const { return result_ != nullptr && result_->Valid; }
+bool TCmpStatSide::Valid() const {
+    return result_ != nullptr && result_->Valid;
+}
 
 int TCmpStatSide::CycleCount() const {
     return Valid() ? static_cast<int>(result_->Cycles.size()) : 0;
@@ -171,7 +173,8 @@ int TCmpStatSide::CycleCount() const {
 void TCmpStatSide::SetButtons(const TButtons& buttons) {
     const TButtons old = buttons_;
     buttons_ = buttons;
-    if (old.BarChart != buttons.BarChart || old.LineChart != buttons.LineChart) ShowStatisticsKinds();
+    if (old.BarChart != buttons.BarChart || old.LineChart != buttons.LineChart)
+        ShowStatisticsKinds();
     if (old.AutoScale != buttons.AutoScale) SetStatisticsRanges();
     if (old.AxisLabel != buttons.AxisLabel) btAxisLabelClick();
     if (old.BarValue != buttons.BarValue) btBarValueClick();
@@ -182,7 +185,8 @@ void TCmpStatSide::SetButtons(const TButtons& buttons) {
         }
 }
 
-void TCmpStatSide::ResetStatisticsCharts(std::span<const std::uint8_t> order, int n, bool resetting) {
+void TCmpStatSide::ResetStatisticsCharts(std::span<const std::uint8_t> order, int n,
+                                         bool resetting) {
     n_ = std::clamp(n, 0, std::min(kCmpCylinders, static_cast<int>(order.size())));
     order_ = {};
     std::copy_n(order.begin(), n_, order_.begin());
@@ -247,7 +251,8 @@ void TCmpStatSide::SetStatisticsRanges() {
     {
         const TBarSeries* bars = Panel(1).Bars;
         for (int j = 0; j < bars->Count(); ++j)
-            largestBar1 = j == 0 ? bars->YValues.Value(j) : std::max(largestBar1, bars->YValues.Value(j));
+            largestBar1 =
+                j == 0 ? bars->YValues.Value(j) : std::max(largestBar1, bars->YValues.Value(j));
     }
     TCmpData speed;
     for (int i = 0; i < kCmpStatPanels; ++i) {
@@ -286,11 +291,17 @@ void TCmpStatSide::btBarValueClick() {
     for (TPanel& p : panels_) p.Bar->Invalidate();
 }
 
-void TCmpStatSide::btStatPanelAlignClick() { layout_->Layout().AlignFractions(); }
+void TCmpStatSide::btStatPanelAlignClick() {
+    layout_->Layout().AlignFractions();
+}
 
-void TCmpStatSide::LayoutStatisticsPanels() { layout_->Layout().Layout(); }
+void TCmpStatSide::LayoutStatisticsPanels() {
+    layout_->Layout().Layout();
+}
 
-void TCmpStatSide::pnStatisticsResize() { layout_->CheckSize(); }
+void TCmpStatSide::pnStatisticsResize() {
+    layout_->CheckSize();
+}
 
 void TCmpStatSide::ShowResult() {
     if (!Valid()) return;
@@ -371,7 +382,8 @@ void TCmpStatSide::ChangeLineChart(TChartScrollControlBar* source) {
     if (!buttons_.SynchroScroll || syncSource_ != nullptr) return;
     syncSource_ = source;
     for (TPanel& p : panels_)
-        if (p.Scroll != source) p.Scroll->Model().SetView(source->Model().ViewMin, source->Model().ViewMax);
+        if (p.Scroll != source)
+            p.Scroll->Model().SetView(source->Model().ViewMin, source->Model().ViewMax);
     syncSource_ = nullptr;
 }
 
@@ -380,7 +392,8 @@ void TCmpStatSide::ClickLineChart(int panel, bool shift) {
     TChartScrollControlBar* source = Panel(panel).Scroll;
     syncSource_ = source;
     for (TPanel& p : panels_)
-        if (p.Scroll != source) p.Scroll->Model().SetView(source->Model().ViewMin, source->Model().ViewMax);
+        if (p.Scroll != source)
+            p.Scroll->Model().SetView(source->Model().ViewMin, source->Model().ViewMax);
     syncSource_ = nullptr;
 }
 
@@ -404,7 +417,8 @@ bool TCmpStatSide::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (type == QEvent::MouseButtonPress)
-            ClickLineChart(i, (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier) != 0);
+            ClickLineChart(
+                i, (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier) != 0);
         break;
     }
     return QWidget::eventFilter(watched, event);
@@ -415,7 +429,8 @@ bool TCmpStatSide::eventFilter(QObject* watched, QEvent* event) {
 void TCmpStatSide::LoadKeys(const TCmpWindowSettings& s) {
     TStatPanelLayout& l = layout_->Layout();
     std::array<double, kCmpStatPanels> shares{};
-    for (int i = 0; i < kCmpStatPanels; ++i) shares[static_cast<std::size_t>(i)] = s.StatPanels[static_cast<std::size_t>(i)].Height;
+    for (int i = 0; i < kCmpStatPanels; ++i)
+        shares[static_cast<std::size_t>(i)] = s.StatPanels[static_cast<std::size_t>(i)].Height;
     CmpSaneShares(shares);
     for (int i = 0; i < kCmpStatPanels; ++i) {
         const TCmpStatPanelKeys& k = s.StatPanels[static_cast<std::size_t>(i)];

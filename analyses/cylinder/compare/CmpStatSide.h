@@ -4,7 +4,8 @@
 // scroll bar. The panels stand on the shared panel layout (fractions of the whole, 0.5
 // each, a relayout deferred by 50 ms); what they show comes from the result's statistics
 // model, never from the charts. The lines are drawn by pixel columns over long histories;
-// their points get marks where the model asks for them (the misfires). The ranges, texts and colours are the plain CmpStatModel.
+// their points get marks where the model asks for them (the misfires). The ranges, texts and
+// colours are the plain CmpStatModel.
 #pragma once
 
 #include <QWidget>

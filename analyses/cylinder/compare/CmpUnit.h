@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "analyses/cylinder/compare/CmpSettings.h"
 #include "analyses/common/widgets/AnalysisUnit.h"
+#include "analyses/cylinder/compare/CmpSettings.h"
 
 namespace vx {
 

@@ -51,10 +51,10 @@ std::optional<TCmpSampleRange> CmpCycleSamples(const CmpResult& r, int frame,
     const int p = (s + n - 1) % n;
     const auto us = static_cast<std::size_t>(s), up = static_cast<std::size_t>(p);
     TCmpSampleRange range;
-    range.First = std::clamp<std::int64_t>(std::min(c->SlotStart[us], c->WindowStart[us]), 0,
-                                           sampleCount);
-    range.End = std::clamp<std::int64_t>(std::max(c->SlotEnd[up], c->WindowEnd[up]), 0,
-                                         sampleCount);
+    range.First =
+        std::clamp<std::int64_t>(std::min(c->SlotStart[us], c->WindowStart[us]), 0, sampleCount);
+    range.End =
+        std::clamp<std::int64_t>(std::max(c->SlotEnd[up], c->WindowEnd[up]), 0, sampleCount);
     if (range.End <= range.First) return std::nullopt;
     return range;
 }
@@ -72,8 +72,8 @@ void CmpBuildCycleFrame(const CmpResult& r, int frame, const double* values, std
         const auto k = static_cast<std::size_t>((s + i) % n);
         TColor colour = CylinderColour(r.Order[k]);
         if (blendAvr) colour = BlendColors(colour, chartColour, 70);
-        AddStretch(out.Parade, values, first, end, c->SlotStart[k], c->SlotEnd[k],
-                   c->AngleStart[k], c->AngleEnd[k], colour, true);
+        AddStretch(out.Parade, values, first, end, c->SlotStart[k], c->SlotEnd[k], c->AngleStart[k],
+                   c->AngleEnd[k], colour, true);
     }
     for (int k = 0; k < n; ++k) {
         const auto u = static_cast<std::size_t>(k);
@@ -110,8 +110,9 @@ std::optional<TCmpRange> CmpFitRange(TCmpRange cur, double dataMin, double dataM
     if (half <= 0) half = std::abs(h);
     const TCmpRange next{centre - half, centre + half};
     const double near = 0.2 * std::abs(h);
-    const bool still = std::abs(next.Min - cur.Min) <= near && std::abs(next.Max - cur.Max) <= near &&
-                       dataMin >= std::min(cur.Min, cur.Max) && dataMax <= std::max(cur.Min, cur.Max);
+    const bool still =
+        std::abs(next.Min - cur.Min) <= near && std::abs(next.Max - cur.Max) <= near &&
+        dataMin >= std::min(cur.Min, cur.Max) && dataMax <= std::max(cur.Min, cur.Max);
     if (still) return std::nullopt;
     return next;
 }

@@ -38,7 +38,7 @@ struct TCmpFrameSeries {
 };
 
 struct TCmpCycleFrame {
-    TCmpFrameSeries Parade;                                 // srCx
+    TCmpFrameSeries Parade;                                   // srCx
     std::array<TCmpFrameSeries, kCmpMaxCylinders> Cylinders;  // srC1..srC12 by position
     double Speed = 0;
 };

@@ -1,14 +1,14 @@
 #include "analyses/cylinder/compare/CmpWindow.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
-#include <QFrame>
-#include <QEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,6 @@ namespace vx {
 
 namespace {
 
-
 // The control panel's rows and the places its layout model leaves to the window.
 constexpr int kControlRow = 22;
 constexpr int kControlHeight = 2 * kControlRow + 6;
@@ -63,7 +62,9 @@ const char* const kSignalTypes[] = {"Произвольный сигнал",    
 const TToolButtons ToolButton{22, 8};
 
 // A spin edit's text as the block and the section keep it.
-std::string SpinText(const TSpinEdit& e) { return e.text().toStdString(); }
+std::string SpinText(const TSpinEdit& e) {
+    return e.text().toStdString();
+}
 
 void SetSpinText(TSpinEdit& e, const std::string& text) {
     if (text.empty()) {
@@ -169,7 +170,8 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
     btSynchroScroll = ToolButton(bar, "I", "Синхронная прокрутка (I)", 10);
     btAxisLabel = ToolButton(bar, "T", "Показать/скрыть подписи осей (T)", 11);
     btBarValue = ToolButton(bar, "V", "Показать значения столбцов (V)", 12);
-    btCalcSelect = ToolButton(bar, "O", "Анализировать только выделенный участок осциллограммы (O)", 13);
+    btCalcSelect =
+        ToolButton(bar, "O", "Анализировать только выделенный участок осциллограммы (O)", 13);
     btMarkerCycle = ToolButton(bar, "M", "Цикл между маркерами осциллографа (M)", 14);
     btStatPanelAlign = ToolButton(bar, "J", "Выровнять высоту панелей статистики (J)", 0);
     btAxisAlignOriginal = ToolButton(bar, "R", "Исходное положение осей (R)", 0);
@@ -223,11 +225,12 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
         lbChTrigger->setEnabled(!btMarkerCycle->Down());
         ApplyControlPrm();
     };
-    for (TSpeedButton* b : {btParade, btRaster, btOverlay, btSeriesZeroLine, btSeriesBold,
-                            btCylinderPanel, btSeriesAvr, btRPM, btBarChart, btLineChart,
-                            btAutoScale, btSeriesSynchro, btSynchroScroll, btAxisLabel, btBarValue,
-                            btCalcSelect, btMarkerCycle, btStatPanelAlign, btAxisAlignOriginal,
-                            btRulerVt})
+    for (TSpeedButton* b :
+         {btParade,        btRaster,         btOverlay,           btSeriesZeroLine,
+          btSeriesBold,    btCylinderPanel,  btSeriesAvr,         btRPM,
+          btBarChart,      btLineChart,      btAutoScale,         btSeriesSynchro,
+          btSynchroScroll, btAxisLabel,      btBarValue,          btCalcSelect,
+          btMarkerCycle,   btStatPanelAlign, btAxisAlignOriginal, btRulerVt})
         row->addWidget(b);
     row->addSpacing(8);
     lbM1Angle = new QLabel(bar);
@@ -274,12 +277,14 @@ void TfmCmp::BuildControlPanel(QWidget* panel) {
     seCylinderTrigger->setObjectName("seCylinderTrigger");
     seCylinderTrigger->SetInteger(true);
     seCylinderTrigger->SetRange(1, kCmpCylinders);
-    place(seCylinderTrigger, "Номер цилиндра датчика синхронизации", CmpTypeLayout(0).CylinderTriggerLeft,
-          top0, kCylinderTriggerWidth);
-    btInjectorTrigger = ToolButton(panel, "И", "Синхронизация от импульса управления форсункой", 20);
+    place(seCylinderTrigger, "Номер цилиндра датчика синхронизации",
+          CmpTypeLayout(0).CylinderTriggerLeft, top0, kCylinderTriggerWidth);
+    btInjectorTrigger =
+        ToolButton(panel, "И", "Синхронизация от импульса управления форсункой", 20);
     btInjectorTrigger->move(CmpTypeLayout(0).CylinderTriggerLeft + kCylinderTriggerWidth + 2, top0);
     lbSigShift = label("Сдвиг", "Угол начала участка цилиндра, °", 0, top0, kSigSpinWidth);
-    lbSigLen = label("Длина", "Длина участка цилиндра, ° (пусто - автоматически)", 0, top0, kSigSpinWidth);
+    lbSigLen =
+        label("Длина", "Длина участка цилиндра, ° (пусто - автоматически)", 0, top0, kSigSpinWidth);
 
     lbCylinderOrder = label("Порядок:", "Порядок работы цилиндров двигателя", 2, top1, 60);
     cbCylinderOrder = new TFramedComboBox(panel);
@@ -342,7 +347,8 @@ void TfmCmp::spControlResize() {
     layoutTime_ = settings_.MarkerDelta == 1;
     const TCmpControlLayout l = CmpControlLayout(spControl->width(), layoutTime_);
     const int height = kControlHeight;
-    pnControl->setGeometry(std::max(0, (spControl->width() - l.Width) / 2), 0, std::max(0, l.Width), height);
+    pnControl->setGeometry(std::max(0, (spControl->width() - l.Width) / 2), 0, std::max(0, l.Width),
+                           height);
     cbSigType->resize(l.SigTypeWidth, kControlRow);
     seSigShift->move(l.SigShiftLeft, seSigShift->y());
     lbSigShift->move(l.SigShiftLeft, lbSigShift->y());
@@ -403,7 +409,8 @@ TCmpControls TfmCmp::ControlsNow() const {
     c.SparkAngle = seSparkAngle->IsBlank() ? 0 : seSparkAngle->Value();
     c.SignalChannel = std::max(0, cbChSig->currentIndex());
     c.TriggerItem = std::max(0, cbChTrigger->currentIndex());
-    c.CylinderTrigger = seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
+    c.CylinderTrigger =
+        seCylinderTrigger->IsBlank() ? 1 : static_cast<int>(seCylinderTrigger->Value());
     c.InjectorTrigger = btInjectorTrigger->Down();
     c.SignalType = std::max(0, cbSigType->currentIndex());
     c.SigShift = SpinText(*seSigShift);
@@ -415,12 +422,14 @@ void TfmCmp::SetControls(const TCmpControls& c) {
     applying_ = true;
     SetFiringOrderText(*cbCylinderOrder, Q(c.Order));
     seSparkAngle->SetValue(c.SparkAngle);
-    if (c.SignalChannel >= 0 && c.SignalChannel < cbChSig->count()) cbChSig->setCurrentIndex(c.SignalChannel);
+    if (c.SignalChannel >= 0 && c.SignalChannel < cbChSig->count())
+        cbChSig->setCurrentIndex(c.SignalChannel);
     if (c.TriggerItem >= 0 && c.TriggerItem < cbChTrigger->count())
         cbChTrigger->setCurrentIndex(c.TriggerItem);
     seCylinderTrigger->SetValue(c.CylinderTrigger);
     btInjectorTrigger->SetDown(c.InjectorTrigger);
-    if (c.SignalType >= 0 && c.SignalType < cbSigType->count()) cbSigType->setCurrentIndex(c.SignalType);
+    if (c.SignalType >= 0 && c.SignalType < cbSigType->count())
+        cbSigType->setCurrentIndex(c.SignalType);
     SetSpinText(*seSigShift, c.SigShift);
     SetSpinText(*seSigLen, c.SigLen);
     applying_ = false;
@@ -489,7 +498,8 @@ void TfmCmp::SetSplitClosed(bool closed) {
     if (closed)
         spMain->setSizes({total, 0});
     else
-        spMain->setSizes({total * settings_.SplitPercent / 100, total * (100 - settings_.SplitPercent) / 100});
+        spMain->setSizes(
+            {total * settings_.SplitPercent / 100, total * (100 - settings_.SplitPercent) / 100});
 }
 
 void TfmCmp::ApplyControlPrm() {
@@ -505,7 +515,8 @@ void TfmCmp::ApplyControlPrm() {
     lbSparkAngle->setEnabled(t.SparkAngle);
     cbChTrigger->setFixedWidth(t.TriggerWidth);
     seCylinderTrigger->move(t.CylinderTriggerLeft, seCylinderTrigger->y());
-    btInjectorTrigger->move(t.CylinderTriggerLeft + kCylinderTriggerWidth + 2, btInjectorTrigger->y());
+    btInjectorTrigger->move(t.CylinderTriggerLeft + kCylinderTriggerWidth + 2,
+                            btInjectorTrigger->y());
     btInjectorTrigger->setVisible(t.InjectorTrigger);
     // The read-out mode decides the panel's width.
     if ((settings_.MarkerDelta == 1) != layoutTime_) spControlResize();
@@ -521,8 +532,8 @@ void TfmCmp::ApplyControlPrm() {
             rvtxMain->SetCylinderOrder(cbCylinderOrder->currentText().toStdString());
         }
         if (!seSparkAngle->IsBlank())
-            rvtxMain->SetSparkAngle(std::clamp(seSparkAngle->Value(), seSparkAngle->Min(),
-                                               seSparkAngle->Max()));
+            rvtxMain->SetSparkAngle(
+                std::clamp(seSparkAngle->Value(), seSparkAngle->Min(), seSparkAngle->Max()));
         ApplyViewMode();
     }
 }
@@ -616,14 +627,18 @@ void TfmCmp::ApplyCar() {
     ApplyControlPrm();
 }
 
-void TfmCmp::SetEnabled(bool enabled) { setEnabled(enabled); }
+void TfmCmp::SetEnabled(bool enabled) {
+    setEnabled(enabled);
+}
 
 bool TfmCmp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == spControl && event->type() == QEvent::Resize) spControlResize();
     return QWidget::eventFilter(watched, event);
 }
 
-TStatPanel& TfmCmp::StatPanels() { return StatSide->Layout(); }
+TStatPanel& TfmCmp::StatPanels() {
+    return StatSide->Layout();
+}
 
 void TfmCmp::StatButtonsChanged() {
     if (StatSide == nullptr) return;
@@ -654,8 +669,10 @@ void TfmCmp::ResetStatistics() {
 void TfmCmp::UpdateLanguageTexts() {
     lbRPMValue->setToolTip(Q("Частота вращения коленчатого вала, об/мин"));
     lbRPMUnit->setToolTip(lbRPMValue->toolTip());
-    lbM1Angle->setToolTip(Q(Format("Значение угла поворота коленчатого вала под маркером %d", {1})));
-    lbM2Angle->setToolTip(Q(Format("Значение угла поворота коленчатого вала под маркером %d", {2})));
+    lbM1Angle->setToolTip(
+        Q(Format("Значение угла поворота коленчатого вала под маркером %d", {1})));
+    lbM2Angle->setToolTip(
+        Q(Format("Значение угла поворота коленчатого вала под маркером %d", {2})));
     lbM21->setToolTip(settings_.MarkerDelta == 1
                           ? Q("Интервал времени между маркерами")
                           : Q("Разность значений углов поворота коленчатого вала между маркерами"));
@@ -665,14 +682,18 @@ void TfmCmp::UpdateLanguageTexts() {
     // The oscilloscope's marker hint, and where a double click leads.
     std::string markerHint = host_.OscMarkerHint();
     if (markerHint.empty())
-        markerHint = std::string("Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
-                          "Установить первоначальные позиции маркеров (Shift+Ctrl+M)");
-    for (TMarkerToolEx* m : mrtx) m->Hint = markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
+        markerHint = std::string(
+            "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
+            "Установить первоначальные позиции маркеров (Shift+Ctrl+M)");
+    for (TMarkerToolEx* m : mrtx)
+        m->Hint =
+            markerHint + ". Перейти к соответствующему участку исходного сигнала - двойной щелчок";
     for (QCheckBox* check : cbCylinder)
         check->setToolTip(Q("Показать / скрыть график соответствующего цилиндра"));
     for (TChart* chart : chLine)
-        chart->setToolTip(Q("Синхронно установить текущую позицию всех линейных графиков - "
-                            "щелчок + Shift, перейти к соответствующему кадру - двойной щелчок"));
+        chart->setToolTip(
+            Q("Синхронно установить текущую позицию всех линейных графиков - "
+              "щелчок + Shift, перейти к соответствующему кадру - двойной щелчок"));
     // Title bars, icons, the close and maximise buttons and the splitter.
     StatSide->Layout().UpdateHints();
     StatSide->LayoutStatisticsPanels();
@@ -685,8 +706,9 @@ void TfmCmp::RefreshChannelNames() {
 }
 
 void TfmCmp::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
-                       [this] { MarkChannelFrames(); });
+    ChannelCodeChanged(
+        kChannelListRules, code, [this] { RefreshChannelNames(); },
+        [this] { MarkChannelFrames(); });
 }
 
 void TfmCmp::MarkChannelFrames() {
@@ -703,14 +725,18 @@ void TfmCmp::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------
 // Keys
 
-bool TfmCmp::ControlPanelOpen() const { return spControl->isVisibleTo(this); }
+bool TfmCmp::ControlPanelOpen() const {
+    return spControl->isVisibleTo(this);
+}
 
 bool TfmCmp::StatisticsOpen() const {
     const QList<int> sizes = spMain->sizes();
     return sizes.size() == 2 && sizes[1] > 0;
 }
 
-bool TfmCmp::MarkerPosBoxVisible() const { return CmpMarkerPosBox->Visible(); }
+bool TfmCmp::MarkerPosBoxVisible() const {
+    return CmpMarkerPosBox->Visible();
+}
 
 bool TfmCmp::KeyDown(int& key, TShiftState shift) {
     const auto take = [&] {
@@ -735,32 +761,52 @@ bool TfmCmp::KeyDown(int& key, TShiftState shift) {
         } else if (!ParseFiringOrder(c.Order, &order, &count)) {
             count = 0;
         }
-        BringAxisToTop(CmpAxisOfDigit(digit, std::span(order).first(static_cast<std::size_t>(std::clamp(count, 0, 12)))));
+        BringAxisToTop(CmpAxisOfDigit(
+            digit, std::span(order).first(static_cast<std::size_t>(std::clamp(count, 0, 12)))));
         return take();
     }
     // The tool buttons' letters are plain keys: with Ctrl or Alt a letter belongs to the
     // main menu (Ctrl+S, Alt+S, Ctrl+Q …).
     if (key >= 'A' && key <= 'Z' && (shift & (ssCtrl | ssAlt)) != 0) return false;
     switch (key) {
-        case 'A': return press(btAutoScale);
-        case 'B': return press(btSeriesBold);
-        case 'C': return press(btCylinderPanel);
-        case 'F': return press(btRPM);
-        case 'G': return press(btBarChart);
-        case 'I': return press(btSynchroScroll);
-        case 'J': return press(btStatPanelAlign);
-        case 'L': return press(btLineChart);
-        case 'M': return press(btMarkerCycle);
-        case 'O': return press(btCalcSelect);
-        case 'R': return press(btAxisAlignOriginal);
-        case 'S': return press(btSeriesSynchro);
-        case 'T': return press(btAxisLabel);
-        case 'U': return press(btSeriesAvr);
-        case 'V': return press(btBarValue);
-        case 'Z': return press(btSeriesZeroLine);
-        case VK_F1: return press(btParade);
-        case VK_F1 + 2: return press(btRaster);
-        case VK_F1 + 3: return press(btOverlay);
+        case 'A':
+            return press(btAutoScale);
+        case 'B':
+            return press(btSeriesBold);
+        case 'C':
+            return press(btCylinderPanel);
+        case 'F':
+            return press(btRPM);
+        case 'G':
+            return press(btBarChart);
+        case 'I':
+            return press(btSynchroScroll);
+        case 'J':
+            return press(btStatPanelAlign);
+        case 'L':
+            return press(btLineChart);
+        case 'M':
+            return press(btMarkerCycle);
+        case 'O':
+            return press(btCalcSelect);
+        case 'R':
+            return press(btAxisAlignOriginal);
+        case 'S':
+            return press(btSeriesSynchro);
+        case 'T':
+            return press(btAxisLabel);
+        case 'U':
+            return press(btSeriesAvr);
+        case 'V':
+            return press(btBarValue);
+        case 'Z':
+            return press(btSeriesZeroLine);
+        case VK_F1:
+            return press(btParade);
+        case VK_F1 + 2:
+            return press(btRaster);
+        case VK_F1 + 3:
+            return press(btOverlay);
         case VK_F1 + 8:
             btCalc->click();
             return take();

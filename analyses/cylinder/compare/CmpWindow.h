@@ -56,7 +56,8 @@ class TSpinEdit;
 class TfmCmp final : public QWidget, public TCmpWindowPort {
     Q_OBJECT
 public:
-    static constexpr TWindowFeatures kFeatures{.Keys = true, .FileBlock = true, .AnalysedHeader = true};
+    static constexpr TWindowFeatures kFeatures{
+        .Keys = true, .FileBlock = true, .AnalysedHeader = true};
     TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent = nullptr);
     ~TfmCmp() override;
 
@@ -149,8 +150,8 @@ public:
                  *btAxisAlignOriginal = nullptr, *btInjectorTrigger = nullptr;
     QPushButton* btCalc = nullptr;
     TFramedComboBox *cbCylinderOrder = nullptr, *cbSigType = nullptr;
-    QLabel *lbCylinderOrder = nullptr, *lbSparkAngle = nullptr, *lbChSig = nullptr, *lbChTrigger = nullptr,
-           *lbSigShift = nullptr, *lbSigLen = nullptr;
+    QLabel *lbCylinderOrder = nullptr, *lbSparkAngle = nullptr, *lbChSig = nullptr,
+           *lbChTrigger = nullptr, *lbSigShift = nullptr, *lbSigLen = nullptr;
     TChannelCombo *cbChSig = nullptr, *cbChTrigger = nullptr;
     TSpinEdit *seSparkAngle = nullptr, *seCylinderTrigger = nullptr, *seSigShift = nullptr,
               *seSigLen = nullptr;

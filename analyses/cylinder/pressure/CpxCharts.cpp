@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,7 +17,6 @@
 #include "analyses/cylinder/pressure/CpxPictures.h"
 #include "analyses/cylinder/pressure/CpxWindow.h"
 #include "app/CarBarModel.h"
-#include "toolkit/FramedComboBox.h"
 #include "charts/framework/ChartToolsEx.h"
 #include "charts/framework/EventToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
@@ -30,6 +29,7 @@
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
+#include "toolkit/FramedComboBox.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/Pictures.h"
 
@@ -44,7 +44,6 @@ constexpr int kBarHeight = 18;
 constexpr std::array<TColor, 2> kMarkerColours = {clRed, clBlue};
 constexpr TCpxMapKind kMapKinds[3] = {TCpxMapKind::Intake, TCpxMapKind::Exhaust,
                                       TCpxMapKind::SparkAdvance};
-
 
 QColor QColour(TColor c) {
     const TBGR b = ColorToBGR(c);
@@ -130,8 +129,8 @@ QWidget* TfmCpx::BuildCycleTab(int tab) {
     bar->Binding().SetChart(chart);
     bar->setFixedHeight(kBarHeight);
     // One frame per cycle: the frame panel takes part; its buttons follow the frames.
-    bar->SetEnabledControls({ecZoomButtonOut, ecZoomButton, ecZoomButtonIn, ecScrollBar,
-                             ecFramePanelNumer});
+    bar->SetEnabledControls(
+        {ecZoomButtonOut, ecZoomButton, ecZoomButtonIn, ecScrollBar, ecFramePanelNumer});
     bar->OnChangeFrame = [this, bar] { ChangeFrame(bar); };
     bars[static_cast<std::size_t>(tab)] = bar;
     column->addWidget(bar);
@@ -157,7 +156,8 @@ QWidget* TfmCpx::BuildMapTab(int tab) {
         f.setBold(true);
         box->setFont(f);
         box->setPalette(panel->palette());
-        connect(box, &QCheckBox::toggled, this, [this, tab, c](bool on) { ClassClick(tab, c, on); });
+        connect(box, &QCheckBox::toggled, this,
+                [this, tab, c](bool on) { ClassClick(tab, c, on); });
         classBoxes[static_cast<std::size_t>(m)][static_cast<std::size_t>(c)] = box;
     }
     loadPanels[static_cast<std::size_t>(m)] = row;
@@ -172,7 +172,8 @@ QWidget* TfmCpx::BuildMapTab(int tab) {
 
 void TfmCpx::BuildCharts() {
     for (int i = 0; i < 2; ++i)
-        symbols_[static_cast<std::size_t>(i)] = CpxMarkerSymbol(i + 1, kMarkerColours[static_cast<std::size_t>(i)]);
+        symbols_[static_cast<std::size_t>(i)] =
+            CpxMarkerSymbol(i + 1, kMarkerColours[static_cast<std::size_t>(i)]);
     TChart* chPs = charts[ctPs];
     srPsAvr = chPs->AddSeries<TFastLineSeries>();
     srPs = chPs->AddSeries<TFastLineSeries>();
@@ -214,10 +215,12 @@ void TfmCpx::BuildCharts() {
             TPen pen = m->Pen();
             pen.Color = kMarkerColours[static_cast<std::size_t>(i)];
             m->SetPen(pen);
-            m->Hint = "Маркер. Перейти к соответствующему участку исходного сигнала - двойной щелчок";
+            m->Hint =
+                "Маркер. Перейти к соответствующему участку исходного сигнала - двойной щелчок";
             m->OnChange = [this](TMarkerToolEx*) { ChangeMarkerPos(); };
             m->OnDblClick = [this, t, i](TMarkerToolEx*) {
-                DblClickMarker(t, i, (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
+                DblClickMarker(t, i,
+                               (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0);
             };
             markers[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] = m;
         }
@@ -262,16 +265,20 @@ void TfmCpx::BuildCharts() {
         s->Pointer.VertSize = 2;
         s->Pointer.Pen.Visible = false;
         srMaps[static_cast<std::size_t>(m)] = s;
-        chart->OnBeforeDrawSeries = [this, tab](TChart&, TCanvas& c) { DrawReferenceMarks(tab, c); };
+        chart->OnBeforeDrawSeries = [this, tab](TChart&, TCanvas& c) {
+            DrawReferenceMarks(tab, c);
+        };
         auto tool = std::make_unique<TEventToolEx>();
-        tool->OnGetHint = [this, tab](TEventToolEx*, int x, int y, std::string& text, bool& handled) {
+        tool->OnGetHint = [this, tab](TEventToolEx*, int x, int y, std::string& text,
+                                      bool& handled) {
             const int i = MapPointAt(tab, x, y);
             if (i < 0) return;
             text = MapHint(tab, i);
             handled = true;
         };
-        tool->OnMouseEvent = [this, tab](TEventToolEx*, TToolMouseEventKind kind, TMouseButton button,
-                                         TShiftState, int x, int y, int, bool& handled) {
+        tool->OnMouseEvent = [this, tab](TEventToolEx*, TToolMouseEventKind kind,
+                                         TMouseButton button, TShiftState, int x, int y, int,
+                                         bool& handled) {
             if (kind != tmeClick || button != mbLeft) return;
             const int i = MapPointAt(tab, x, y);
             if (i < 0) return;
@@ -391,8 +398,9 @@ void TfmCpx::FillMaps() {
         }
         srMaps[static_cast<std::size_t>(m)]->SetValues(std::move(px), std::move(py));
         RecolourLoadMap(tab);
-        const std::optional<TCpxMapRange>& range =
-            tab == ctIn ? res_.Maps.IntakeRange : tab == ctEx ? res_.Maps.ExhaustRange : res_.Maps.SparkRange;
+        const std::optional<TCpxMapRange>& range = tab == ctIn   ? res_.Maps.IntakeRange
+                                                   : tab == ctEx ? res_.Maps.ExhaustRange
+                                                                 : res_.Maps.SparkRange;
         TChart* chart = charts[static_cast<std::size_t>(tab)];
         if (range && range->RpmMax > range->RpmMin) {
             chart->BottomAxis()->SetMinMax(range->RpmMin, range->RpmMax);
@@ -476,7 +484,7 @@ const TCpxAverageStats* TfmCpx::CurStats(int tab) const {
 
 const TCpxAverageStats* TfmCpx::AvrStats(int tab) const {
     return pairs_[static_cast<std::size_t>(tab)].Avr && res_.Averages.Enabled ? &res_.Averages.Stats
-                                                                               : nullptr;
+                                                                              : nullptr;
 }
 
 void TfmCpx::FitCycleAxes() {
@@ -494,7 +502,7 @@ void TfmCpx::FitCycleAxes() {
     apply(actx[ctPs], 0, PressureRange(CurStats(ctPs), AvrStats(ctPs), view2_));
     const TCpxAverageStats* gasCur = CurStats(ctMA);
     const TCpxAverageStats* gasAvr = AvrStats(ctMA);
-    const double centre = gasCur != nullptr ? gasCur->GasOuterMean
+    const double centre = gasCur != nullptr   ? gasCur->GasOuterMean
                           : gasAvr != nullptr ? gasAvr->GasOuterMean
                                               : 0;
     apply(actx[ctMA], centre, GasRange(gasCur, gasAvr));
@@ -523,7 +531,8 @@ void TfmCpx::FitPhaseAxis() {
 
 void TfmCpx::ChangeSrCurAvr(int tab, bool cur, bool down) {
     if (tab < 0 || tab > 2) return;
-    pairs_[static_cast<std::size_t>(tab)] = ClickPair(pairs_[static_cast<std::size_t>(tab)], cur, down);
+    pairs_[static_cast<std::size_t>(tab)] =
+        ClickPair(pairs_[static_cast<std::size_t>(tab)], cur, down);
     ApplyPairs(tab);
 }
 
@@ -576,7 +585,8 @@ void TfmCpx::LayoutStrokePanels() {
             const int tw = caption->fontMetrics().horizontalAdvance(caption->text());
             caption->setGeometry((b - a - tw) / 2, 0, tw + 2, h);
             if (auto* picture = panel->findChild<QLabel*>("picture")) {
-                const int x = (b - a + caption->fontMetrics().horizontalAdvance(caption->text() + "W")) / 2;
+                const int x =
+                    (b - a + caption->fontMetrics().horizontalAdvance(caption->text() + "W")) / 2;
                 picture->setGeometry(x, (h - 16) / 2, 16, 16);
             }
         }
@@ -669,7 +679,9 @@ void TfmCpx::btSynchroMarkerClick() {
     std::array<double, 2> a{};
     for (int i = 0; i < 2; ++i) {
         a[static_cast<std::size_t>(i)] = MarkerAngle(tab, i);
-        if (tab == ctPh) a[static_cast<std::size_t>(i)] = SyncToPressureAngle(a[static_cast<std::size_t>(i)], view2_);
+        if (tab == ctPh)
+            a[static_cast<std::size_t>(i)] =
+                SyncToPressureAngle(a[static_cast<std::size_t>(i)], view2_);
     }
     for (int i = 0; i < 2; ++i) {
         const double v = a[static_cast<std::size_t>(i)];
@@ -686,7 +698,8 @@ std::vector<std::array<TfmCpx::TReadoutCell, 3>> TfmCpx::ReadoutColumns(int tab)
     std::vector<std::array<TReadoutCell, 3>> out;
     if (!HasResults() || tab < 0 || tab > 2) return out;
     const TCpxPair p = pairs_[static_cast<std::size_t>(tab)];
-    const auto valuesOf = [](const TChartSeries* s, std::vector<double>& xs, std::vector<double>& ys) {
+    const auto valuesOf = [](const TChartSeries* s, std::vector<double>& xs,
+                             std::vector<double>& ys) {
         xs.assign(s->XValues.Span().begin(), s->XValues.Span().end());
         ys.assign(s->YValues.Span().begin(), s->YValues.Span().end());
     };
@@ -707,7 +720,8 @@ std::vector<std::array<TfmCpx::TReadoutCell, 3>> TfmCpx::ReadoutColumns(int tab)
     valuesOf(p.Cur ? static_cast<const TChartSeries*>(srPh) : srPhAvr, xs, ys);
     const auto text = [](double v) {
         // Whole numbers: the columns are as wide as "-100 ".
-        return std::isfinite(v) ? FormatSI(0, nullptr, 0, v, false, "", 1e-15, false) : std::string("-");
+        return std::isfinite(v) ? FormatSI(0, nullptr, 0, v, false, "", 1e-15, false)
+                                : std::string("-");
     };
     if (tab == ctMA) {
         // One column per stroke (intake, compression, power, exhaust) in its colour.
@@ -715,7 +729,8 @@ std::vector<std::array<TfmCpx::TReadoutCell, 3>> TfmCpx::ReadoutColumns(int tab)
             const double v1 = SeriesValueAt(xs, ys, GasColumnAngle(MarkerAngle(ctMA, 0), i));
             const double v2 = SeriesValueAt(xs, ys, GasColumnAngle(MarkerAngle(ctMA, 1), i));
             const TColor c = kCpxStrokePanelColours[static_cast<std::size_t>(i)];
-            out.push_back({cell(v1, text(v1), c), cell(v2, text(v2), c), cell(v2 - v1, text(v2 - v1), c)});
+            out.push_back(
+                {cell(v1, text(v1), c), cell(v2, text(v2), c), cell(v2 - v1, text(v2 - v1), c)});
         }
         return out;
     }
@@ -782,8 +797,8 @@ void TfmCpx::BuildAxisTools() {
     using namespace axisctl;
     actx[ctPh]->VisibleBasicPM = Item(bmGrid) | Item(bmLabel) | Item(bmSeparator2) |
                                  Item(bmMarkerBox) | Item(bmSeparator4) | Item(bmWidth) |
-                                 Item(bmWidth1) | Item(bmWidth2) | Item(bmWidth3) |
-                                 Item(bmWidth4) | Item(bmWidth5) | Item(bmColor);
+                                 Item(bmWidth1) | Item(bmWidth2) | Item(bmWidth3) | Item(bmWidth4) |
+                                 Item(bmWidth5) | Item(bmColor);
     actxPhChange(apGrid);
     actxPhChange(apLabel);
 }
@@ -851,7 +866,8 @@ std::string TfmCpx::MapHint(int tab, int index) const {
     if (m < 0 || m > 2) return {};
     const std::vector<int>& order = mapOrder_[static_cast<std::size_t>(m)];
     if (index < 0 || static_cast<std::size_t>(index) >= order.size()) return {};
-    const TCpxMapPoint& p = MapPoints(tab)[static_cast<std::size_t>(order[static_cast<std::size_t>(index)])];
+    const TCpxMapPoint& p =
+        MapPoints(tab)[static_cast<std::size_t>(order[static_cast<std::size_t>(index)])];
     return LoadMapHint(kMapKinds[m], p.Y, p.Rpm, p.LoadClass, p.Cycle);
 }
 
@@ -860,7 +876,8 @@ void TfmCpx::MapPointClick(int tab, int index) {
     if (m < 0 || m > 2) return;
     const std::vector<int>& order = mapOrder_[static_cast<std::size_t>(m)];
     if (index < 0 || static_cast<std::size_t>(index) >= order.size()) return;
-    const int cycle = MapPoints(tab)[static_cast<std::size_t>(order[static_cast<std::size_t>(index)])].Cycle;
+    const int cycle =
+        MapPoints(tab)[static_cast<std::size_t>(order[static_cast<std::size_t>(index)])].Cycle;
     if (cycle < 0 || cycle >= res_.CycleCount) return;
     GoToFrame(cycle + 1);
     pcMain->setCurrentIndex(ctPs);

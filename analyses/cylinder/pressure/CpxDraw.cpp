@@ -25,7 +25,8 @@ struct TPt {
     double X, Y;
 };
 
-void Area(TChart& chart, TCanvas& canvas, std::initializer_list<TPt> pts, TColor colour, int blend) {
+void Area(TChart& chart, TCanvas& canvas, std::initializer_list<TPt> pts, TColor colour,
+          int blend) {
     std::vector<TPoint> px;
     for (const TPt& p : pts)
         px.push_back({chart.BottomAxis()->CalcPosValue(p.X), chart.LeftAxis()->CalcPosValue(p.Y)});
@@ -78,14 +79,26 @@ void TfmCpx::DrawReferenceMarksClipped(int tab, TChart& chart, TCanvas& canvas) 
             if (!btAvr[ctPs]->isEnabled()) break;
             const TCpxAverageStats& st = res_.Averages.Stats;
             const double mo = st.GasOuterMean, me = st.GasPowerMean, mi = st.GasIntakeMean;
-            if (std::isfinite(mo)) Area(chart, canvas, {{0, mo - 5}, {15, mo - 5}, {15, mo + 5}, {0, mo + 5}}, kCpxGreen, 0);
+            if (std::isfinite(mo))
+                Area(chart, canvas, {{0, mo - 5}, {15, mo - 5}, {15, mo + 5}, {0, mo + 5}},
+                     kCpxGreen, 0);
             if (std::isfinite(me))
                 Area(chart, canvas,
-                     {{128, me - 3}, {128, me + 3}, {140, me + 3}, {150, me + 12}, {160, me + 6}, {150, me - 3}},
+                     {{128, me - 3},
+                      {128, me + 3},
+                      {140, me + 3},
+                      {150, me + 12},
+                      {160, me + 6},
+                      {150, me - 3}},
                      kCpxOlive, 0);
             if (std::isfinite(mi))
                 Area(chart, canvas,
-                     {{120, mi - 2}, {120, mi + 4}, {145, mi + 5}, {157.2, mi + 8.4}, {160, mi + 3}, {145, mi - 1}},
+                     {{120, mi - 2},
+                      {120, mi + 4},
+                      {145, mi + 5},
+                      {157.2, mi + 8.4},
+                      {160, mi + 3},
+                      {145, mi - 1}},
                      kCpxBlue, 0);
             break;
         }
@@ -103,10 +116,11 @@ void TfmCpx::DrawReferenceMarksClipped(int tab, TChart& chart, TCanvas& canvas) 
             for (const auto& [radius, colour] : circles) {
                 if (!std::isfinite(radius)) continue;
                 const int d = static_cast<int>(std::lround(RadiusPixels(*s, radius)));
-                canvas.Pen = TPen{BlendColors(colour, chart.Color(), blend), width, psSolid, pmCopy};
+                canvas.Pen =
+                    TPen{BlendColors(colour, chart.Color(), blend), width, psSolid, pmCopy};
                 canvas.Brush.Style = bsClear;
-                canvas.Ellipse(s->CircleXCenter() - d, s->CircleYCenter() - d, s->CircleXCenter() + d,
-                               s->CircleYCenter() + d);
+                canvas.Ellipse(s->CircleXCenter() - d, s->CircleYCenter() - d,
+                               s->CircleXCenter() + d, s->CircleYCenter() + d);
             }
             canvas.Brush.Style = bsSolid;
             break;
@@ -120,17 +134,26 @@ void TfmCpx::DrawReferenceMarksClipped(int tab, TChart& chart, TCanvas& canvas) 
             if (s->Count() == 0) break;
             const double lo = s->MinXValue(), hi = s->MaxXValue();
             canvas.Pen = TPen{kCpxRed, 1, psSolid, pmCopy};
-            canvas.MoveTo(chart.BottomAxis()->CalcPosValue(lo), chart.LeftAxis()->CalcPosValue(0.0025 * lo + 10));
-            canvas.LineTo(chart.BottomAxis()->CalcPosValue(hi), chart.LeftAxis()->CalcPosValue(0.0025 * hi + 10));
+            canvas.MoveTo(chart.BottomAxis()->CalcPosValue(lo),
+                          chart.LeftAxis()->CalcPosValue(0.0025 * lo + 10));
+            canvas.LineTo(chart.BottomAxis()->CalcPosValue(hi),
+                          chart.LeftAxis()->CalcPosValue(0.0025 * hi + 10));
             break;
         }
         case ctSA:
             Area(chart, canvas, {{600, 0}, {1000, 0}, {1000, 20}, {600, 20}}, kCpxGreen, 90);
             Area(chart, canvas,
-                 {{1000, 10}, {1000, 20}, {1500, 40}, {3000, 50}, {6000, 57.5}, {6000, 37.5}, {3000, 30}},
+                 {{1000, 10},
+                  {1000, 20},
+                  {1500, 40},
+                  {3000, 50},
+                  {6000, 57.5},
+                  {6000, 37.5},
+                  {3000, 30}},
                  kCpxBlue, 90);
             Area(chart, canvas,
-                 {{1000, -5}, {1000, 6}, {3000, 25}, {6000, 32.5}, {6000, 17.5}, {3000, 10}}, kCpxRed, 90);
+                 {{1000, -5}, {1000, 6}, {3000, 25}, {6000, 32.5}, {6000, 17.5}, {3000, 10}},
+                 kCpxRed, 90);
             break;
         default:
             break;
@@ -164,7 +187,8 @@ void TfmCpx::DrawEventMark(int tab, TCanvas& canvas, int x, int y, TColor colour
 
 void TfmCpx::DrawValveEvents(int tab, TCanvas& canvas) {
     eventLabels_[static_cast<std::size_t>(tab)].clear();
-    if (!HasResults() || !pairs_[static_cast<std::size_t>(tab)].Avr || !res_.Averages.Enabled) return;
+    if (!HasResults() || !pairs_[static_cast<std::size_t>(tab)].Avr || !res_.Averages.Enabled)
+        return;
     TChart& chart = *charts[static_cast<std::size_t>(tab)];
     const auto& ev = res_.ValveEvents;
     struct TEvent {
@@ -176,8 +200,10 @@ void TfmCpx::DrawValveEvents(int tab, TCanvas& canvas) {
     std::vector<TEvent> events;
     const double evo = ev[kCpxExhaustOpens][kCpxEventAngle];
     const double ivc = ev[kCpxIntakeCloses][kCpxEventAngle];
-    if (std::isfinite(evo)) events.push_back({kCpxExhaustOpens, evo, kCpxOlive, ExhaustOpensText(evo)});
-    if (std::isfinite(ivc)) events.push_back({kCpxIntakeCloses, ivc, kCpxBlue, IntakeClosesText(ivc)});
+    if (std::isfinite(evo))
+        events.push_back({kCpxExhaustOpens, evo, kCpxOlive, ExhaustOpensText(evo)});
+    if (std::isfinite(ivc))
+        events.push_back({kCpxIntakeCloses, ivc, kCpxBlue, IntakeClosesText(ivc)});
     for (const TEvent& e : events) {
         const bool isEvo = e.Row == kCpxExhaustOpens;
         int x = 0, y = 0;
@@ -185,7 +211,8 @@ void TfmCpx::DrawValveEvents(int tab, TCanvas& canvas) {
         if (tab == ctPs) {
             const double ax = isEvo ? e.Angle : (view2_ ? e.Angle : e.Angle - 720);
             x = chart.BottomAxis()->CalcPosValue(ax);
-            y = chart.LeftAxis()->CalcPosValue(ev[static_cast<std::size_t>(e.Row)][kCpxEventPressure]);
+            y = chart.LeftAxis()->CalcPosValue(
+                ev[static_cast<std::size_t>(e.Row)][kCpxEventPressure]);
             corner = isEvo ? TCpxCorner::BelowLeft : TCpxCorner::BelowRight;
         } else if (tab == ctMA) {
             x = chart.BottomAxis()->CalcPosValue(FoldAngle(e.Angle));
@@ -219,11 +246,14 @@ void TfmCpx::DrawReadout(int tab, const TAxisMarkerBox& box, TCanvas& canvas, in
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const TReadoutCell& cell = columns[c][rows[r]];
             canvas.Font.Color = cell.Colour;
-            canvas.TextOut(x + static_cast<int>(c) * pitch + (cell.Indent ? indent : 0), y[r], cell.Text);
+            canvas.TextOut(x + static_cast<int>(c) * pitch + (cell.Indent ? indent : 0), y[r],
+                           cell.Text);
         }
 }
 
-TPoint TfmCpx::PhaseBoxCentre(int i) const { return phaseCentres_[static_cast<std::size_t>(i & 1)]; }
+TPoint TfmCpx::PhaseBoxCentre(int i) const {
+    return phaseCentres_[static_cast<std::size_t>(i & 1)];
+}
 
 void TfmCpx::DrawPhaseBoxes(TCanvas& canvas) {
     const TPolarSeries* s = ShownPolar(srPh, srPhAvr);
@@ -256,7 +286,8 @@ void TfmCpx::PhaseMouse(int kind, TShiftState shift, int x, int y, bool& handled
     const auto hit = [&]() -> int {
         for (int i = 0; i < 2; ++i) {
             const TPoint c = phaseCentres_[static_cast<std::size_t>(i)];
-            if (std::abs(c.X - x) <= kBoxRadius + 1 && std::abs(c.Y - y) <= kBoxRadius + 1) return i;
+            if (std::abs(c.X - x) <= kBoxRadius + 1 && std::abs(c.Y - y) <= kBoxRadius + 1)
+                return i;
         }
         return -1;
     };

@@ -38,10 +38,10 @@ struct TCpxOptions {
     std::string CylinderOrder = "1-3-4-2";
     std::string Extender;
     std::vector<std::string> ExtenderList = DefaultExtenderList();
-    double Ve = 1600;                       // displacement, cm3, 600..6000
-    int ChPs = 4;                           // pressure channel item 0..7
-    int ChCp = 0;                           // crank item: 0 "Нет", 1..8 the channels
-    int ChTr = 0;                           // synchronisation item: 0 "Нет", 1
+    double Ve = 1600;  // displacement, cm3, 600..6000
+    int ChPs = 4;      // pressure channel item 0..7
+    int ChCp = 0;      // crank item: 0 "Нет", 1..8 the channels
+    int ChTr = 0;      // synchronisation item: 0 "Нет", 1
     bool operator==(const TCpxOptions&) const = default;
 };
 

@@ -4,8 +4,8 @@
 // set and never read.
 #pragma once
 
-#include "analyses/cylinder/pressure/CpxSettings.h"
 #include "analyses/common/widgets/AnalysisUnit.h"
+#include "analyses/cylinder/pressure/CpxSettings.h"
 
 namespace vx {
 

@@ -68,10 +68,14 @@ bool InRebuilt(const TCpxCycle& c, std::int64_t i) {
 
 TColor StrokeColor(double angle) {
     switch (CpxStrokeOf(angle)) {
-        case TCpxStroke::Power: return kCpxOlive;
-        case TCpxStroke::Exhaust: return kCpxRed;
-        case TCpxStroke::Intake: return kCpxGreen;
-        case TCpxStroke::Compression: return kCpxBlue;
+        case TCpxStroke::Power:
+            return kCpxOlive;
+        case TCpxStroke::Exhaust:
+            return kCpxRed;
+        case TCpxStroke::Intake:
+            return kCpxGreen;
+        case TCpxStroke::Compression:
+            return kCpxBlue;
     }
     return kCpxOlive;
 }
@@ -90,7 +94,9 @@ double CycleAngleToTime(const TCpxResults& r, int k, double x) {
         x -= 720;
         ++k;
     }
-    const auto pos = [&](int i) { return static_cast<double>(r.Cycles[static_cast<std::size_t>(i)].Position); };
+    const auto pos = [&](int i) {
+        return static_cast<double>(r.Cycles[static_cast<std::size_t>(i)].Position);
+    };
     double t = kCpxNaN;
     const bool next = x >= 0 ? k < count - 1 : k == 0;
     if (next && k + 1 < count) t = pos(k + 1) - pos(k);
@@ -107,7 +113,8 @@ bool BuildCycleView(const TCpxResults& r, int k, TColor chartColour, TCpxCycleVi
     v.Polar.Clear();
     v.Cycle = k;
     const TCpxCycle& cy = r.Cycles[static_cast<std::size_t>(k)];
-    const TCpxCycle* nextCycle = k + 1 < count ? &r.Cycles[static_cast<std::size_t>(k + 1)] : nullptr;
+    const TCpxCycle* nextCycle =
+        k + 1 < count ? &r.Cycles[static_cast<std::size_t>(k + 1)] : nullptr;
     v.Rpm = cy.Rpm;
     v.Rebuilt = cy.Rebuilt != 0;
     const double n = 1.41 - 100 / cy.Rpm;
@@ -119,7 +126,8 @@ bool BuildCycleView(const TCpxResults& r, int k, TColor chartColour, TCpxCycleVi
         return true;
     }
     const std::int64_t c = RoundHalfEven(cy.Angle + 450);
-    for (std::int64_t i = std::max<std::int64_t>(0, c - 450); i <= std::min(len - 1, c + 809); ++i) {
+    for (std::int64_t i = std::max<std::int64_t>(0, c - 450); i <= std::min(len - 1, c + 809);
+         ++i) {
         const double x = static_cast<double>(i - c);
         const double y = r.Grid[static_cast<std::size_t>(i)];
         if (!std::isfinite(y)) continue;
@@ -131,7 +139,8 @@ bool BuildCycleView(const TCpxResults& r, int k, TColor chartColour, TCpxCycleVi
         v.Pressure.Colour.push_back(colour);
         stats.Pressure(x, y);
     }
-    for (std::int64_t i = std::max<std::int64_t>(0, c - 360); i <= std::min(len - 1, c + 359); ++i) {
+    for (std::int64_t i = std::max<std::int64_t>(0, c - 360); i <= std::min(len - 1, c + 359);
+         ++i) {
         const double x = static_cast<double>(i - c);
         const double y = r.Grid[static_cast<std::size_t>(i)];
         const double m = std::pow(VolumeFraction(x) + a, n) * (y + kAtm) * 80;
@@ -230,10 +239,14 @@ std::optional<TCpxRect> PlaceEventLabel(int x, int y, int w, int h, TCpxCorner c
         return std::nullopt;
     bool left = corner == TCpxCorner::AboveLeft || corner == TCpxCorner::BelowLeft;
     bool above = corner == TCpxCorner::AboveLeft || corner == TCpxCorner::AboveRight;
-    if (left && sl - w < area.Left) left = false;
-    else if (!left && sr + w > area.Right) left = true;
-    if (above && st - h < area.Top) above = false;
-    else if (!above && sb + h > area.Bottom) above = true;
+    if (left && sl - w < area.Left)
+        left = false;
+    else if (!left && sr + w > area.Right)
+        left = true;
+    if (above && st - h < area.Top)
+        above = false;
+    else if (!above && sb + h > area.Bottom)
+        above = true;
     TCpxRect r;
     r.Left = left ? sl - w : sr;
     r.Right = r.Left + w;
@@ -242,8 +255,12 @@ std::optional<TCpxRect> PlaceEventLabel(int x, int y, int w, int h, TCpxCorner c
     return r;
 }
 
-std::string ExhaustOpensText(double evo) { return "Откр. вып: " + FloatToStr(evo - 180) + "°"; }
-std::string IntakeClosesText(double ivc) { return "Закр. вп: " + FloatToStr(ivc - 540) + "°"; }
+std::string ExhaustOpensText(double evo) {
+    return "Откр. вып: " + FloatToStr(evo - 180) + "°";
+}
+std::string IntakeClosesText(double ivc) {
+    return "Закр. вп: " + FloatToStr(ivc - 540) + "°";
+}
 
 double PhaseClickAngle(double radians, bool ctrl) {
     const double deg = radians * 180 / kPi;
@@ -279,10 +296,14 @@ std::array<std::string, 3> PressureReadout(double v1, double v2, const std::stri
 double GasColumnAngle(double m, int i) {
     // The polar x (minus the angle from the TDC) whose folded angle is m, in each stroke.
     switch (i) {
-        case 0: return 360 - m;  // intake, -360..-180
-        case 1: return m;        // compression, -180..0
-        case 2: return -m;       // power, 0..180
-        default: return m - 360;  // exhaust, 180..360
+        case 0:
+            return 360 - m;  // intake, -360..-180
+        case 1:
+            return m;  // compression, -180..0
+        case 2:
+            return -m;  // power, 0..180
+        default:
+            return m - 360;  // exhaust, 180..360
     }
 }
 
@@ -296,8 +317,9 @@ std::string LoadMapHint(TCpxMapKind kind, double value, double rpm, int loadClas
 
 TColor LoadPointColour(int loadClass, const std::array<bool, 11>& ticked) {
     if (loadClass < 0 || loadClass > 10) return clNone;
-    return ticked[static_cast<std::size_t>(loadClass)] ? kCpxClassColours[static_cast<std::size_t>(loadClass)]
-                                                       : clNone;
+    return ticked[static_cast<std::size_t>(loadClass)]
+               ? kCpxClassColours[static_cast<std::size_t>(loadClass)]
+               : clNone;
 }
 
 int MapPointCycle(const TCpxResults& r, TCpxMapKind kind, int index) {

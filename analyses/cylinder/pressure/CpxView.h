@@ -26,9 +26,9 @@ TColor StrokeColor(double angle);
 inline constexpr std::array<TColor, 4> kCpxStrokePanelColours = {kCpxGreen, kCpxBlue, kCpxOlive,
                                                                  kCpxRed};
 // The load classes' colours 0..10.
-inline constexpr std::array<TColor, 11> kCpxClassColours = {
-    0x600000, 0x800000, 0xC00000, 0xFF4000, 0xFF8000, 0x008000,
-    0x006080, 0x008080, 0x0040A0, 0x0000C0, 0x0000FF};
+inline constexpr std::array<TColor, 11> kCpxClassColours = {0x600000, 0x800000, 0xC00000, 0xFF4000,
+                                                            0xFF8000, 0x008000, 0x006080, 0x008080,
+                                                            0x0040A0, 0x0000C0, 0x0000FF};
 // The rpm label's colour for a rebuilt cycle.
 inline constexpr TColor kCpxRebuiltRpmColour = 2113680;
 
@@ -95,8 +95,12 @@ struct TCpxPhaseFit {
 TCpxPhaseFit PhaseFit(const TCpxAverageStats* current, const TCpxAverageStats* average);
 
 // The pressure bar's range in a view: -450..450 (view 1) or -90..810 (view 2).
-inline constexpr double CpxViewMin(bool view2) { return view2 ? -90 : -450; }
-inline constexpr double CpxViewMax(bool view2) { return view2 ? 810 : 450; }
+inline constexpr double CpxViewMin(bool view2) {
+    return view2 ? -90 : -450;
+}
+inline constexpr double CpxViewMax(bool view2) {
+    return view2 ? 810 : 450;
+}
 
 // ---- Series values ----
 
@@ -115,8 +119,8 @@ struct TCpxRect {
 // square touches the area's edge.
 std::optional<TCpxRect> PlaceEventLabel(int x, int y, int w, int h, TCpxCorner corner,
                                         const TCpxRect& area);
-std::string ExhaustOpensText(double evo);   // "Откр. вып: " + (EVO - 180) + "°"
-std::string IntakeClosesText(double ivc);   // "Закр. вп: " + (IVC - 540) + "°"
+std::string ExhaustOpensText(double evo);  // "Откр. вып: " + (EVO - 180) + "°"
+std::string IntakeClosesText(double ivc);  // "Закр. вп: " + (IVC - 540) + "°"
 
 // ---- Markers ----
 

@@ -1,9 +1,9 @@
 #include "analyses/cylinder/pressure/CpxWindow.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,7 +37,6 @@
 namespace vx {
 
 namespace {
-
 
 // The toolbar's buttons at the widths its layout was made for.
 const TToolButtons ToolButton{24, 10};
@@ -204,7 +203,7 @@ void TfmCpx::BuildControlPanel(QWidget* panel) {
     cbExtender->setInsertPolicy(QComboBox::NoInsert);
     cbExtender->lineEdit()->setMaxLength(static_cast<int>(kCpxExtenderTextMax));
     controls.Add("Удлинитель:", cbExtender,
-        "Удлинитель датчика: длина x внутренний диаметр, мм, и материал", 0);
+                 "Удлинитель датчика: длина x внутренний диаметр, мм, и материал", 0);
     btExtenderAdd = new QPushButton(Q("+"), panel);
     btExtenderAdd->setObjectName("btExtenderAdd");
     btExtenderAdd->setFixedWidth(24);
@@ -240,12 +239,12 @@ void TfmCpx::BuildControlPanel(QWidget* panel) {
         });
         controls.Add(label, combo, hint, 1);
     };
-    channel(cbChPs, TChannelKind::Analog, false, "cbChPs", "Давление:",
-            "Канал датчика давления в цилиндре");
-    channel(cbChCp, TChannelKind::Analog, true, "cbChCp", "ДПКВ:",
-            "Канал датчика положения коленчатого вала");
-    channel(cbChTr, TChannelKind::Sync, true, "cbChTr", "Синхр.:",
-            "Канал синхронизации (датчик первого цилиндра)");
+    channel(cbChPs, TChannelKind::Analog, false, "cbChPs",
+            "Давление:", "Канал датчика давления в цилиндре");
+    channel(cbChCp, TChannelKind::Analog, true, "cbChCp",
+            "ДПКВ:", "Канал датчика положения коленчатого вала");
+    channel(cbChTr, TChannelKind::Sync, true, "cbChTr",
+            "Синхр.:", "Канал синхронизации (датчик первого цилиндра)");
     lbCpType = new QLabel(panel);
     lbCpType->setObjectName("lbCpType");
     grid->addWidget(lbCpType, 1, column++);
@@ -350,9 +349,13 @@ void TfmCpx::CollectSettings() {
     ClampCpxOptions(o);
 }
 
-void TfmCpx::ApplyHint() { ApplyShowHint(*this, host_.ShowHints()); }
+void TfmCpx::ApplyHint() {
+    ApplyShowHint(*this, host_.ShowHints());
+}
 
-void TfmCpx::SetEnabled(bool enabled) { setEnabled(enabled); }
+void TfmCpx::SetEnabled(bool enabled) {
+    setEnabled(enabled);
+}
 
 void TfmCpx::UpdateLanguageTexts() {
     // The stroke panels' captions and their widths.
@@ -373,8 +376,9 @@ void TfmCpx::RefreshChannelNames() {
 }
 
 void TfmCpx::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(kChannelListRules, code, [this] { RefreshChannelNames(); },
-                       [this] { MarkChannelFrames(); });
+    ChannelCodeChanged(
+        kChannelListRules, code, [this] { RefreshChannelNames(); },
+        [this] { MarkChannelFrames(); });
 }
 
 void TfmCpx::MarkChannelFrames() {
@@ -419,7 +423,7 @@ int TfmCpx::OrderCylinders() const {
     std::array<std::uint8_t, 12> numbers{};
     int count = 0;
     return ParseFiringOrder(cbCylinderOrder->currentText().toStdString(), &numbers, &count) ? count
-                                                                                          : 0;
+                                                                                            : 0;
 }
 
 void TfmCpx::ExtenderAdd() {
@@ -487,9 +491,13 @@ void TfmCpx::Calc() {
     UpdateCalcButton();
 }
 
-TProgressDialog* TfmCpx::Progress() const { return runner_->Progress(); }
+TProgressDialog* TfmCpx::Progress() const {
+    return runner_->Progress();
+}
 
-bool TfmCpx::Calculating() const { return runner_->Running(); }
+bool TfmCpx::Calculating() const {
+    return runner_->Running();
+}
 
 void TfmCpx::FinishCalc(TCalcJob& job, bool cancelled) {
     buffers_ = std::move(job.Buffers);
@@ -547,8 +555,12 @@ void TfmCpx::SetResultPanelVisible(bool visible) {
     btResultPanel->SetDown(visible);
 }
 
-bool TfmCpx::ResultPanelVisible() const { return gbResult->isVisibleTo(this); }
+bool TfmCpx::ResultPanelVisible() const {
+    return gbResult->isVisibleTo(this);
+}
 
-void TfmCpx::SaveResultList() { gbResult->Save(); }
+void TfmCpx::SaveResultList() {
+    gbResult->Save();
+}
 
 }  // namespace vx

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "analyses/common/OscSnapshot.h"
-#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/ResultList.h"
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxView.h"
@@ -174,13 +174,13 @@ public:
     QWidget* pnControl = nullptr;
     std::array<TChart*, kCpxTabs> charts{};
     std::array<TChartScrollControlBar*, 3> bars{};
-    std::array<QWidget*, 3> strokePanels{};            // the row of each cycle tab
-    std::array<QWidget*, 3> loadPanels{};              // the row of each map tab
+    std::array<QWidget*, 3> strokePanels{};  // the row of each cycle tab
+    std::array<QWidget*, 3> loadPanels{};    // the row of each map tab
     std::array<std::array<QCheckBox*, 11>, 3> classBoxes{};
     TFastLineSeries *srPs = nullptr, *srPsAvr = nullptr;
     std::array<TFastLineSeries*, 4> srMA{}, srMaAvr{};  // one per stroke (folded x)
     TPolarSeries *srPh = nullptr, *srPhAvr = nullptr;
-    std::array<TPointSeries*, 3> srMaps{};  // srIn, srEx, srSA
+    std::array<TPointSeries*, 3> srMaps{};                   // srIn, srEx, srSA
     std::array<std::array<TMarkerToolEx*, 2>, 2> markers{};  // P and M
     std::array<TAxisControlToolEx*, 3> actx{};  // actxPs, actxMA, actxPh: the value axes
 

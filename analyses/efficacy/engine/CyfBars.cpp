@@ -26,7 +26,8 @@ bool AddCycle(const TCyfCalcPrm& c, int n, std::size_t i, std::vector<double>& s
         const auto& bars = c.Res.Bars[static_cast<std::size_t>(k)];
         if (i >= bars.size() || !std::isfinite(bars[i])) return false;
     }
-    for (int k = 0; k < n; ++k) sums[static_cast<std::size_t>(k)] += c.Res.Bars[static_cast<std::size_t>(k)][i];
+    for (int k = 0; k < n; ++k)
+        sums[static_cast<std::size_t>(k)] += c.Res.Bars[static_cast<std::size_t>(k)][i];
     return true;
 }
 

@@ -8,7 +8,9 @@ namespace vx {
 
 namespace {
 
-constexpr std::int32_t Bgr(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr std::int32_t Bgr(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 // Load-class colours, classes 0 .. 10.
 constexpr std::array<std::int32_t, kCyfLoadClasses> kClassColours{
@@ -259,7 +261,8 @@ void BuildDebugMarks(TCyfCalcPrm& c, const TCyfPassData& d, const TCyfMarkLook& 
     std::int64_t j = b;
     while (j + 1 < N && t.P[j + 1] <= tdcPos) ++j;
     j = std::max<std::int64_t>(b, j - look.TdcToothNo);
-    const std::int64_t last = std::min<std::int64_t>(N - 1, j + static_cast<std::int64_t>(revs) * T - 1);
+    const std::int64_t last =
+        std::min<std::int64_t>(N - 1, j + static_cast<std::int64_t>(revs) * T - 1);
     for (std::int64_t k = j; k <= last; ++k) {
         TCyfDbgPoint m;
         m.Channel = c.Panel.CpsChannel;

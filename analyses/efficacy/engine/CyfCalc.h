@@ -53,7 +53,7 @@ struct TCyfPassData {
     double Period = 0;  // s per sample
     double Origin = 0;  // s
     TToothTables<double> Tables;
-    bool Restarted = false;  // the marking started its table over
+    bool Restarted = false;                // the marking started its table over
     std::span<const std::int32_t> Pulses;  // first-cylinder pulses; negative: unreliable
     bool TdcFromPattern = false;
     double TdcAngle = 0;   // with TdcFromPattern
@@ -78,9 +78,9 @@ void BuildSparkAdvance(TCyfCalcPrm& c, const TCyfPassData& d);
 
 // Where the diagnostic marks go on the oscilloscope.
 struct TCyfMarkLook {
-    double CpsMean = 0;       // the CPS channel's mean level
-    double CpsOffset = 0;     // 18 pixels of its axis in its units, 0 without TDC data
-    bool TdcData = false;     // the marking's TDC data are available
+    double CpsMean = 0;           // the CPS channel's mean level
+    double CpsOffset = 0;         // 18 pixels of its axis in its units, 0 without TDC data
+    bool TdcData = false;         // the marking's TDC data are available
     std::int32_t TdcToothNo = 0;  // k, the TDC tooth number
     std::array<std::int32_t, kCyfMaxCylinders> CylColours{};
     std::int32_t SyncColour = 0;
@@ -95,8 +95,8 @@ bool SetBars(std::vector<double>& bars, std::span<const double> sums, std::int64
 struct TCyfBarInput {
     bool FinalPass = false;
     bool IdleOnly = false;
-    double CpsIdle = 0;          // idle speed computed from the crank sensor
-    bool CpsIdleDiffers = false;  // it differed significantly from the set one
+    double CpsIdle = 0;               // idle speed computed from the crank sensor
+    bool CpsIdleDiffers = false;      // it differed significantly from the set one
     double ViewMin = 0, ViewMax = 0;  // the efficacy chart's bottom axis
 };
 void AverageBars(TCyfCalcPrm& c, const TCyfBarInput& in, TResultList& list);

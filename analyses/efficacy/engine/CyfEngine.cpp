@@ -19,8 +19,12 @@ namespace {
 // The crank chain keeps 32-bit sample positions: an analysis reads no further.
 constexpr std::int64_t kMaxAnalysed = std::numeric_limits<std::int32_t>::max() - kCyfLongChunk;
 
-std::string Aborted() { return std::string(kAnalysisAborted) + kSupportSentence; }
-std::string NoAccess() { return std::string(cyf_text::kNoAccess) + " " + kSupportSentence; }
+std::string Aborted() {
+    return std::string(kAnalysisAborted) + kSupportSentence;
+}
+std::string NoAccess() {
+    return std::string(cyf_text::kNoAccess) + " " + kSupportSentence;
+}
 
 TResultTag TagOf(int kind) {
     return kind == 0 ? TResultTag::Error : kind == 1 ? TResultTag::Warning : TResultTag::Info;
@@ -39,7 +43,9 @@ double CpsLevel(const TSignalSource& src, const TAdcPrm& h, int ch) {
     return std::fabs(h.Offset[static_cast<std::size_t>(ch)]);
 }
 
-double RoundHundreds(double v) { return std::nearbyint(v / 100) * 100; }
+double RoundHundreds(double v) {
+    return std::nearbyint(v / 100) * 100;
+}
 
 // A rounded count from outside numbers (times of a selection, a rate): 0 when not finite,
 // held inside the range the run can take.
@@ -84,7 +90,9 @@ std::span<TCyfWorker* const> TCyfEngine::Workers() {
     return std::span<TCyfWorker* const>(workerList_).first(std::min(want, workerList_.size()));
 }
 
-bool TCyfEngine::EndFlag() const { return crank_ == nullptr || crank_->Done(); }
+bool TCyfEngine::EndFlag() const {
+    return crank_ == nullptr || crank_->Done();
+}
 
 TCyfRun TCyfEngine::Run(const TCyfCalcInput& input, TProgressSink& progress) {
     TCyfRun run;
@@ -107,7 +115,9 @@ TCyfRun TCyfEngine::Run(const TCyfCalcInput& input, TProgressSink& progress) {
     return run;
 }
 
-TCyfSteps TCyfEngine::TakeSteps() { return std::exchange(steps_, {}); }
+TCyfSteps TCyfEngine::TakeSteps() {
+    return std::exchange(steps_, {});
+}
 
 void TCyfEngine::AddResult(const std::string& text, int kind) {
     list_.Add(TagOf(kind), text);
@@ -147,8 +157,7 @@ bool TCyfEngine::PrepareCalc(bool offline) {
         const double range = s.DataMax - s.DataMin;
         if (select && s.SelectionActive && range > 0)
             samples = RoundCount((s.SelectionEnd - s.SelectionStart) * s.Header.Samples / range);
-        if (static_cast<double>(samples) < s.Header.Rate * 0.15)
-            AddResult(kTooShort, 0);
+        if (static_cast<double>(samples) < s.Header.Rate * 0.15) AddResult(kTooShort, 0);
     } else if (cpsOff || syncOff) {
         AddResult(kChannelOff, 0);
     }
@@ -206,7 +215,8 @@ bool TCyfEngine::PrepareCalc(bool offline) {
         cs.MarkA = s.Marker1 - s.DataMin;
         cs.MarkB = s.Marker2 - s.DataMin;
     }
-    cs.OldSync = s.Source.SignalOrigin == kOriginOlder && !s.Source.OldRecorderHeader.HasMarkerPairs();
+    cs.OldSync =
+        s.Source.SignalOrigin == kOriginOlder && !s.Source.OldRecorderHeader.HasMarkerPairs();
     cs.SparkAngle = Prm.Panel.SparkAngle;
     cs.TriggerSlot = Prm.Panel.TriggerPos;
 
@@ -233,7 +243,8 @@ bool TCyfEngine::PrepareCalc(bool offline) {
     unpack_.Slope = slopes;
     unpack_.SensorOffset = offsets;
     for (int ch = 0; ch < 8; ++ch)
-        unpack_.Inverse[static_cast<std::size_t>(ch)] = s.Inverted[static_cast<std::size_t>(ch)] ? 1 : 0;
+        unpack_.Inverse[static_cast<std::size_t>(ch)] =
+            s.Inverted[static_cast<std::size_t>(ch)] ? 1 : 0;
 
     // 14. The chunk, the window constants.
     const double idle = std::max(Prm.Panel.IdleRpm, 1);
@@ -282,8 +293,10 @@ std::int64_t TCyfEngine::ChunkEnd(std::int64_t first, std::int64_t remaining, st
     return first + std::min(remaining, chunk);
 }
 
-int TCyfEngine::SplitChunk(std::int64_t first, std::int64_t end, int lanes, TChunkParts& parts) const {
-    const std::int64_t stop = std::min<std::int64_t>(end, static_cast<std::int64_t>(source_.Header.Samples));
+int TCyfEngine::SplitChunk(std::int64_t first, std::int64_t end, int lanes,
+                           TChunkParts& parts) const {
+    const std::int64_t stop =
+        std::min<std::int64_t>(end, static_cast<std::int64_t>(source_.Header.Samples));
     int n = 1;
     if (stop > first && UnpackSplits(source_))
         n = static_cast<int>(std::clamp<std::int64_t>((stop - first) / kCyfAheadPartMin, 1,
@@ -298,7 +311,8 @@ int TCyfEngine::SplitChunk(std::int64_t first, std::int64_t end, int lanes, TChu
     return n;
 }
 
-void TCyfEngine::UnpackPart(TChunkPart& part, std::int64_t base, double* volts, std::uint8_t* sync) const {
+void TCyfEngine::UnpackPart(TChunkPart& part, std::int64_t base, double* volts,
+                            std::uint8_t* sync) const {
     const std::int64_t at = part.First - base;
     TUnpackResult res;
     part.Ok = Unpack(source_, ChunkRequest(part.First, part.End, volts + at, sync + at), res);
@@ -319,9 +333,10 @@ bool TCyfEngine::JoinChunk(const TChunkParts& parts, int n, std::int64_t& count)
     return n > 0;
 }
 
-bool TCyfEngine::UnpackChunk(std::int64_t first, std::int64_t end, double* volts, std::uint8_t* sync,
-                             std::int64_t& count) {
-    const std::span<TCyfWorker* const> workers = ahead_.Pending ? std::span<TCyfWorker* const>() : Workers();
+bool TCyfEngine::UnpackChunk(std::int64_t first, std::int64_t end, double* volts,
+                             std::uint8_t* sync, std::int64_t& count) {
+    const std::span<TCyfWorker* const> workers =
+        ahead_.Pending ? std::span<TCyfWorker* const>() : Workers();
     TChunkParts parts;
     const int n = SplitChunk(first, end, static_cast<int>(workers.size()) + 1, parts);
     // Part 0 (and any part no worker would take) is read here, parts 1 on on the workers,
@@ -338,7 +353,8 @@ void TCyfEngine::ReadAhead(std::int64_t end, std::int64_t read) {
     // at the first one that teaches it, mostly the first (ten revolutions at idle): the
     // long one is guessed until a guess proves wrong, then the chunk as it stands (a chunk
     // guessed wrong is read in its turn).
-    const std::int64_t next = ChunkEnd(end, Prm.Remaining - read, guessLong_ ? kCyfLongChunk : Prm.Chunk);
+    const std::int64_t next =
+        ChunkEnd(end, Prm.Remaining - read, guessLong_ ? kCyfLongChunk : Prm.Chunk);
     const std::span<TCyfWorker* const> workers = Workers();
     if (workers.empty()) return;
     // A chunk read ahead and not taken is let go first: its jobs write where the next goes.
@@ -471,14 +487,17 @@ void TCyfEngine::Diagnostics(bool final) {
          std::string(kNoPeriod) + (std::isnan(C.MarkA) ? kNoPeriodCam : kNoPeriodMarkers));
     once(once_.GapIrregular, C.GapIrregular, kGapIrregular);
     once(once_.FewTeeth, C.FewTeeth, kFewTeeth);
-    once(once_.CpsIdle, C.RpmMismatch && !once_.LfcIdle, Format(kIdleDiffers, {Prm.Panel.IdleRpm, C.MeasuredRpm}));
-    once(once_.LfcIdleSet, C.LfcRpmMismatch, Format(kIdleDiffersLfc, {Prm.Panel.IdleRpm, L.LfcRpm}));
+    once(once_.CpsIdle, C.RpmMismatch && !once_.LfcIdle,
+         Format(kIdleDiffers, {Prm.Panel.IdleRpm, C.MeasuredRpm}));
+    once(once_.LfcIdleSet, C.LfcRpmMismatch,
+         Format(kIdleDiffersLfc, {Prm.Panel.IdleRpm, L.LfcRpm}));
     once(once_.CamSensor, C.CamSensor, kCamSensor);
     once(once_.RateLow, C.RateTooLow, kRateLow);
     once(once_.RangeSmall, C.RangeTooSmall, kRangeSmall);
     once(once_.FalseMarks, L.FalseMarks, kFalseMarks);
     once(once_.Unstable, L.Unstable, kUnstableMarks);
-    once(once_.LfcIdle, L.LfcRpmMismatch && !once_.CpsIdle, Format(kIdleDiffers, {Prm.Panel.IdleRpm, L.LfcRpm}));
+    once(once_.LfcIdle, L.LfcRpmMismatch && !once_.CpsIdle,
+         Format(kIdleDiffers, {Prm.Panel.IdleRpm, L.LfcRpm}));
     once(once_.GearDiffers, M.PatternMismatch, Format(kGearDiffers, {C.Pattern, M.GearText}));
     if (!(final || !Prm.Offline)) return;
     once(once_.GearText, M.TableReady && !M.GearText.empty(), kGearText + M.GearText, 2);
@@ -641,7 +660,8 @@ bool TCyfEngine::ReadScansInto(TReusedBuffer& buffer, std::int64_t first, std::i
 }
 
 std::int64_t TCyfEngine::AnalysedSamples() const {
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(source_.Header.Samples) - Prm.FirstSample);
+    return std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(source_.Header.Samples) - Prm.FirstSample);
 }
 
 void TCyfEngine::Builders(bool final) {
@@ -685,7 +705,8 @@ void TCyfEngine::Builders(bool final) {
     }
     // d. Final pass: relative compression and the diagnostic marks.
     if (final) {
-        if (r.Cyl[static_cast<std::size_t>(std::clamp<int>(Prm.Panel.TriggerPos, 0, n - 1))].Count() >= 2)
+        if (r.Cyl[static_cast<std::size_t>(std::clamp<int>(Prm.Panel.TriggerPos, 0, n - 1))]
+                .Count() >= 2)
             Compression();
         if (M.TdcFound) DebugMarks(d);
     }
@@ -731,7 +752,8 @@ void TCyfEngine::Compression() {
     const int tp = std::clamp<int>(Prm.Panel.TriggerPos, 0, n - 1);
     TCyfResults& r = Prm.Res;
     std::vector<std::vector<double>> acc(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) acc[static_cast<std::size_t>(k)] = r.Cyl[static_cast<std::size_t>(k)].Y;
+    for (int k = 0; k < n; ++k)
+        acc[static_cast<std::size_t>(k)] = r.Cyl[static_cast<std::size_t>(k)].Y;
     const TCyfCompression c = CalcRelativeCompression(r.Cyl[static_cast<std::size_t>(tp)].X, acc);
     switch (c.Outcome) {
         case TCyfCompression::TOutcome::NotFound:
@@ -809,7 +831,9 @@ TCyfLiveOut TCyfEngine::Begin(const TSignalSource&) {
     return TCyfLiveOut{TakeSteps(), false};
 }
 
-void TCyfEngine::DropLive() { crank_.reset(); }
+void TCyfEngine::DropLive() {
+    crank_.reset();
+}
 
 TCyfLiveOut TCyfEngine::Feed(const TSignalSource& grown) {
     if (!LiveRunning || !crank_ || FinalPassDone) return TCyfLiveOut{TakeSteps(), false};

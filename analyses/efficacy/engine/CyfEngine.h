@@ -284,8 +284,8 @@ private:
     TUnpackPrm unpack_;
     bool prepFailed_ = false;
     bool busy_ = false;
-    std::int64_t read_ = 0;   // samples unpacked by the last pass
-    std::int64_t next_ = 0;   // first sample of the next online pass
+    std::int64_t read_ = 0;  // samples unpacked by the last pass
+    std::int64_t next_ = 0;  // first sample of the next online pass
     double rate_ = 0;
     TCyfOnce once_;
     // Last, so that they are joined before anything their jobs touch goes.

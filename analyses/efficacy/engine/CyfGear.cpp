@@ -72,7 +72,9 @@ bool BuildCpsPicture(TCyfSeries& out, const TToothTables<double>& t, double c, d
         const auto bound = [&](double angle) {
             const double p = std::nearbyint(AngleToPos(t, angle));
             if (!std::isfinite(p)) return std::int64_t{0};
-            return static_cast<std::int64_t>(std::clamp(p, static_cast<double>(a), static_cast<double>(a + S - 1))) - a;
+            return static_cast<std::int64_t>(
+                       std::clamp(p, static_cast<double>(a), static_cast<double>(a + S - 1))) -
+                   a;
         };
         std::int64_t prev = 0;
         for (std::int64_t k = 0; k < points; ++k) {
@@ -92,7 +94,8 @@ bool BuildCpsPicture(TCyfSeries& out, const TToothTables<double>& t, double c, d
     } else {
         out.X.reserve(v.size());
         out.Y = v;
-        for (std::int64_t i = 0; i < S; ++i) out.X.push_back(PosToAngle(t, static_cast<double>(a + i)) - c);
+        for (std::int64_t i = 0; i < S; ++i)
+            out.X.push_back(PosToAngle(t, static_cast<double>(a + i)) - c);
     }
     return !out.X.empty();
 }
@@ -144,7 +147,8 @@ TCyfAmpScale CyfAmpScale(std::span<const double> amps, std::span<const std::uint
     while (1.2 * largestKept > s.Top) s.Top += s.Step;
     s.Scale = (leftMax - leftMin) / s.Top;
     s.Origin = leftMin;
-    s.Levels = {s.Origin + s.Scale * mean, s.Origin + s.Scale * 0.9 * mean, s.Origin + s.Scale * 1.1 * mean};
+    s.Levels = {s.Origin + s.Scale * mean, s.Origin + s.Scale * 0.9 * mean,
+                s.Origin + s.Scale * 1.1 * mean};
     return s;
 }
 
@@ -248,7 +252,8 @@ private:
             const double from = a - (Pitch(idx - 1) - 0.5 * p_);
             const double to = a + (Pitch(idx) - 0.5 * p_);
             // The first point of the window.
-            i = static_cast<std::size_t>(std::lower_bound(pic.X.begin(), pic.X.end(), from) - pic.X.begin());
+            i = static_cast<std::size_t>(std::lower_bound(pic.X.begin(), pic.X.end(), from) -
+                                         pic.X.begin());
             double hi = -kCyfInf, lo = kCyfInf, hiAt = a, loAt = a;
             bool done = false;
             for (; i < n; ++i) {
@@ -264,7 +269,8 @@ private:
                 }
             }
             if (!done) break;
-            Add(idx, a, count, first, hiAt, loAt, std::isfinite(hi) && std::isfinite(lo) ? hi - lo : kCyfNaN);
+            Add(idx, a, count, first, hiAt, loAt,
+                std::isfinite(hi) && std::isfinite(lo) ? hi - lo : kCyfNaN);
             a += Pitch(idx);
             ++idx;
         }
@@ -331,9 +337,13 @@ void BuildGearTables(TCyfGear& g, const TCyfGearInput& in) {
     }
     // 2. The fastest revolution.
     if (in.FinalPass && g.Max.Count() == 0) {
-        double c = in.Tdc1 + 360 * std::nearbyint((PosToAngle(t, static_cast<double>(in.FastestPos)) - in.Tdc1) / 360);
-        for (int k = 0; k < 1000000 && std::isfinite(c) && AngleToPos(t, c + q) > last; ++k) c -= 360;
-        if (std::isfinite(c) && c > q) BuildCpsPicture(g.Max, t, c, q, in.Limit, in.Teeth, in.Read, in.Inverted);
+        double c = in.Tdc1 +
+                   360 * std::nearbyint(
+                             (PosToAngle(t, static_cast<double>(in.FastestPos)) - in.Tdc1) / 360);
+        for (int k = 0; k < 1000000 && std::isfinite(c) && AngleToPos(t, c + q) > last; ++k)
+            c -= 360;
+        if (std::isfinite(c) && c > q)
+            BuildCpsPicture(g.Max, t, c, q, in.Limit, in.Teeth, in.Read, in.Inverted);
     }
     // 3. The tooth tables.
     if (g.Idle.Count() > 0 && g.Teeth.empty() &&

@@ -37,8 +37,8 @@ struct TCyfAmpScale {
     double Mean = 0;         // over the teeth kept
     double LargestKept = 0;  // largest amplitude of the teeth kept
     double Top = 0, Step = 0;
-    double Scale = 0, Origin = 0;          // chart value = amplitude x Scale + Origin
-    std::array<double, 3> Levels{};        // mean, 0.9 x mean, 1.1 x mean as chart values
+    double Scale = 0, Origin = 0;    // chart value = amplitude x Scale + Origin
+    std::array<double, 3> Levels{};  // mean, 0.9 x mean, 1.1 x mean as chart values
 };
 
 // The amplitude statistics and the scale: gap teeth (atGap) outside 0.8 .. 1.2 x the mean
@@ -48,11 +48,11 @@ TCyfAmpScale CyfAmpScale(std::span<const double> amps, std::span<const std::uint
 
 // What the gear tab shows of one analysis; the window clears it with its results.
 struct TCyfGear {
-    TCyfSeries Idle, Max;   // x: degrees from the picture's centre, y: the sensor value
-    TCyfSeries Amp, Dev;    // x: centre angle + 180; Amp as chart values, Dev in %
+    TCyfSeries Idle, Max;  // x: degrees from the picture's centre, y: the sensor value
+    TCyfSeries Amp, Dev;   // x: centre angle + 180; Amp as chart values, Dev in %
     std::vector<TCyfGearTooth> Teeth;
     TCyfAmpScale AmpScale;
-    double MarkLevel = 0;   // sensor level of the tooth marks on the picture chart
+    double MarkLevel = 0;  // sensor level of the tooth marks on the picture chart
     bool Analogue = false;
     bool Calibrated = false;  // the deviation series is filled
     // The deviation (left) axis of the gear chart, read by the amplitude scale.
@@ -64,7 +64,8 @@ struct TCyfGear {
 
 // Reads the crank-sensor channel's samples first .. end (positions relative to the analysed
 // range) into out; false when nothing could be read.
-using TCpsReader = std::function<bool(std::int64_t first, std::int64_t end, std::vector<double>& out)>;
+using TCpsReader =
+    std::function<bool(std::int64_t first, std::int64_t end, std::vector<double>& out)>;
 
 // The step of a picture of S samples over 2q degrees of a wheel of T teeth: 0.2, 0.5 or 1
 // degree, or 0 when the picture goes sample by sample.
@@ -78,8 +79,8 @@ bool BuildCpsPicture(TCyfSeries& out, const TToothTables<double>& t, double c, d
 // The crank chain's findings the gear builders read.
 struct TCyfGearInput {
     TToothTables<double> Tables;
-    std::int32_t Teeth = 0;      // T, teeth of one revolution
-    std::int32_t Positions = 0;  // teeth plus missing teeth of one revolution
+    std::int32_t Teeth = 0;                    // T, teeth of one revolution
+    std::int32_t Positions = 0;                // teeth plus missing teeth of one revolution
     std::span<const std::uint8_t> PitchCount;  // per interval (T entries)
     bool HalfPitches = false;
     bool Calibrated = false;
@@ -88,8 +89,8 @@ struct TCyfGearInput {
     double Tdc1 = kCyfNaN;      // TDC of the first cylinder of the firing order, tooth scale
     bool LateStart = false;
     bool Analogue = false;
-    bool Inverted = false;      // analogue with polarity 2
-    double Mean = 0;            // the sensor's mean level
+    bool Inverted = false;        // analogue with polarity 2
+    double Mean = 0;              // the sensor's mean level
     std::int64_t FastestPos = 0;  // position of the fastest tooth interval
     std::int64_t Limit = 0;       // samples of the analysed range recorded so far
     bool FinalPass = false;

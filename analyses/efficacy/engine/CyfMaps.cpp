@@ -90,15 +90,25 @@ double ToAngle(const TToothTables<Pos>& t, double p) {
 
 }  // namespace
 
-double AngleToPos(const TToothTables<double>& t, double x) { return ToPos(t, x); }
-double AngleToPos(const TToothTables<std::int32_t>& t, double x) { return ToPos(t, x); }
-double AngleToPosAscending(const TToothTables<double>& t, double x) { return ToPos<double, true>(t, x); }
+double AngleToPos(const TToothTables<double>& t, double x) {
+    return ToPos(t, x);
+}
+double AngleToPos(const TToothTables<std::int32_t>& t, double x) {
+    return ToPos(t, x);
+}
+double AngleToPosAscending(const TToothTables<double>& t, double x) {
+    return ToPos<double, true>(t, x);
+}
 
 bool AnglesAscend(std::span<const double> a) {
     return std::all_of(a.begin(), a.end(), [](double v) { return std::isfinite(v); }) &&
            std::is_sorted(a.begin(), a.end());
 }
-double PosToAngle(const TToothTables<double>& t, double p) { return ToAngle(t, p); }
-double PosToAngle(const TToothTables<std::int32_t>& t, double p) { return ToAngle(t, p); }
+double PosToAngle(const TToothTables<double>& t, double p) {
+    return ToAngle(t, p);
+}
+double PosToAngle(const TToothTables<std::int32_t>& t, double p) {
+    return ToAngle(t, p);
+}
 
 }  // namespace vx

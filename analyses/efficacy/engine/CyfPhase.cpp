@@ -81,8 +81,8 @@ std::vector<std::int64_t> DegreeBounds(const TCyfPhaseData& ph, const TToothTabl
 void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& blk,
                const std::vector<std::vector<double>>& samples) {
     const std::int64_t P = blk.P;
-    const std::int64_t len = ph.CycleStart[static_cast<std::size_t>(blk.J)] -
-                             ph.CycleStart[static_cast<std::size_t>(P)];
+    const std::int64_t len =
+        ph.CycleStart[static_cast<std::size_t>(blk.J)] - ph.CycleStart[static_cast<std::size_t>(P)];
     const std::int64_t degrees = (blk.J - P) * kPhaseDegrees;
     const std::vector<std::int64_t> b = DegreeBounds(ph, t, blk);
     for (int w = 0; w < ph.Count; ++w) {
@@ -126,8 +126,10 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& bl
     const std::int64_t steps = scans * n >= 16 ? (scans * n - 16) / (k * n) + 1 : 0;
     __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
     for (std::int64_t q = 0; q < steps; ++q, c += k * n) {
-        a = _mm256_add_epi32(a, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))));
-        b = _mm256_add_epi32(b, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8))));
+        a = _mm256_add_epi32(
+            a, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))));
+        b = _mm256_add_epi32(
+            b, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8))));
     }
     std::uint32_t lane[16];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane), a);
@@ -144,7 +146,8 @@ void FillBlock(TCyfPhaseData& ph, const TToothTables<double>& t, TPhaseBlock& bl
 // scan's codes and are not used; the last scans, whose eight codes would pass the range,
 // go one position at a time). Lanes hold 2^32 / 4096 scans; a longer range is summed in
 // 64 bits; with AVX2 SumScansAvx2 takes them.
-void SumScans(int n, const std::uint16_t* c, std::int64_t scans, std::array<std::uint64_t, 8>& sums) {
+void SumScans(int n, const std::uint16_t* c, std::int64_t scans,
+              std::array<std::uint64_t, 8>& sums) {
     sums.fill(0);
     if (scans > (std::int64_t{1} << 20)) {
         for (std::int64_t s = 0; s < scans; ++s, c += n)
@@ -314,7 +317,8 @@ bool Build(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassData& d,
     ph.CycleTime.resize(static_cast<std::size_t>(P));
     for (std::int64_t c = P; c <= L; ++c) {
         const double p = RoundedPos(t, ph.Start + 720.0 * static_cast<double>(c));
-        const bool ok = std::isfinite(p) && p >= 0 && p <= std::numeric_limits<std::int32_t>::max() &&
+        const bool ok = std::isfinite(p) && p >= 0 &&
+                        p <= std::numeric_limits<std::int32_t>::max() &&
                         (ph.CycleStart.empty() || p >= ph.CycleStart.back());
         if (!ok) {
             L = c - 1;
@@ -397,11 +401,12 @@ bool BuildPhaseData(TCyfPhaseData& ph, const TPhaseBuildIn& in, const TCyfPassDa
         read.ReadAside ? in.Workers : std::span<TCyfWorker* const>();
     return Build(ph, in, d, workers, [&](TPhaseBlock& blk, int lane) {
         if (lane == 0) return FillBlockCodes(ph, d.Tables, blk, read, read.Read, piece);
-        return FillBlockCodes(ph, d.Tables, blk, read,
-                              [&read, lane](std::int64_t first, std::int64_t end, TPhaseScans& out) {
-                                  return read.ReadAside(lane, first, end, out);
-                              },
-                              piece);
+        return FillBlockCodes(
+            ph, d.Tables, blk, read,
+            [&read, lane](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+                return read.ReadAside(lane, first, end, out);
+            },
+            piece);
     });
 }
 

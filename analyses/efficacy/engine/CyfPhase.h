@@ -32,10 +32,10 @@ struct TCyfPhaseData {
     std::array<int, kCyfPhaseWindows> Channel{};
 
     // Run state and results.
-    double Start = kCyfNaN;     // phase start on the tooth-angle scale, >= 0
-    double NextStart = kCyfNaN;  // start angle of the next unprocessed cycle
-    std::int64_t Cycles = 0;    // P, cycles processed
-    bool Restarted = false;     // the last pass started over from cycle 0
+    double Start = kCyfNaN;                // phase start on the tooth-angle scale, >= 0
+    double NextStart = kCyfNaN;            // start angle of the next unprocessed cycle
+    std::int64_t Cycles = 0;               // P, cycles processed
+    bool Restarted = false;                // the last pass started over from cycle 0
     std::vector<std::int32_t> CycleStart;  // positions from the analysed range's start
     std::vector<double> CycleTime;         // s
     // Per window: 720 means per processed cycle, cycle c degree k at c * 720 + k.
@@ -50,9 +50,9 @@ struct TCyfPhaseData {
 
 // Samples first .. end (relative to the analysed range) of the given channels into one
 // array each; false when they could not be read.
-using TPhaseReader = std::function<bool(std::int64_t first, std::int64_t end,
-                                        std::span<const int> channels,
-                                        std::vector<std::vector<double>>& out)>;
+using TPhaseReader =
+    std::function<bool(std::int64_t first, std::int64_t end, std::span<const int> channels,
+                       std::vector<std::vector<double>>& out)>;
 
 // Scans of the record as the recorder stream holds them: the k-th scan read, scan
 // position i, at Codes[k * stride + i].
@@ -83,7 +83,7 @@ inline constexpr std::int64_t kPhasePieceScans = 32768;
 // What the builder reads of the analysis besides the pass's tables.
 struct TPhaseBuildIn {
     int Cylinders = 4;
-    int SyncPosition = 0;     // firing-order position of the synchronisation cylinder
+    int SyncPosition = 0;       // firing-order position of the synchronisation cylinder
     double RefAngle = kCyfNaN;  // its TDC on the tooth-angle scale
     std::int64_t Block = kPhaseBlockSamples;
     std::int64_t Piece = kPhasePieceScans;

@@ -9,7 +9,9 @@ namespace vx {
 
 namespace {
 
-int Component(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Component(std::uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 // Linear from a (f = 0) to b (f = 1) per component, rounded and clamped.
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, double f) {
@@ -78,7 +80,8 @@ std::vector<TPhaseBand> PhaseBands(int cylinders, std::span<const std::uint8_t> 
         band.To = static_cast<double>(b + 1) * w;
         if (band.To <= min || band.From >= max) continue;
         const auto pos = static_cast<std::size_t>(((b % n) + n) % n);
-        band.Cylinder = pos < order.size() && order[pos] != 0 ? order[pos] : static_cast<int>(pos) + 1;
+        band.Cylinder =
+            pos < order.size() && order[pos] != 0 ? order[pos] : static_cast<int>(pos) + 1;
         out.push_back(band);
     }
     return out;
@@ -87,8 +90,8 @@ std::vector<TPhaseBand> PhaseBands(int cylinders, std::span<const std::uint8_t> 
 TPhaseBandRows PhaseBandRows(const TPhaseBand& band, double min, double max, int top, int bottom) {
     const auto row = [&](double a) {
         const double y = bottom - (a - min) * (bottom - top) / (max - min);
-        return static_cast<int>(std::clamp(std::nearbyint(y), static_cast<double>(top),
-                                           static_cast<double>(bottom)));
+        return static_cast<int>(
+            std::clamp(std::nearbyint(y), static_cast<double>(top), static_cast<double>(bottom)));
     };
     return {row(band.To), row(band.From)};
 }
@@ -98,7 +101,8 @@ std::string PhaseValueText(double v, double slope, double offset, const std::str
     double x = slope != 0 ? slope * v + offset : v;
     std::string text(1, '0');
     if (std::abs(x) > 0.01) {
-        const int digit = std::min(static_cast<int>(std::nearbyint(std::log10(std::abs(x)) - 3)), 0);
+        const int digit =
+            std::min(static_cast<int>(std::nearbyint(std::log10(std::abs(x)) - 3)), 0);
         x = RoundTo(x, digit);
         text = FloatToStr(x);
     }
@@ -108,9 +112,9 @@ std::string PhaseValueText(double v, double slope, double offset, const std::str
 
 std::int64_t PhaseCycleAt(const TCyfPhaseData& ph, double time) {
     if (ph.Cycles <= 0 || ph.CycleTime.empty()) return -1;
-    const auto end = ph.CycleTime.begin() +
-                     static_cast<std::ptrdiff_t>(std::min<std::size_t>(ph.CycleTime.size(),
-                                                                       static_cast<std::size_t>(ph.Cycles)));
+    const auto end =
+        ph.CycleTime.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                   ph.CycleTime.size(), static_cast<std::size_t>(ph.Cycles)));
     const auto it = std::upper_bound(ph.CycleTime.begin(), end, time);
     const std::int64_t c = (it - ph.CycleTime.begin()) - 1;
     return std::clamp<std::int64_t>(c, 0, ph.Cycles - 1);
@@ -144,8 +148,10 @@ void RenderPhasePicture(const TCyfPhaseData& ph, int window, const TPhaseView& v
     std::vector<TRows> rows;
     rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, k1 - k0 + 1)));
     for (std::int64_t k = k0; k <= k1; ++k) {
-        const int lo = std::max(PhaseRow(static_cast<double>(k + 1), view.AMin, view.AMax, height), 0);
-        const int hi = std::min(PhaseRow(static_cast<double>(k), view.AMin, view.AMax, height) - 1, height - 1);
+        const int lo =
+            std::max(PhaseRow(static_cast<double>(k + 1), view.AMin, view.AMax, height), 0);
+        const int hi = std::min(PhaseRow(static_cast<double>(k), view.AMin, view.AMax, height) - 1,
+                                height - 1);
         if (lo > hi) continue;
         const auto d = static_cast<int>(((k % kPhaseDegrees) + kPhaseDegrees) % kPhaseDegrees);
         rows.push_back({lo, hi, d});
@@ -162,8 +168,9 @@ void RenderPhasePicture(const TCyfPhaseData& ph, int window, const TPhaseView& v
     cols.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, c1 - c0)));
     for (std::int64_t c = c0; c < c1; ++c) {
         const int x0 = PhaseColumn(times[static_cast<std::size_t>(c)], view.XMin, view.XMax, width);
-        const int x1 = std::min(PhaseColumn(times[static_cast<std::size_t>(c + 1)], view.XMin, view.XMax, width),
-                                width);
+        const int x1 = std::min(
+            PhaseColumn(times[static_cast<std::size_t>(c + 1)], view.XMin, view.XMax, width),
+            width);
         if (x1 > x0) cols.push_back({x0, x1, static_cast<std::size_t>(c) * kPhaseDegrees});
     }
     // In blocks of cycles: each cycle's colours from its values in memory order, then the
@@ -179,7 +186,8 @@ void RenderPhasePicture(const TCyfPhaseData& ph, int window, const TPhaseView& v
     constexpr int kSteps = 1024;
     std::vector<std::uint32_t> table(kSteps + 1);
     for (int k = 0; k <= kSteps; ++k)
-        table[static_cast<std::size_t>(k)] = 0xFF000000u | PhaseColour(lo + (hi - lo) * k / kSteps, lo, hi);
+        table[static_cast<std::size_t>(k)] =
+            0xFF000000u | PhaseColour(lo + (hi - lo) * k / kSteps, lo, hi);
     const double scale = hi > lo ? kSteps / (hi - lo) : 0;
     const auto colourOf = [&](double v) {
         if (!(hi > lo)) return 0xFF000000u | kPhaseColourMid;

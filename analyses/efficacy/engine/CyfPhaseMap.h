@@ -39,7 +39,7 @@ double PhaseAngle0720(double value);
 // One cylinder's band on the phase axis: crank angles From .. To, the cylinder at
 // firing-order position b mod n.
 struct TPhaseBand {
-    int Index = 0;     // b
+    int Index = 0;  // b
     double From = 0, To = 0;
     int Cylinder = 1;  // its number
 };

@@ -22,18 +22,18 @@ inline constexpr std::int32_t kCyfNoColour = 0x1FFFFFFF;
 
 // The control panel's parameter block, fields in the panel's order.
 struct TCyfPanelPrm {
-    std::uint8_t Fuel = 0;          // 0 petrol, 1 diesel
-    std::int32_t SparkAngle = 0;    // degrees, -50..99
-    std::uint8_t Cylinders = 4;     // n, 1..12
-    std::uint8_t TriggerPos = 0;    // 0-based firing-order position of the trigger cylinder
+    std::uint8_t Fuel = 0;        // 0 petrol, 1 diesel
+    std::int32_t SparkAngle = 0;  // degrees, -50..99
+    std::uint8_t Cylinders = 4;   // n, 1..12
+    std::uint8_t TriggerPos = 0;  // 0-based firing-order position of the trigger cylinder
     std::uint8_t TriggerCylinder = 1;
     std::array<std::uint8_t, kCyfMaxCylinders> Order{1, 3, 4, 2};
     std::int32_t CrankRpm = 300;
     std::int32_t IdleRpm = 800;
     std::int32_t WorkRpm = 1400;
-    std::string Pattern;            // at most 26 characters
-    std::uint8_t CpsChannel = 0;    // item index of the CPS box (channel 1..8 = 0..7)
-    std::uint8_t SyncInput = 0;     // item index of the synchronisation box
+    std::string Pattern;          // at most 26 characters
+    std::uint8_t CpsChannel = 0;  // item index of the CPS box (channel 1..8 = 0..7)
+    std::uint8_t SyncInput = 0;   // item index of the synchronisation box
     std::int32_t PhaseCount = 0;
     std::array<std::int32_t, kCyfPhaseWindows> PhaseChannels{};
     std::array<std::uint8_t, 8> PhaseFlags{};
@@ -84,8 +84,8 @@ struct TCyfDbgPoint {
 struct TCyfResults {
     TCyfSeries Rpm;
     TCyfSeries Sa;
-    std::vector<std::uint8_t> SaFlags;  // 1: unreliable pulse
-    std::array<TCyfSeries, kCyfMaxCylinders> Cyl;  // by firing-order position
+    std::vector<std::uint8_t> SaFlags;                       // 1: unreliable pulse
+    std::array<TCyfSeries, kCyfMaxCylinders> Cyl;            // by firing-order position
     std::array<std::vector<double>, kCyfMaxCylinders> Bars;  // per position, per cycle
 
     // Spark advance by load: x rpm, y advance, per point its class, time and colour.

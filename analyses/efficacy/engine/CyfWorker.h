@@ -39,7 +39,7 @@ private:
     std::mutex m_;
     std::condition_variable wake_, done_;
     std::function<void()> job_;
-    bool has_ = false;   // a job waits for the thread or runs
+    bool has_ = false;  // a job waits for the thread or runs
     bool stop_ = false;
     std::exception_ptr error_;
     bool pending_ = false;  // the caller's alone

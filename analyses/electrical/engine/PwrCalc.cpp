@@ -234,9 +234,9 @@ TPwrRun RunPwr(const TOscSnapshot& snapshot, const TPwrRunSettings& settings,
         }
         TPwrState& state = out.State;
         state.Valid = true;
-        BuildPwrResult(c, snapshot.DataFileName.empty() ? inputs.Clock
-                                                         : FileName(snapshot.DataFileName),
-                       state);
+        BuildPwrResult(
+            c, snapshot.DataFileName.empty() ? inputs.Clock : FileName(snapshot.DataFileName),
+            state);
         if (c.CrankStart >= 0) BuildStartMap(c, state);
         out.Crank = BuildPwrCrankChart(c);
         out.Charge = BuildPwrChargeChart(c);

@@ -115,7 +115,8 @@ void FindChargeEnd(TPwrContext& c, V U, std::int64_t W2) {
     const std::int64_t first = c.ChargeStart + W2, last = c.N - W2 - 1;
     const double W = static_cast<double>(W2);
     TChargeEnd e{W, 0.25 * W, 0.25 * W};
-    std::array<double, 2> sums{USumRange(c, U, first - W2, first), USumRange(c, U, first, first + W2)};
+    std::array<double, 2> sums{USumRange(c, U, first - W2, first),
+                               USumRange(c, U, first, first + W2)};
     const auto step = [&](std::int64_t k) {
         return std::array<double, 2>{U[k] - U[k - W2], U[k + W2] - U[k]};
     };
@@ -252,7 +253,6 @@ TPwrPhases FindPwrPhases(const TPwrTrack& t, std::uint8_t fuel) {
     return p;
 }
 
-
 namespace {
 
 template <typename V>
@@ -345,12 +345,14 @@ void Charging(TPwrContext& c, V I, V U) {
         le = place(work.End - 1) - s1;
         const double stepLevel = -0.05 * static_cast<double>(W50);
         const std::int64_t gap = block;
-        const std::int64_t first = std::max(ls + W50, W50), last = std::min(le - W50 - 1, c.N - W50 - 1);
+        const std::int64_t first = std::max(ls + W50, W50),
+                           last = std::min(le - W50 - 1, c.N - W50 - 1);
         if (first <= last) {
-                double riseMax = -kInf, minStep = stepLevel, riseBefore = 0, afterMax = 0;
+            double riseMax = -kInf, minStep = stepLevel, riseBefore = 0, afterMax = 0;
             std::int64_t risePos = first, minPos = 0, countdown = 0;
             RunWindows<2>(
-                first, last, {USumRange(c, U, first - W50, first), USumRange(c, U, first, first + W50)},
+                first, last,
+                {USumRange(c, U, first - W50, first), USumRange(c, U, first, first + W50)},
                 [&](std::int64_t k) {
                     return std::array<double, 2>{U[k] - U[k - W50], U[k + W50] - U[k]};
                 },
@@ -463,7 +465,8 @@ void Charging(TPwrContext& c, V I, V U) {
         voltage = c.UIdle;
     }
     auto terminal = [&](int ch) { return ch == c.ChI || ch == c.ChU ? -1 : ch; };
-    const TPwrPair t = UnpackPwrPair(c, bFirst, bEnd, terminal(c.ChAltMinus), terminal(c.ChAltPlus));
+    const TPwrPair t =
+        UnpackPwrPair(c, bFirst, bEnd, terminal(c.ChAltMinus), terminal(c.ChAltPlus));
     if (t.HasMinus) {
         c.DropMinusAlt =
             std::max(0.0, -RangeMean(t.Minus.Values, bFirst - t.Minus.First, bEnd - t.Minus.First));
@@ -480,8 +483,7 @@ void Charging(TPwrContext& c, V I, V U) {
 
 double QuietestBlockMean(const TPwrContext& c, std::int64_t& first, std::int64_t& end,
                          std::int64_t length) {
-    return WithPwrSamples(
-        c, [&](auto, auto U) { return QuietestOf(c, U, first, end, length); });
+    return WithPwrSamples(c, [&](auto, auto U) { return QuietestOf(c, U, first, end, length); });
 }
 
 void CalcCharging(TPwrContext& c) {

@@ -9,7 +9,9 @@ namespace vx {
 
 namespace {
 
-std::int64_t Round64(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
+std::int64_t Round64(double v) {
+    return static_cast<std::int64_t>(std::nearbyint(v));
+}
 
 // Centre and half-span of a set of values.
 void CentreSpan(const std::vector<double>& v, double& c, double& h) {
@@ -118,7 +120,7 @@ TPwrCrankChart CrankChartOf(const TPwrContext& c, V I, V U) {
 
 template <typename V>
 double RippleOf(V u, std::int64_t n, std::int64_t first, std::int64_t end, double rate,
-               double frequency, double offset, TPwrPoints& out) {
+                double frequency, double offset, TPwrPoints& out) {
     out = {};
     first = std::clamp<std::int64_t>(first, 0, n);
     end = std::clamp<std::int64_t>(end, 0, n);
@@ -131,7 +133,8 @@ double RippleOf(V u, std::int64_t n, std::int64_t first, std::int64_t end, doubl
     const std::int64_t hi = std::min<std::int64_t>(end + half, n);
     std::vector<double> prefix(static_cast<std::size_t>(hi - lo + 1), 0.0);
     for (std::int64_t i = lo; i < hi; ++i)
-        prefix[static_cast<std::size_t>(i - lo + 1)] = prefix[static_cast<std::size_t>(i - lo)] + u[i];
+        prefix[static_cast<std::size_t>(i - lo + 1)] =
+            prefix[static_cast<std::size_t>(i - lo)] + u[i];
     const double dt = 1 / rate;
     out.X.reserve(static_cast<std::size_t>(end - first));
     out.Y.reserve(static_cast<std::size_t>(end - first));
@@ -139,8 +142,9 @@ double RippleOf(V u, std::int64_t n, std::int64_t first, std::int64_t end, doubl
         // The window (k - g/2, k + g/2], cut to the recording.
         const std::int64_t a = std::max(k - half + 1, lo);
         const std::int64_t b = std::min(k + half + 1, hi);
-        const double mean = (prefix[static_cast<std::size_t>(b - lo)] - prefix[static_cast<std::size_t>(a - lo)]) /
-                            static_cast<double>(b - a);
+        const double mean =
+            (prefix[static_cast<std::size_t>(b - lo)] - prefix[static_cast<std::size_t>(a - lo)]) /
+            static_cast<double>(b - a);
         out.X.push_back(static_cast<double>(k - first) * dt);
         out.Y.push_back(offset + u[k] - mean);
     }
@@ -173,11 +177,14 @@ TPwrChargeChart BuildPwrChargeChart(const TPwrContext& c) {
     const std::int64_t n = SampleCount(c);
     WithPwrSamples(c, [&](auto, auto U) {
         if (c.IdleEnd > 0)
-            chart.RippleIdle = RippleOf(U, n, c.IdleFirst, c.IdleEnd, c.Rate, c.FIdle, c.UIdle, chart.Idle);
+            chart.RippleIdle =
+                RippleOf(U, n, c.IdleFirst, c.IdleEnd, c.Rate, c.FIdle, c.UIdle, chart.Idle);
         if (c.WorkEnd > 0)
-            chart.RippleWork = RippleOf(U, n, c.WorkFirst, c.WorkEnd, c.Rate, c.FWork, c.UWork, chart.Work);
+            chart.RippleWork =
+                RippleOf(U, n, c.WorkFirst, c.WorkEnd, c.Rate, c.FWork, c.UWork, chart.Work);
         if (c.LoadEnd > 0)
-            chart.RippleLoad = RippleOf(U, n, c.LoadFirst, c.LoadEnd, c.Rate, c.FWork, c.ULoad, chart.Load);
+            chart.RippleLoad =
+                RippleOf(U, n, c.LoadFirst, c.LoadEnd, c.Rate, c.FWork, c.ULoad, chart.Load);
         return 0;
     });
     if (!chart.Idle.Empty()) {

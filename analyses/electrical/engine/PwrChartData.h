@@ -44,7 +44,7 @@ double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, dou
 struct TPwrChargeChart {
     TPwrPoints Idle, Work, Load;
     double RippleIdle = 0, RippleWork = 0, RippleLoad = 0;
-    double ViewLength = 0.1;        // the scroll bar's view, s
+    double ViewLength = 0.1;  // the scroll bar's view, s
     double DataMin = 0, DataMax = 0.1;
     TPwrAxisRange Axis{13.3, 14.7};
     bool operator==(const TPwrChargeChart&) const = default;

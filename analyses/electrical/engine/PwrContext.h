@@ -24,12 +24,12 @@ inline constexpr double kPwrNaN = std::numeric_limits<double>::quiet_NaN();
 // 0..7; a terminal box on "Нет" gives -1. A box whose channel is switched off in the
 // oscilloscope (the red frame) is found by the driver from the snapshot.
 struct TPwrInputs {
-    std::uint8_t Fuel = 0;      // 0 "Бензин", 1 "Дизель"
-    std::uint8_t Standard = 0;  // 0 "EN", 1 "DIN", 2 "SAE", 3 "CCA", 4 "IEC"
-    std::int32_t Vh = 1600;     // cm3, 600..6000
-    std::int32_t Te = 20;       // degrees C, -30..30
-    std::int32_t Cylinders = 4;        // 1..12
-    std::int32_t RatedCurrent = 500;   // A, 50..1500
+    std::uint8_t Fuel = 0;            // 0 "Бензин", 1 "Дизель"
+    std::uint8_t Standard = 0;        // 0 "EN", 1 "DIN", 2 "SAE", 3 "CCA", 4 "IEC"
+    std::int32_t Vh = 1600;           // cm3, 600..6000
+    std::int32_t Te = 20;             // degrees C, -30..30
+    std::int32_t Cylinders = 4;       // 1..12
+    std::int32_t RatedCurrent = 500;  // A, 50..1500
     std::int32_t ChI = 0, ChU = 1;
     std::int32_t ChStarterMinus = -1, ChStarterPlus = -1;
     std::int32_t ChAltMinus = -1, ChAltPlus = -1;

@@ -57,7 +57,8 @@ void GlowPlugs(TPwrContext& c, V I) {
     AddPwrMark(c, "Gs", c.GlowStart);
     if (w250 < 1 || 2 * w250 + c.GlowStart >= c.CrankStart) return;
     const std::int64_t first = c.GlowStart + w250;
-    double before = SignedSum(c, I, first - w250, first), after = SignedSum(c, I, first, first + w250);
+    double before = SignedSum(c, I, first - w250, first),
+           after = SignedSum(c, I, first, first + w250);
     double best = -std::numeric_limits<double>::infinity();
     std::int64_t off = first;
     for (std::int64_t j = first; j <= c.CrankStart - w250 - 1; ++j) {

@@ -114,7 +114,8 @@ void BuildPwrResult(const TPwrContext& c, const std::string& name, TPwrState& s)
     // 7.0 over U0 - 7.5 as the tolerance has always been given, not U0 - 7.0.
     r.StarterRmOuterLow = 7.0 * c.BatteryR / (c.U0 - 7.5) * 1000;
     r.StarterRmOuterHigh = 7.0 / (iest / 2.0) * 1000;
-    if (r.StarterRmOuterLow > r.StarterRmOuterHigh) r.StarterRmOuterHigh = 1.5 * r.StarterRmOuterLow;
+    if (r.StarterRmOuterLow > r.StarterRmOuterHigh)
+        r.StarterRmOuterHigh = 1.5 * r.StarterRmOuterLow;
 
     r.IMax = c.Iinr;
     r.IMaxCapLow = r.IMaxNormLow = RoundTens(0.66 * iest);

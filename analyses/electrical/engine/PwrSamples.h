@@ -28,8 +28,7 @@ double RangeMeanOf(V v, std::int64_t first, std::int64_t end, double* sum = null
 }
 
 template <typename V>
-double RobustMeanOf(V v, std::int64_t first, std::int64_t end, double& keptFraction,
-                    double band) {
+double RobustMeanOf(V v, std::int64_t first, std::int64_t end, double& keptFraction, double band) {
     const std::int64_t total = end - first;
     double sum = 0;
     const double m = RangeMeanOf(v, first, end, &sum);

@@ -252,8 +252,7 @@ void FindInrushPeak(TPwrContext& c, TStarterWork<V>& w) {
     std::int64_t pos2 = first;
     const double sg = c.Sign;
     for (std::int64_t k = first; k <= last; ++k) {
-        if (k > first)
-            s += sg * (w.I[k] - w.I[k - w.W1]);
+        if (k > first) s += sg * (w.I[k] - w.I[k - w.W1]);
         if (s > best) {
             best = s;
             pos2 = k;
@@ -275,7 +274,7 @@ template <typename V>
 void FindClampZero(TPwrContext& c, const TStarterWork<V>& w) {
     double kept = 0;
     c.ClampZero = c.Sign * RobustMeanOf(w.I, 0, std::min(c.N - 1, w.OneSec), kept,
-                                      std::max(5.0, 0.02 * w.Peak1));
+                                        std::max(5.0, 0.02 * w.Peak1));
     if (kept < 0.25)
         AddPwrMessage(c,
                       "Слишком большие пульсации тока в начале записи. Не возможно выполнить "
@@ -384,7 +383,8 @@ bool FindCranking(TPwrContext& c, TStarterWork<V>& w) {
         const std::int64_t first = std::max(b, std::max(w.W100, w.W10));
         const std::int64_t last = b + w.OneSec;
         if (first <= last) {
-            double b10 = SignedSum(c, w.I, first - w.W10, first), a10 = SignedSum(c, w.I, first, first + w.W10);
+            double b10 = SignedSum(c, w.I, first - w.W10, first),
+                   a10 = SignedSum(c, w.I, first, first + w.W10);
             double b100 = SignedSum(c, w.I, first - w.W100, first),
                    a100 = SignedSum(c, w.I, first, first + w.W100);
             double best = kInf;
@@ -704,8 +704,8 @@ void FindCrankSpeed(TPwrContext& c, const TStarterWork<V>& w) {
                                pulses[static_cast<std::size_t>(i)].second;
         const double f1 = i < 2 ? 1.25 - 0.15 * static_cast<double>(i) : 1.0;
         const double f2 = n > 4 && i >= n - 3 ? 0.9 - 0.1 * static_cast<double>(i - n + 3) : 1.0;
-        const auto top = static_cast<std::int64_t>(
-            std::nearbyint(f2 * f1 * static_cast<double>(maxPeriod)));
+        const auto top =
+            static_cast<std::int64_t>(std::nearbyint(f2 * f1 * static_cast<double>(maxPeriod)));
         if (p >= minPeriod && p <= top) {
             sum += static_cast<double>(p);
             ++counted;

@@ -34,7 +34,7 @@ __attribute__((target("avx2"))) inline __m256d PwrSums4(__m256d& sum, __m256d d)
     // (d0, d0 + d1, d2, d2 + d3)
     const __m256d t = _mm256_add_pd(d, _mm256_unpacklo_pd(negZero, d));
     const __m256d s = _mm256_add_pd(_mm256_add_pd(sum, _mm256_permute4x64_pd(t, 0x54)),
-                                     _mm256_blend_pd(t, negZero, 0x3));
+                                    _mm256_blend_pd(t, negZero, 0x3));
     sum = _mm256_add_pd(_mm256_add_pd(sum, _mm256_permute4x64_pd(t, 0x55)),
                         _mm256_permute4x64_pd(t, 0xFF));
     return s;

@@ -23,12 +23,13 @@ using TPwrLane = std::integral_constant<int, L>;
 // Inlined into the detector, whose state then stays in registers.
 template <std::size_t M, typename Step, typename Body>
 __attribute__((always_inline)) inline void RunWindowsFrom(std::int64_t k, std::int64_t last,
-                                                          std::array<double, M> sums,
-                                                          Step&& step, Body&& body);
+                                                          std::array<double, M> sums, Step&& step,
+                                                          Body&& body);
 
 template <std::size_t M, typename Step, typename Body>
-__attribute__((always_inline)) inline void RunWindowsLanes(std::int64_t first, std::int64_t last, std::array<double, M> sums,
-                     Step&& step, Body&& body) {
+__attribute__((always_inline)) inline void RunWindowsLanes(std::int64_t first, std::int64_t last,
+                                                           std::array<double, M> sums, Step&& step,
+                                                           Body&& body) {
     if (first > last) return;
     body(first, sums, TPwrLane<0>{});
     RunWindowsFrom<M>(first + 1, last, sums, step, body);
@@ -38,8 +39,8 @@ __attribute__((always_inline)) inline void RunWindowsLanes(std::int64_t first, s
 // after that first one (the first of a pair), with sums as they stand before k.
 template <std::size_t M, typename Step, typename Body>
 __attribute__((always_inline)) inline void RunWindowsFrom(std::int64_t k, std::int64_t last,
-                                                          std::array<double, M> sums,
-                                                          Step&& step, Body&& body) {
+                                                          std::array<double, M> sums, Step&& step,
+                                                          Body&& body) {
     for (; k < last; k += 2) {
         const std::array<double, M> d1 = step(k), d2 = step(k + 1);
         std::array<double, M> mid;
@@ -59,11 +60,13 @@ __attribute__((always_inline)) inline void RunWindowsFrom(std::int64_t k, std::i
 
 // RunWindowsLanes for a body that keeps one set of state: body(k, sums).
 template <std::size_t M, typename Step, typename Body>
-__attribute__((always_inline)) inline void RunWindows(std::int64_t first, std::int64_t last, std::array<double, M> sums, Step&& step,
-                Body&& body) {
-    RunWindowsLanes<M>(first, last, sums, step,
-                       [&](std::int64_t k, const std::array<double, M>& s, auto)
-                           __attribute__((always_inline)) { body(k, s); });
+__attribute__((always_inline)) inline void RunWindows(std::int64_t first, std::int64_t last,
+                                                      std::array<double, M> sums, Step&& step,
+                                                      Body&& body) {
+    RunWindowsLanes<M>(
+        first, last, sums, step,
+        [&](std::int64_t k, const std::array<double, M>& s, auto)
+            __attribute__((always_inline)) { body(k, s); });
 }
 
 // The least value seen and where it was first seen (the earliest of equal values), kept

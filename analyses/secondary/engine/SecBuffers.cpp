@@ -196,7 +196,8 @@ bool TSecEngine::BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, 
     const std::int64_t samples = w.Source.Header.Samples;
     job.First = first;
     job.End = end;
-    job.Count = std::clamp<std::int64_t>(end, 0, samples) - std::clamp<std::int64_t>(first, 0, samples);
+    job.Count =
+        std::clamp<std::int64_t>(end, 0, samples) - std::clamp<std::int64_t>(first, 0, samples);
     if (job.Count <= 0) return true;  // nothing new arrived
     const TUnpackPrm& u = w.Unpack;
     for (int ch = 0; ch < 8; ++ch)

@@ -741,14 +741,13 @@ void BlockBits(const double* F, const double* D, const double* S, std::int64_t m
 
 // Per m samples (m <= 64) the bits of the spike candidates, and of the samples whose step
 // is not at least as deep as `deepest` (NaN included): the same comparisons as EventSample's.
-inline std::uint64_t CandBitsOne(const double* F, const double* D, const double* S,
-                                 std::int64_t k, std::int64_t m, bool strong, double tf,
-                                 double tf4, double td) {
+inline std::uint64_t CandBitsOne(const double* F, const double* D, const double* S, std::int64_t k,
+                                 std::int64_t m, bool strong, double tf, double tf4, double td) {
     std::uint64_t c = 0;
     for (; k < m; ++k) {
         const double f = F[k], d = D[k], s = S[k];
-        c |= static_cast<std::uint64_t>((f < tf) | (strong ? (f < td) & (d < td)
-                                                          : (f < tf4) & (s < td)))
+        c |= static_cast<std::uint64_t>((f < tf) |
+                                        (strong ? (f < td) & (d < td) : (f < tf4) & (s < td)))
              << k;
     }
     return c;
@@ -847,8 +846,7 @@ struct TBurnRunOps {
     void Step(TBurnRun& br, const TRingRow& q, std::int64_t t) const {
         BurnRunStep(br, List, Limits, *q.F, t, *q.Xr, *q.S, *q.Mb);
     }
-    std::int64_t Span(TBurnRun& br, const TRingRow& q, std::int64_t t, std::int64_t n,
-                      bool) const {
+    std::int64_t Span(TBurnRun& br, const TRingRow& q, std::int64_t t, std::int64_t n, bool) const {
         BurnRunSpan(br, q.F, q.Xr, q.S, q.Mb, t, n);
         return n;
     }
@@ -975,16 +973,16 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
             // Kept: the candidates, the samples past the event gap from the listed step and
             // those not at least as deep as it.
             const std::int64_t late = deepestAt + eventGap + 1 - (t0 + j0);
-            const std::uint64_t lateBits =
-                late <= 0 ? ~std::uint64_t{0} : late >= 64 ? 0 : ~std::uint64_t{0} << late;
+            const std::uint64_t lateBits = late <= 0    ? ~std::uint64_t{0}
+                                           : late >= 64 ? 0
+                                                        : ~std::uint64_t{0} << late;
             event = rest & (cand | lateBits | NotDeeperBits(r.D + j0, m, deepest));
         };
         sift();
         for (std::int64_t q = 0;;) {
             const std::int64_t fillAt = w.StepFillTime - (t0 + j0);
-            std::int64_t jj =
-                std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
-                                       fillAt >= q && fillAt < m ? fillAt : 64);
+            std::int64_t jj = std::min<std::int64_t>(event != 0 ? std::countr_zero(event) : 64,
+                                                     fillAt >= q && fillAt < m ? fillAt : 64);
             if (jj >= m) break;
             // Past it: jj alone, or a deepening stretch of the listed step.
             std::int64_t past = jj + 1;
@@ -1027,8 +1025,8 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
             q = jj + 1;
             // A step listed as deep or deeper, no earlier, leaves the samples passed over
             // passed over (a step made deeper is the common change); else sift again.
-            if (rest != 0 && (listed == 0 || steps.Pos.empty() ||
-                              !(steps.D.back() <= deepest) || steps.Pos.back() < deepestAt))
+            if (rest != 0 && (listed == 0 || steps.Pos.empty() || !(steps.D.back() <= deepest) ||
+                              steps.Pos.back() < deepestAt))
                 sift();
         }
     };
@@ -1053,10 +1051,10 @@ void TSecEngine::DetectBlock(std::int64_t i0, std::int64_t n, std::int64_t at,
             continue;
         }
         // A run gets long among these samples.
-        RunOverWord(w.BurnRun, TBurnRunOps{w.BurnEndList, limits}, ringAt, w.RingSize, at, t0,
-                    j0, m, pos, bl, burnMin);
-        RunOverWord(w.ChargeRun, TChargeRunOps{w.ChargeList, limits}, ringAt, w.RingSize, at,
-                    t0, j0, m, pos, cl, chargeMin);
+        RunOverWord(w.BurnRun, TBurnRunOps{w.BurnEndList, limits}, ringAt, w.RingSize, at, t0, j0,
+                    m, pos, bl, burnMin);
+        RunOverWord(w.ChargeRun, TChargeRunOps{w.ChargeList, limits}, ringAt, w.RingSize, at, t0,
+                    j0, m, pos, cl, chargeMin);
     }
     w.BurnRun.Len = bl;
     w.ChargeRun.Len = cl;

@@ -27,8 +27,8 @@ const std::vector<TSecMessage>& SecMessageTable() {
         {TResultTag::Error, kNoResources},
         {TResultTag::Warning, kInverted},
         {TResultTag::Warning, kIdleRange},
-        {TResultTag::Error, kNoAccess},     // after kAnalysisAborted
-        {TResultTag::Error, kStepFailed},   // after kAnalysisAborted
+        {TResultTag::Error, kNoAccess},    // after kAnalysisAborted
+        {TResultTag::Error, kStepFailed},  // after kAnalysisAborted
     };
     return table;
 }

@@ -38,8 +38,8 @@ struct TSecCalcInput {
     // Per channel the chosen sensor: its 32-digit identifier and SI prefix exponent.
     std::array<std::string, 8> SensorIds;
     std::array<std::int32_t, 8> SensorPrefix{};
-    bool OrderValid = true;       // the firing-order text parsed
-    TSecSettings Settings;        // the panel's settings as the views use them
+    bool OrderValid = true;  // the firing-order text parsed
+    TSecSettings Settings;   // the panel's settings as the views use them
     TSecOptions Options;
     // The current car's idle speed and its allowed deviation, rpm (NaN or negative: not
     // given).
@@ -55,7 +55,6 @@ class TSecEngine;
 class TSecLoader;
 struct TSecLoad;
 struct TSecSideSums;
-
 
 // The texts of the lines.
 namespace sec_text {
@@ -147,8 +146,8 @@ double TrackedScore(double score, std::int64_t pos, std::int64_t pred, std::int6
 // plus a quarter of the best support, up to its area, of the pulses an engine cycle of
 // `before` samples before it and of `after` samples after it (0: no such side), the later
 // pulses weighing less; n cylinders. 0 when a cycle is too short to divide by n.
-double SyncPulseWeight(std::span<const TSyncBytePulse> pulses, std::int64_t k,
-                       std::int64_t before, std::int64_t after, std::int64_t n);
+double SyncPulseWeight(std::span<const TSyncBytePulse> pulses, std::int64_t k, std::int64_t before,
+                       std::int64_t after, std::int64_t n);
 
 // Buffer sizes: 256 MiB of doubles per f64 range, 32 MiB for the sync bytes.
 inline constexpr std::int64_t kSecBufferElements = 33554432;
@@ -267,8 +266,7 @@ public:
     // The loop of both and of the record driver: the chunks of at most chunk samples from
     // the unpacking range's end up to sample end, each loaded, analysed, passed to step
     // (false: stop after it) and released behind the detector, until an error.
-    void RunChunks(std::int64_t end, std::int64_t chunk,
-                   const std::function<bool()>& step = {});
+    void RunChunks(std::int64_t end, std::int64_t chunk, const std::function<bool()>& step = {});
     void LiveStep(const TSignalSource& grown);
 
     // Detection.
@@ -359,8 +357,7 @@ private:
     // A chunk's loading (SecLoader.h): prepared (ahead of the analysis only when nothing
     // can fail and the window holds it as it is), run, taken over. The chunk loaded ahead
     // is waited for and dropped by anything that resets or frees the buffers.
-    bool BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead,
-                   bool filter);
+    bool BeginLoad(TSecLoad& job, std::int64_t first, std::int64_t end, bool ahead, bool filter);
     bool EndLoad(const TSecLoad& job);
     // Hands the chunks from first on (up to end, chunk samples each) to the loader until
     // kSecLoadAhead are loading ahead or the window holds no more as it is.

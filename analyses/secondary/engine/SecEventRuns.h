@@ -160,9 +160,8 @@ inline void BurnRunSpan(TBurnRun& br, const double* f, const double* xr, const d
 // would leave after each of them in turn up to the first that closes the run (only with
 // halves, where the run is past its shortest length: a sample at or below half its top).
 // Returns how many it took, m where none closes it.
-inline std::int64_t ChargeRunSpan(TChargeRun& cr, const double* f, const double* xr,
-                                  std::int64_t t, const double* mb, const double* ma,
-                                  std::int64_t m, bool halves) {
+inline std::int64_t ChargeRunSpan(TChargeRun& cr, const double* f, const double* xr, std::int64_t t,
+                                  const double* mb, const double* ma, std::int64_t m, bool halves) {
     std::int64_t n = m;
     if (halves && m > 0) {
         // No sample at or below half the largest top the run may reach here: none closes.

@@ -21,8 +21,8 @@ TSyncSide SideOf(std::uint8_t polarity) {
 
 }  // namespace
 
-double SyncPulseWeight(std::span<const TSyncBytePulse> pulses, std::int64_t k,
-                       std::int64_t before, std::int64_t after, std::int64_t n) {
+double SyncPulseWeight(std::span<const TSyncBytePulse> pulses, std::int64_t k, std::int64_t before,
+                       std::int64_t after, std::int64_t n) {
     // A cycle too short to divide leaves the pulse out.
     if ((before > 0 && before / n == 0) || (after > 0 && after / n == 0)) return 0;
     const auto count = static_cast<std::int64_t>(pulses.size());
@@ -213,8 +213,8 @@ void TSecEngine::BindSyncToChain() {
             }
         }
         if (c < 0) continue;
-        const double total = SyncPulseWeight(considered, k - w.SyncCursor, engineCycle(c, -1),
-                                             engineCycle(c, 1), n);
+        const double total =
+            SyncPulseWeight(considered, k - w.SyncCursor, engineCycle(c, -1), engineCycle(c, 1), n);
         if (total > bestTotal) {
             bestTotal = total;
             bestCycle = c;

@@ -148,7 +148,9 @@ public:
     // Returns when every job handed over is done.
     void WaitAll();
     // The caller's view: handed over, not waited for.
-    int Pending() const { return static_cast<int>(posted_.load(std::memory_order_relaxed) - waited_); }
+    int Pending() const {
+        return static_cast<int>(posted_.load(std::memory_order_relaxed) - waited_);
+    }
     // Of those, the jobs not yet done.
     int Unfinished() const {
         return static_cast<int>(posted_.load(std::memory_order_relaxed) - finished_.load());

@@ -29,8 +29,8 @@ void TrackSequentialProbe(TSecCalcPrm& prm, bool registrationRunning, bool& pane
             s.TriggerCylinder = s.FiringOrder[s.TriggerIndex];
             // Every cylinder has been visited once the one before the start is reached.
             if ((s.TriggerIndex + 1) % n == w.StartIndex) w.AllDone = 1;
-            steps.push_back({TSecStepKind::ProbeAdvanced, 0, 0, false, s.TriggerIndex,
-                             s.TriggerCylinder});
+            steps.push_back(
+                {TSecStepKind::ProbeAdvanced, 0, 0, false, s.TriggerIndex, s.TriggerCylinder});
         }
     }
     if (w.PresenceTime > w.ContShowLimit) w.PresenceReached = 1;
@@ -78,10 +78,12 @@ void UpdateContiguousPanel(TContiguousPanel& panel, const TSecCalcPrm& prm,
     panel.Green = w.Moving != 0;
     if (panel.Green) {
         panel.TimeCaption = "Время присутствия сигнала  ";
-        panel.TimerText = Format("%d сек  из  %d сек", {seconds(w.PresenceTime), options.TimePresence});
+        panel.TimerText =
+            Format("%d сек  из  %d сек", {seconds(w.PresenceTime), options.TimePresence});
     } else {
         panel.TimeCaption = "Время отсутствия сигнала  ";
-        panel.TimerText = Format("%d сек  из  %d сек", {seconds(w.AbsenceTime), options.TimeAbsence});
+        panel.TimerText =
+            Format("%d сек  из  %d сек", {seconds(w.AbsenceTime), options.TimeAbsence});
     }
 }
 

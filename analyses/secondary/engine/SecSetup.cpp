@@ -6,8 +6,8 @@
 
 #include "analyses/common/Messages.h"
 #include "analyses/secondary/engine/SecEngine.h"
-#include "analyses/secondary/engine/SecProbe.h"
 #include "analyses/secondary/engine/SecLoader.h"
+#include "analyses/secondary/engine/SecProbe.h"
 #include "core/general/UsableCores.h"
 
 namespace vx {
@@ -302,7 +302,8 @@ void TSecEngine::CalcChunk() {
     if (!w.Learned) w.ReleaseLimit = w.WritePos - 2 * static_cast<std::int64_t>(w.W1);
 }
 
-void TSecEngine::RunChunks(std::int64_t end, std::int64_t chunk, const std::function<bool()>& step) {
+void TSecEngine::RunChunks(std::int64_t end, std::int64_t chunk,
+                           const std::function<bool()>& step) {
     chunk = std::max<std::int64_t>(1, chunk);
     TSecWork& w = Prm.Work;
     while (!w.CalcError && w.Unpack.End < end) {

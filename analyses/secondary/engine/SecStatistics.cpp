@@ -17,8 +17,8 @@ struct TSlotValues {
 };
 
 // The slot's cycle into the history lines (only the storage line with Full).
-TSlotValues FillCylinderValues(const TSecCalcPrm& prm, TSecStatistics& st, std::int64_t c,
-                               int slot, double x, const TSecStatRequest& rq) {
+TSlotValues FillCylinderValues(const TSecCalcPrm& prm, TSecStatistics& st, std::int64_t c, int slot,
+                               double x, const TSecStatRequest& rq) {
     const std::vector<TSparkCycle>& cycles = prm.Results.Cycles;
     TSlotValues v;
     if (c < 0 || c >= static_cast<std::int64_t>(cycles.size())) {
@@ -126,8 +126,8 @@ bool FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest&
         }
         if (!classic) {
             const int slot = std::min<int>(f.Cylinder, kSecSlots - 1);
-            const TSlotValues v =
-                FillCylinderValues(prm, st, f.CycleIndex[static_cast<std::size_t>(slot)], slot, x, rq);
+            const TSlotValues v = FillCylinderValues(
+                prm, st, f.CycleIndex[static_cast<std::size_t>(slot)], slot, x, rq);
             if (!rq.Full && v.Used && v.Missing) CountMisfire(st, j, slot, rq.Options);
             continue;
         }
@@ -172,7 +172,8 @@ bool FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest&
         // Shares that sum to nothing say nothing about the unevenness.
         if (sum == 0) continue;
         for (int i = 0; i < n; ++i)
-            st.Unevenness[static_cast<std::size_t>(i)] += dev[static_cast<std::size_t>(i)] * 100 / sum;
+            st.Unevenness[static_cast<std::size_t>(i)] +=
+                dev[static_cast<std::size_t>(i)] * 100 / sum;
         if (j == frames - 1) lastShares = true;
     }
     for (int p = 0; p < 4; ++p)
@@ -183,8 +184,8 @@ bool FillStatistics(TSecCalcPrm& prm, TSecStatistics& st, const TSecStatRequest&
         res.FramesShown = res.FrameCount;
         if (res.FrameCount > 1) {
             st.RangeLast = res.FrameCount;
-            st.RangeFirst = rq.Live ? std::max<std::int64_t>(1, res.FrameCount - kLiveStatFrames + 1)
-                                    : 1;
+            st.RangeFirst =
+                rq.Live ? std::max<std::int64_t>(1, res.FrameCount - kLiveStatFrames + 1) : 1;
         }
     }
     return lastShares;

@@ -69,7 +69,6 @@ struct TSecStatistics {
     std::int64_t RangeFirst = 0, RangeLast = 0;
 };
 
-
 struct TSecStatRequest {
     bool Full = false;  // the storage unit changed: all frames again, storage lines only
     TStorageUnit Unit = TStorageUnit::Ms;

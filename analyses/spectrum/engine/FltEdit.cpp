@@ -43,8 +43,8 @@ void TFltEditModel::EndDrag() {
     captured_ = false;
 }
 
-TFltEditOutcome TFltEditModel::Mouse(TSpaCurve& c, const TFltAxes& a, int kind, bool left,
-                                     int x, int y, std::int64_t now) {
+TFltEditOutcome TFltEditModel::Mouse(TSpaCurve& c, const TFltAxes& a, int kind, bool left, int x,
+                                     int y, std::int64_t now) {
     TFltEditOutcome o;
     switch (kind) {
         case kFltDown: {

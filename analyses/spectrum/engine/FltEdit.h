@@ -46,8 +46,8 @@ struct TFltEditOutcome {
 class TFltEditModel {
 public:
     // One mouse event at (x, y); left: the event's button is the left one; now in ms.
-    TFltEditOutcome Mouse(TSpaCurve& curve, const TFltAxes& axes, int kind, bool left, int x,
-                          int y, std::int64_t now);
+    TFltEditOutcome Mouse(TSpaCurve& curve, const TFltAxes& axes, int kind, bool left, int x, int y,
+                          std::int64_t now);
     // The hint at (x, y); empty when the position has none.
     std::string Hint(const TSpaCurve& curve, const TFltAxes& axes, int x, int y) const;
 

@@ -20,8 +20,7 @@ double SgmBlankStep(int cylinders);
 // or point); blank only in degree format, giving SgmBlankStep. In time format the value is
 // in the bar's unit of SI exponent exponent (-3: milliseconds) and comes back in seconds.
 // Nothing: the field shows a range error.
-std::optional<double> SgmCopyStep(std::string_view text, bool degrees, int cylinders,
-                                  int exponent);
+std::optional<double> SgmCopyStep(std::string_view text, bool degrees, int cylinders, int exponent);
 
 // One copy of a point: its X and the cylinder put before its remark (0: none).
 struct TSgmCopy {

@@ -110,7 +110,9 @@ __attribute__((always_inline)) inline void DecibelsLoop(double* y, std::size_t n
     }
 }
 
-void DecibelsPlain(double* y, std::size_t n, double peak) { DecibelsLoop(y, n, peak); }
+void DecibelsPlain(double* y, std::size_t n, double peak) {
+    DecibelsLoop(y, n, peak);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VX_SPA_AVX2 1

@@ -44,8 +44,7 @@ struct TSpaSpectrum {
     std::vector<double> X, Y;
     double Peak = 0;
 };
-bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
-                 TSpaSpectrum& out);
+bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB, TSpaSpectrum& out);
 // The same into the caller's arrays (their memory is reused from run to run).
 bool SpaSpectrum(std::span<double> re, std::span<double> im, double fs, bool dB,
                  std::vector<double>& x, std::vector<double>& y, double& peak);

@@ -112,8 +112,14 @@ TSpaRunResult TSpaEngine::Calculate(const TOscSnapshot& osc, const TSpaRuler& ru
     const bool isRuler = kind == TSpaSourceKind::Ruler;
     TUnpackPrm prm;
     SensorCoefs(osc, prm.Slope, prm.SensorOffset);
-    TSpaRequest req{kind, ch, prm.Slope[c], prm.SensorOffset[c], w.Start, w.End,
-                    isRuler ? ruler.TableLength() : 0, isRuler ? ruler.TableSum() : 0};
+    TSpaRequest req{kind,
+                    ch,
+                    prm.Slope[c],
+                    prm.SensorOffset[c],
+                    w.Start,
+                    w.End,
+                    isRuler ? ruler.TableLength() : 0,
+                    isRuler ? ruler.TableSum() : 0};
     const TSpaRequest& last = memo_.Last;
     if (last.Kind != TSpaSourceKind::None && last.Channel == req.Channel &&
         last.Slope == req.Slope && last.Offset == req.Offset && last.Start == req.Start &&
@@ -207,7 +213,7 @@ TSpaInput::~TSpaInput() {
 }
 
 TSpaCalcRun RunSpa(const TSpaInput& input, const TSpaSettings& settings, TProgressSink& progress,
-               TSpaEngine engine) {
+                   TSpaEngine engine) {
     TSpaCalcRun out;
     TSpaResult& r = out.Result;
     r.Curve = input.Curve;

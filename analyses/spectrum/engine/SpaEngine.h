@@ -132,7 +132,7 @@ public:
 
     // Results of the last successful run (cleared by an error).
     TSpaWindow Window;
-    double Rate = 0;  // fs (Hz)
+    double Rate = 0;                 // fs (Hz)
     std::vector<double> FftX, FftY;  // srFft: Hz, the channel's unit or dB
     double FftPeak = 0;              // the 0 dB reference
     std::vector<double> SrcX, SrcY;  // srSrc: s or degrees; samples, filtered or raw
@@ -187,6 +187,6 @@ using TSpaCalcRun = TEngineRun<TSpaResult, TNoViewStep>;
 // states of the run the window shows (SetMemo), with arrays whose memory the run reuses; it
 // comes back in Result.Engine.
 TSpaCalcRun RunSpa(const TSpaInput& input, const TSpaSettings& settings, TProgressSink& progress,
-               TSpaEngine engine = {});
+                   TSpaEngine engine = {});
 
 }  // namespace vx

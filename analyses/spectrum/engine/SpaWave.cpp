@@ -14,9 +14,11 @@ TWaveRange WavePlayRange(std::span<const double> x, std::optional<double> select
     if (selectionStart && selectionEnd) {
         const std::int64_t a = NearestIndex(x, *selectionStart);
         const std::int64_t b = NearestIndex(x, *selectionEnd);
-        if (a >= 0 && b >= 0 && std::abs(b - a) >= kWaveMinSamples) range = {std::min(a, b), std::max(a, b)};
+        if (a >= 0 && b >= 0 && std::abs(b - a) >= kWaveMinSamples)
+            range = {std::min(a, b), std::max(a, b)};
     }
-    if (resume >= range.First && resume <= range.Last && range.Last - resume > kWaveMinSamples) range.First = resume;
+    if (resume >= range.First && resume <= range.Last && range.Last - resume > kWaveMinSamples)
+        range.First = resume;
     return range;
 }
 
@@ -30,11 +32,15 @@ double WaveScale(std::span<const double> y) {
 std::vector<std::int16_t> WaveSamples(std::span<const double> y, TWaveRange range, double scale) {
     range.First = std::max<std::int64_t>(range.First, 0);
     range.Last = std::min<std::int64_t>(range.Last, static_cast<std::int64_t>(y.size()) - 1);
-    std::vector<std::int16_t> out(static_cast<std::size_t>(std::max<std::int64_t>(range.Count(), 0)));
+    std::vector<std::int16_t> out(
+        static_cast<std::size_t>(std::max<std::int64_t>(range.Count(), 0)));
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double v = y[static_cast<std::size_t>(range.First) + i] * scale;
-        // nearbyint rounds half to even in the default rounding mode; what is not a number is silence.
-        out[i] = std::isfinite(v) ? static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0)) : 0;
+        // nearbyint rounds half to even in the default rounding mode; what is not a number is
+        // silence.
+        out[i] = std::isfinite(v)
+                     ? static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0))
+                     : 0;
     }
     return out;
 }

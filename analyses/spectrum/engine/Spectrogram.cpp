@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <limits>
 #include <new>
+#include <numbers>
 
 #include "core/dsp/FftR2.h"
 #include "core/general/General.h"
@@ -24,13 +24,16 @@ const std::array<double, kSgmFrame>& Hann() {
     static const std::array<double, kSgmFrame> w = [] {
         std::array<double, kSgmFrame> a{};
         for (int j = 0; j < kSgmFrame; ++j)
-            a[static_cast<std::size_t>(j)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * j / kSgmFrame);
+            a[static_cast<std::size_t>(j)] =
+                0.5 - 0.5 * std::cos(2 * std::numbers::pi * j / kSgmFrame);
         return a;
     }();
     return w;
 }
 
-std::uint32_t Channel(std::uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
+std::uint32_t Channel(std::uint32_t colour, int shift) {
+    return (colour >> shift) & 0xFF;
+}
 
 void AutoRange(TSpectrogram& s, bool dB) {
     const int F = s.Frames();
@@ -126,7 +129,9 @@ void TSpectrogram::Release() {
     AutoLow = AutoHigh = 0;
 }
 
-int SgmFrameCount(int N) { return N < kSgmFrame ? 0 : ((N - kSgmFrame) >> 7) + 1; }
+int SgmFrameCount(int N) {
+    return N < kSgmFrame ? 0 : ((N - kSgmFrame) >> 7) + 1;
+}
 
 bool ComputeSpectrogram(std::span<const double> values, double fsScaled, std::span<const double> x,
                         bool dB, TSpectrogram& out) {

@@ -107,10 +107,12 @@ TEST_F(AnalysisRunnerTest, TheDialogShowsOnlyOnceTheDelayHasPassedOrTheRunAsks) 
         EXPECT_TRUE(runner->Running());
         EXPECT_FALSE(runner->Start(Stepping(gate), Done())) << "one run at a time";
         QTimer::singleShot(c.RunMs, [g = gate] { g->Release = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            if (runner->Progress() != nullptr && runner->Progress()->isVisible()) shown = true;
-            return ended.has_value();
-        }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (runner->Progress() != nullptr && runner->Progress()->isVisible()) shown = true;
+                return ended.has_value();
+            },
+            30000));
         EXPECT_EQ(shown, c.Shown);
         const std::vector<std::string> expected =
             c.Shown ? std::vector<std::string>{"open", "close"} : std::vector<std::string>{};

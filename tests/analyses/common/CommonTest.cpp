@@ -104,15 +104,17 @@ struct TFakeClock {
 TEST(ProgressSink, TheWindowIsAskedAtMostEvery50Ms) {
     TFakeClock clock;
     std::vector<std::pair<std::int64_t, std::int64_t>> shown;
-    TProgressSink sink([&](std::int64_t done, std::int64_t total) {
-        shown.push_back({done, total});
-        return false;
-    }, clock.Fn());
+    TProgressSink sink(
+        [&](std::int64_t done, std::int64_t total) {
+            shown.push_back({done, total});
+            return false;
+        },
+        clock.Fn());
     const struct {
         std::int64_t At;
         bool Shown;
     } steps[] = {{1000, false}, {1030, false}, {1050, false}, {1051, true},
-                 {1052, false}, {1101, false}, {1102, true}, {5000, true}};
+                 {1052, false}, {1101, false}, {1102, true},  {5000, true}};
     std::int64_t done = 0;
     std::size_t expected = 0;
     for (const auto& s : steps) {

@@ -46,8 +46,8 @@ public:
         std::function<std::optional<TAdcPrm>()> OwnHeader;
         std::function<void(std::uint32_t bit, bool on)> SetDrawLock;
         std::function<void(std::uint8_t channel, const std::string& text, bool visible,
-                           std::int32_t key, std::uint8_t corner, std::int32_t colour,
-                           double value, double time)>
+                           std::int32_t key, std::uint8_t corner, std::int32_t colour, double value,
+                           double time)>
             AddDbgPoint;
         std::function<void(std::int32_t key)> ClearDbgPoints;
         std::function<void(std::int32_t key, bool visible)> SetDbgPointsVisible;
@@ -126,9 +126,8 @@ public:
     void SetDrawLock(std::uint32_t bit, bool on) override {
         if (Hooks.SetDrawLock) Hooks.SetDrawLock(bit, on);
     }
-    void AddDbgPoint(std::uint8_t channel, const std::string& text, bool visible,
-                     std::int32_t key, std::uint8_t corner, std::int32_t colour, double value,
-                     double time) override {
+    void AddDbgPoint(std::uint8_t channel, const std::string& text, bool visible, std::int32_t key,
+                     std::uint8_t corner, std::int32_t colour, double value, double time) override {
         if (Hooks.AddDbgPoint)
             Hooks.AddDbgPoint(channel, text, visible, key, corner, colour, value, time);
     }

@@ -169,9 +169,8 @@ TEST_F(OscSnapshotFill, MatchesTheWindowAfterARegistrationAndAfterOpeningItsFile
     EXPECT_TRUE(OscSnapshotOf(*face).Running);
     QTest::qWait(kEnableRunBtMs * 3);
     Click(Probe(*win_).btRun);
-    ASSERT_TRUE(test::DataFileRoundTrip::WaitFor([&] {
-        return !St().RegRunning && win_->Control().FramesWriting() == 0;
-    }));
+    ASSERT_TRUE(test::DataFileRoundTrip::WaitFor(
+        [&] { return !St().RegRunning && win_->Control().FramesWriting() == 0; }));
     EXPECT_FALSE(OscSnapshotOf(*face).Running);
 }
 

@@ -60,7 +60,9 @@ std::string Values(const TSignalSource& src, std::int64_t first, std::int64_t en
     TUnpackPrm prm;
     prm.First = first;
     prm.End = end;
-    for (int ch = 0; ch < 8; ++ch) prm.Wanted[static_cast<std::size_t>(ch)] = src.Header.ChannelOn[static_cast<std::size_t>(ch)];
+    for (int ch = 0; ch < 8; ++ch)
+        prm.Wanted[static_cast<std::size_t>(ch)] =
+            src.Header.ChannelOn[static_cast<std::size_t>(ch)];
     prm.Wanted[kSyncChannel] = 1;
     prm.SyncAsBytes = 1;
     TUnpackResult r;
@@ -83,7 +85,9 @@ struct TStreams {
         TUnpackPrm prm;
         prm.First = first;
         prm.End = end;
-        for (int ch = 0; ch < 8; ++ch) prm.Wanted[static_cast<std::size_t>(ch)] = src.Header.ChannelOn[static_cast<std::size_t>(ch)];
+        for (int ch = 0; ch < 8; ++ch)
+            prm.Wanted[static_cast<std::size_t>(ch)] =
+                src.Header.ChannelOn[static_cast<std::size_t>(ch)];
         prm.Wanted[kSyncChannel] = 1;
         prm.SyncAsBytes = 1;
         TUnpackResult r;
@@ -118,21 +122,22 @@ TEST_F(Replay, ChunksPutTogetherEqualOnePassByteForByte) {
             std::int64_t expectFirst = 0;
             std::uint32_t lastCount = 0;
             std::int32_t lastPackets = 0;
-            const bool done = replay.Run({TKind::Random, largest, seed}, [&](const TReplayChunk& c) {
-                // Each chunk once, in order, starting where the previous one ended.
-                EXPECT_EQ(c.Index, calls++);
-                EXPECT_EQ(c.First, expectFirst);
-                EXPECT_GT(c.End, c.First);
-                expectFirst = c.End;
-                // The header counts what has arrived, and only grows.
-                EXPECT_EQ(c.Source.Header.Samples, static_cast<std::uint32_t>(c.End));
-                EXPECT_GT(c.Source.Header.Samples, lastCount);
-                EXPECT_GE(c.Source.Header.Packets, lastPackets);
-                lastCount = c.Source.Header.Samples;
-                lastPackets = c.Source.Header.Packets;
-                pieces.Append(c.Source, c.First, c.End);
-                return !HasFailure();
-            });
+            const bool done =
+                replay.Run({TKind::Random, largest, seed}, [&](const TReplayChunk& c) {
+                    // Each chunk once, in order, starting where the previous one ended.
+                    EXPECT_EQ(c.Index, calls++);
+                    EXPECT_EQ(c.First, expectFirst);
+                    EXPECT_GT(c.End, c.First);
+                    expectFirst = c.End;
+                    // The header counts what has arrived, and only grows.
+                    EXPECT_EQ(c.Source.Header.Samples, static_cast<std::uint32_t>(c.End));
+                    EXPECT_GT(c.Source.Header.Samples, lastCount);
+                    EXPECT_GE(c.Source.Header.Packets, lastPackets);
+                    lastCount = c.Source.Header.Samples;
+                    lastPackets = c.Source.Header.Packets;
+                    pieces.Append(c.Source, c.First, c.End);
+                    return !HasFailure();
+                });
             ASSERT_TRUE(done);
             EXPECT_EQ(expectFirst, whole.Header.Samples);
             EXPECT_EQ(lastPackets, whole.Header.Packets);
@@ -198,7 +203,8 @@ TEST(ReplayEdges, ARecordWhoseLastSampleEndsAPacketKeepsIt) {
                 return !HasFailure();
             }));
             EXPECT_EQ(last, 512 * c.Packets);
-            EXPECT_EQ(pieces.Channels[0].size(), static_cast<std::size_t>(512 * c.Packets) * sizeof(double));
+            EXPECT_EQ(pieces.Channels[0].size(),
+                      static_cast<std::size_t>(512 * c.Packets) * sizeof(double));
             EXPECT_TRUE(pieces == one);
         }
     }
@@ -208,9 +214,8 @@ TEST_F(Replay, TheCallbackStopsTheReplay) {
     ASSERT_TRUE(rec.Ok());
     const TReplaySource replay(rec.Snapshot().Source);
     int calls = 0;
-    EXPECT_FALSE(replay.Run({TKind::Fixed, 1000, 0}, [&](const TReplayChunk&) {
-        return ++calls < 3;
-    }));
+    EXPECT_FALSE(
+        replay.Run({TKind::Fixed, 1000, 0}, [&](const TReplayChunk&) { return ++calls < 3; }));
     EXPECT_EQ(calls, 3);
 }
 

@@ -42,7 +42,9 @@ void SaveShot(QWidget& w, const std::string& name) {
     w.grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + QString::fromStdString(name));
 }
 
-void Click(QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+void Click(QWidget* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
 
 // One of the two windows with what the panel's tests need of it.
 class TPanelWindow {
@@ -341,13 +343,15 @@ TEST(ResultPanelHints, EfficacyLegendAndSparkAdvanceMenu) {
     } cases[] = {
         {"miSaSA caption", v.SaItem(kCyfSaEntry)->Caption(), "&УОЗ"},
         {"miSaRpm caption", v.SaItem(kCyfRpmEntry)->Caption(), "&Обороты"},
-        {"miSaSA hint", v.SaItem(kCyfSaEntry)->Hint, "Добавить / исключить график угла опережения зажигания"},
+        {"miSaSA hint", v.SaItem(kCyfSaEntry)->Hint,
+         "Добавить / исключить график угла опережения зажигания"},
         {"miSaRpm hint", v.SaItem(kCyfRpmEntry)->Hint,
          "Добавить / исключить график частоты вращения коленчатого вала"},
         {"miSaSA name", v.SaItem(kCyfSaEntry)->Name, "miSaSA"},
         {"miSaRpm name", v.SaItem(kCyfRpmEntry)->Name, "miSaRpm"},
         {"cbSa", tip(v.cbEntry[kCyfSaEntry]), "Показать / скрыть график угла опережения зажигания"},
-        {"cbRpm", tip(v.cbEntry[kCyfRpmEntry]), "Показать / скрыть график частоты вращения коленчатого вала"},
+        {"cbRpm", tip(v.cbEntry[kCyfRpmEntry]),
+         "Показать / скрыть график частоты вращения коленчатого вала"},
         {"cbSa caption", v.cbEntry[kCyfSaEntry]->text().toStdString(), "УОЗ"},
         {"cbRpm caption", v.cbEntry[kCyfRpmEntry]->text().toStdString(), "Обороты"},
         {"actxSA caption", v.axes[kCyfSaEntry]->Caption(), "УОЗ"},
@@ -356,8 +360,10 @@ TEST(ResultPanelHints, EfficacyLegendAndSparkAdvanceMenu) {
         {"pnRp_", tip(v.pnEntry[kCyfRpmEntry]), with(" (Ctrl+F)")},
         {"pnCh0", tip(v.pnEntry[kCyfChannelEntry]), with("")},
         {"pnCh7", tip(v.pnEntry[kCyfChannelEntry + 7]), with("")},
-        {"cbCylinder1", tip(v.cbEntry[0]), "Показать / скрыть графики ускорения соответствующего цилиндра"},
-        {"cbCylinder12", tip(v.cbEntry[11]), "Показать / скрыть графики ускорения соответствующего цилиндра"},
+        {"cbCylinder1", tip(v.cbEntry[0]),
+         "Показать / скрыть графики ускорения соответствующего цилиндра"},
+        {"cbCylinder12", tip(v.cbEntry[11]),
+         "Показать / скрыть графики ускорения соответствующего цилиндра"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want) << c.Name;
     // Ctrl+I and Ctrl+F bring those axes to the top, as the panels say.

@@ -151,8 +151,8 @@ public:
         for (std::size_t i = 0; i < kRangeTable.size(); ++i)
             if (kRangeTable[i].Code == code8) index = i;
         EXPECT_EQ(index, std::size_t{made}) << "recorded at range code " << int(code8);
-        const double volts =
-            code * r.Header.Gain[static_cast<std::size_t>(ch)] + r.Header.Offset[static_cast<std::size_t>(ch)];
+        const double volts = code * r.Header.Gain[static_cast<std::size_t>(ch)] +
+                             r.Header.Offset[static_cast<std::size_t>(ch)];
         const TSensorData& s = controls_.Ch[static_cast<std::size_t>(ch)].Sensor;
         const double value = s.ID.empty() ? volts : Read(s, volts);
         EXPECT_NEAR(value, truth, tolerance);

@@ -34,7 +34,8 @@ public:
         s_.DataMax = s_.Header.Samples / rate;
         s_.ViewMax = s_.DataMax;
         for (int ch = 0; ch < 8; ++ch) {
-            s_.ChannelOn[static_cast<std::size_t>(ch)] = s_.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+            s_.ChannelOn[static_cast<std::size_t>(ch)] =
+                s_.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;
             s_.Captions[static_cast<std::size_t>(ch)] = "Канал " + std::to_string(ch + 1);
             s_.Colours[static_cast<std::size_t>(ch)] = 0x0000FF << (ch % 3 * 8);
         }

@@ -55,8 +55,13 @@ TEST_F(ResultListViewTest, EachTagShowsItsIconOfTheMainImageList) {
     SaveShot(view, "ResultList.png");
     const QImage shot = view.viewport()->grab().toImage();
     const QColor base = view.palette().color(QPalette::Base);
-    const int icons[] = {mi::ResultError, mi::ResultWarning, mi::ResultInfo, mi::ResultRed,
-                         mi::ResultGreen, mi::ResultUnknown, -1};
+    const int icons[] = {mi::ResultError,
+                         mi::ResultWarning,
+                         mi::ResultInfo,
+                         mi::ResultRed,
+                         mi::ResultGreen,
+                         mi::ResultUnknown,
+                         -1};
     for (int row = 0; row < 7; ++row) {
         SCOPED_TRACE(row);
         const QRect r = view.visualItemRect(view.item(row));
@@ -105,8 +110,8 @@ TEST_F(ResultListViewTest, CopyGivesTheLinesWithTheirTags) {
 TEST(ResultPanel, HeightFollowsTheLinesWithinItsLimits) {
     const struct {
         int Sum, Limit, Height;
-    } cases[] = {{0, 500, 116}, {95, 500, 116}, {96, 500, 117}, {400, 500, 421},
-                 {600, 500, 500}, {600, 50, 116}};
+    } cases[] = {{0, 500, 116},   {95, 500, 116},  {96, 500, 117},
+                 {400, 500, 421}, {600, 500, 500}, {600, 50, 116}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sum);
         EXPECT_EQ(ResultPanelHeight(c.Sum, c.Limit), c.Height);
@@ -190,7 +195,7 @@ TEST(CylinderColours, TwelveColoursByCylinderNumber) {
     const struct {
         int Cylinder;
         QColor Colour;
-    } cases[] = {{1, QColor(255, 0, 0)},    {2, QColor(0, 0, 255)},   {3, QColor(0, 128, 0)},
+    } cases[] = {{1, QColor(255, 0, 0)},        {2, QColor(0, 0, 255)},   {3, QColor(0, 128, 0)},
                  {5, QColor(0x30, 0x30, 0x80)}, {7, QColor(255, 0, 128)}, {10, QColor(255, 128, 0)},
                  {12, QColor(0xC0, 0xC0, 0)},   {13, QColor(255, 0, 0)}};
     for (const auto& c : cases) {

@@ -4,13 +4,13 @@
 // handed in; it goes first when the test ends, before anything it refers to.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
@@ -49,7 +49,9 @@ protected:
         int k = key;
         return w->KeyDown(k, shift) && k == 0;
     }
-    static QColor Pixel(QWidget* widget, QPoint p) { return widget->grab().toImage().pixelColor(p); }
+    static QColor Pixel(QWidget* widget, QPoint p) {
+        return widget->grab().toImage().pixelColor(p);
+    }
 };
 
 }  // namespace vx::test

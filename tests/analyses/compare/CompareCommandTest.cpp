@@ -127,7 +127,8 @@ TEST(AnalyseCompare, ADataFileOfAStreamGivesWhatTheStreamGives) {
         std::vector<std::string_view> scale;
         if (c.Codes != nullptr) scale = {"--codes", c.Codes};
         std::vector<std::string_view> file = {path, "--type", c.Type};
-        std::vector<std::string_view> stream = {"--sim", preset, "--seconds", seconds, "--type", c.Type};
+        std::vector<std::string_view> stream = {"--sim", preset,   "--seconds",
+                                                seconds, "--type", c.Type};
         file.insert(file.end(), scale.begin(), scale.end());
         stream.insert(stream.end(), scale.begin(), scale.end());
         const std::string fromFile = Compare(file);
@@ -172,10 +173,10 @@ TEST(AnalyseCompare, ADataFileIsListedAWindowAtATime) {
     // copied from the unpacking's result; a window's reading takes well under 1 MB.
     test::TempDir dir;
     const std::string path = dir / "injector.vx4";
-    ASSERT_EQ(test::SavePresetRecord({"dump", "--sim", "--signal 0=injector", "--rate", "200000",
-                                      "--seconds", "10"},
-                                     path),
-              "");
+    ASSERT_EQ(
+        test::SavePresetRecord(
+            {"dump", "--sim", "--signal 0=injector", "--rate", "200000", "--seconds", "10"}, path),
+        "");
 #if defined(__SANITIZE_ADDRESS__)
     // The address sanitizer keeps freed blocks aside and adds its own shadow, so the resident
     // peak no longer says what the listing holds.

@@ -28,10 +28,10 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "oscilloscope/face/OscFace.h"
-#include "main/OscSnapshotFill.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
@@ -118,7 +118,9 @@ protected:
             shown_.push_back(text);
             return true;
         };
-        host_.Hooks.AskQuestion = [](bool, const std::string&) { return std::optional<bool>(true); };
+        host_.Hooks.AskQuestion = [](bool, const std::string&) {
+            return std::optional<bool>(true);
+        };
         cmp_ = std::make_unique<TfmCmp>(*cmpUnit_, host_);
         cmp_->OnCalcDone = [this] { ++calcs_; };
         cmp_->resize(1200, 700);
@@ -151,7 +153,8 @@ protected:
         for (int p = 0; p < kCmpStatPanels; ++p) {
             const TCmpStatSide::TPanel& panel = cmp_->StatSide->Panel(p);
             std::vector<double> bars, lines;
-            for (int k = 0; k < panel.Bars->Count(); ++k) bars.push_back(panel.Bars->YValues.Value(k));
+            for (int k = 0; k < panel.Bars->Count(); ++k)
+                bars.push_back(panel.Bars->YValues.Value(k));
             for (const TFastLineSeries* line : panel.Lines)
                 for (int k = 0; k < line->Count(); ++k) lines.push_back(line->YValues.Value(k));
             s.Bars.push_back(bars);
@@ -179,7 +182,8 @@ TEST_F(CompareLive, TheInjectorProbeIsAnalysedAndAReopenedFileGivesTheSameCycles
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     ShowWholeRecord();
-    // The window's state at the save: injectors, raster view, zero lines, the last of the order hidden.
+    // The window's state at the save: injectors, raster view, zero lines, the last of the order
+    // hidden.
     cmp_->cbSigType->setCurrentIndex(2);
     SetFiringOrderText(*cmp_->cbCylinderOrder, QStringLiteral("1-3-4-2"));
     ASSERT_TRUE(Calc());
@@ -227,7 +231,8 @@ TEST_F(CompareLive, TheInjectorProbeIsAnalysedAndAReopenedFileGivesTheSameCycles
     ASSERT_TRUE(cmp_->HasResults()) << (shown_.empty() ? "" : shown_.back());
     const TShown again = Shown();
     ASSERT_EQ(again.Frames.size(), first.Frames.size());
-    for (std::size_t i = 0; i < first.Frames.size(); ++i) EXPECT_EQ(again.Frames[i], first.Frames[i]) << "frame " << i;
+    for (std::size_t i = 0; i < first.Frames.size(); ++i)
+        EXPECT_EQ(again.Frames[i], first.Frames[i]) << "frame " << i;
     EXPECT_EQ(again.Bars, first.Bars);
     EXPECT_EQ(again.Lines, first.Lines);
     ASSERT_FALSE(first.Bars[0].empty());

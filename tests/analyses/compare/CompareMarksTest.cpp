@@ -160,8 +160,8 @@ TEST(CompareMarks, TheChainTakesALookAlikeOrANearPulse) {
         const std::size_t candidate = 2500 + 1500 + static_cast<std::size_t>(c.Offset);
         run.Sync = Pulses(12000, {{200, 28}, {2500, 28}, {candidate, 128 - c.Depth}, {10000, 28}});
         SeekCmpSyncMarks(run);
-        const std::vector<double> want = c.Taken ? std::vector<double>{2500, double(candidate)}
-                                                 : std::vector<double>{2500};
+        const std::vector<double> want =
+            c.Taken ? std::vector<double>{2500, double(candidate)} : std::vector<double>{2500};
         EXPECT_EQ(run.Marks, want);
     }
 }

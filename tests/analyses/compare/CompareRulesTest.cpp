@@ -214,8 +214,8 @@ TEST(CompareRules, TheMisfireScoreOfAnExhaustPulse) {
             double valley = peak + 187;
             if (j == 13) valley += 375;
             if (j == 22) valley += (c.Interval - 1) * 375;
-            run.Events.insert(run.Events.end(), {peak, j == 22 ? c.NextPeak : 1, valley,
-                                                 j == 21 ? c.Valley : -1});
+            run.Events.insert(run.Events.end(),
+                              {peak, j == 22 ? c.NextPeak : 1, valley, j == 21 ? c.Valley : -1});
         }
         run.Signal.assign(16000, 0.0);
         run.Signal[100 + 21 * 375 + 187] = c.Raw;
@@ -399,7 +399,8 @@ TEST(CompareRules, ARefinedRailDipSpansTheStretchesBelowAFifthThatReachHalfItsDe
     } cases[] = {
         {"a shoulder at 0.21", {{20020, 20, -0.21}}, 19 * 0.21 + 0.605 + 19 + 0.5},
         {"a shoulder at 0.19", {{20020, 20, -0.19}}, 0.595 + 19 + 0.5},
-        {"a second dip to 0.51", {{20060, 10, -0.1}, {20070, 10, -0.51}},
+        {"a second dip to 0.51",
+         {{20060, 10, -0.1}, {20070, 10, -0.51}},
          0.5 + 19 + 0.55 + 9 * 0.1 + 0.305 + 9 * 0.51 + 0.255},
         {"a second dip to 0.49", {{20060, 10, -0.1}, {20070, 10, -0.49}}, 0.5 + 19 + 0.55},
     };

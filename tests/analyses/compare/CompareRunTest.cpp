@@ -345,8 +345,8 @@ TEST(CompareRun, FewerThanTenMarksAreWarnedOf) {
         SCOPED_TRACE(c.Marks);
         ASSERT_GT(r.MarkPositions.size(), c.Pulses);
         std::vector<std::uint8_t> sync = r.Sync;
-        std::fill(sync.begin() + static_cast<std::ptrdiff_t>(r.MarkPositions[c.Pulses]) - 1, sync.end(),
-                  std::uint8_t{128});
+        std::fill(sync.begin() + static_cast<std::ptrdiff_t>(r.MarkPositions[c.Pulses]) - 1,
+                  sync.end(), std::uint8_t{128});
         // The marks the search keeps from these bytes.
         CmpRun marks;
         marks.Rate = kRate;
@@ -536,9 +536,9 @@ TEST(CompareRun, KeptMemoryGivesWhatFreshMemoryGives) {
         int Type;
         double Seconds;
         bool CutShort;
-    } cases[] = {{"injectors", 2, 3, false},  {"sines", 0, 3, false},
-                 {"longer", 0, 4.5, false},   {"shorter injectors", 2, 2, false},
-                 {"cut short", 0, 3, true},   {"sines again", 0, 3, false}};
+    } cases[] = {{"injectors", 2, 3, false}, {"sines", 0, 3, false},
+                 {"longer", 0, 4.5, false},  {"shorter injectors", 2, 2, false},
+                 {"cut short", 0, 3, true},  {"sines again", 0, 3, false}};
     TCmpMemory memory;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -53,7 +53,8 @@ TEST(CmpStatModel, RangeByTypeButtonAndData) {
         {"exhaust without misfires", true, 3, 1, true, Data({0, 0}), 0, {-1, 1}},
     };
     for (const auto& c : cases) {
-        const TCmpRange r = CmpStatRange(c.Valid, c.Type, c.Panel, c.AutoScale, c.Data, c.LargestBar1);
+        const TCmpRange r =
+            CmpStatRange(c.Valid, c.Type, c.Panel, c.AutoScale, c.Data, c.LargestBar1);
         EXPECT_NEAR(r.Min, c.Want.Min, 1e-9) << c.What;
         EXPECT_NEAR(r.Max, c.Want.Max, 1e-9) << c.What;
     }
@@ -64,11 +65,9 @@ TEST(CmpStatModel, SpeedAxis) {
         TCmpData Speed;
         TCmpRange Want;
     } cases[] = {
-        {TCmpData{}, {500, 6000}},
-        {Data({700, 900}), {695, 905}},
-        {Data({0, 100}), {0, 102.5}},  // not below 0
-        {Data({800, 800}), {799, 801}},
-        {Data({kNaN}), {500, 6000}},  // no number is no point
+        {TCmpData{}, {500, 6000}},      {Data({700, 900}), {695, 905}},
+        {Data({0, 100}), {0, 102.5}},                                 // not below 0
+        {Data({800, 800}), {799, 801}}, {Data({kNaN}), {500, 6000}},  // no number is no point
     };
     for (const auto& c : cases) {
         const TCmpRange r = CmpSpeedRange(c.Speed);
@@ -83,9 +82,9 @@ TEST(CmpStatModel, BarLabels) {
         bool BothSigns;
         const char* Want;
     } cases[] = {
-        {0.5, false, "0.50"},   {3.25, false, "3.3"},  {12.4, false, "12"},  {2.0004, false, "2"},
-        {2, true, "+2"},        {-2, true, "-2"},      {0, true, "0"},       {-0.125, false, "-0.13"},
-        {0.0004, false, "0"},   {9.95, false, "9.9"},  {-12.5, true, "-13"}, {0.25, true, "+0.25"},
+        {0.5, false, "0.50"}, {3.25, false, "3.3"}, {12.4, false, "12"},  {2.0004, false, "2"},
+        {2, true, "+2"},      {-2, true, "-2"},     {0, true, "0"},       {-0.125, false, "-0.13"},
+        {0.0004, false, "0"}, {9.95, false, "9.9"}, {-12.5, true, "-13"}, {0.25, true, "+0.25"},
     };
     for (const auto& c : cases) EXPECT_EQ(CmpBarValueText(c.V, c.BothSigns), c.Want) << c.V;
     EXPECT_EQ(CmpBarFontPixels(30), 12);
@@ -108,7 +107,8 @@ TEST(CmpStatModel, BarLabelColourAndZeroLine) {
     };
     // The band: rows 88..98, font 10 pixels.
     for (const auto& c : cases)
-        EXPECT_EQ(CmpBarLabelColour(88, 98, c.BarTop, c.BarBottom, 10, c.Chart, cylinder), c.Want) << c.What;
+        EXPECT_EQ(CmpBarLabelColour(88, 98, c.BarTop, c.BarBottom, 10, c.Chart, cylinder), c.Want)
+            << c.What;
 
     EXPECT_TRUE(CmpZeroLineShown(-5, 5, 50, 10, 90));
     EXPECT_FALSE(CmpZeroLineShown(0, 5, 90, 10, 90)) << "the range starts at 0";

@@ -56,7 +56,8 @@ CmpResult MakeResult(int type = 2) {
         for (int c = 0; c < 4; ++c) {
             const double v = p == 0 ? bars0[c] : bars1[c];
             m.Bars[static_cast<std::size_t>(c)] = v;
-            for (int k = 1; k <= 20; ++k) m.Lines[static_cast<std::size_t>(c)].push_back({double(k), v + (k % 3)});
+            for (int k = 1; k <= 20; ++k)
+                m.Lines[static_cast<std::size_t>(c)].push_back({double(k), v + (k % 3)});
         }
         for (int k = 1; k <= 20; ++k) m.Speed.push_back({double(k), 800.0 + k});
     }
@@ -92,7 +93,8 @@ protected:
         QTest::mousePress(s, Qt::LeftButton, {}, at);
         const QPointF to(at.x(), at.y() + dy / 2);
         for (int k = 0; k < 2; ++k) {
-            QMouseEvent move(QEvent::MouseMove, to, s->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+            QMouseEvent move(QEvent::MouseMove, to, s->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, {});
             QCoreApplication::sendEvent(s, &move);
         }
         QTest::mouseRelease(s, Qt::LeftButton, {}, to.toPoint());
@@ -112,7 +114,9 @@ TEST_F(CmpStatSideTest, ResetLabelsAndColoursBarsAndLinesByTheOrder) {
             EXPECT_EQ(panel.Bars->YValues.Value(i), 0);
             EXPECT_EQ(panel.Bars->XLabel(i), std::to_string(order[i]));
             EXPECT_EQ(panel.Bars->ValueColor(i), CylinderColour(order[i])) << i;
-            EXPECT_EQ(panel.Lines[static_cast<std::size_t>(i)]->SeriesColor(), CylinderColour(order[i])) << i;
+            EXPECT_EQ(panel.Lines[static_cast<std::size_t>(i)]->SeriesColor(),
+                      CylinderColour(order[i]))
+                << i;
             EXPECT_EQ(panel.Lines[static_cast<std::size_t>(i)]->Count(), 0);
         }
         EXPECT_DOUBLE_EQ(panel.Scroll->Model().ViewLen, 50) << "a live range of 50 cycles";

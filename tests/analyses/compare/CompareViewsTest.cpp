@@ -55,8 +55,8 @@ TEST(CompareViews, ControlPanelLayoutFollowsTheWidthAndTheReadout) {
 TEST(CompareViews, PanelsShareTheRowEvenly) {
     const struct {
         int I, N, W, Left, Width;
-    } cases[] = {{0, 3, 100, 0, 33}, {1, 3, 100, 33, 34}, {2, 3, 100, 67, 33},
-                 {3, 4, 401, 301, 100}, {0, 1, 57, 0, 57}, {0, 0, 100, 0, 0}};
+    } cases[] = {{0, 3, 100, 0, 33},    {1, 3, 100, 33, 34}, {2, 3, 100, 67, 33},
+                 {3, 4, 401, 301, 100}, {0, 1, 57, 0, 57},   {0, 0, 100, 0, 0}};
     for (const auto& c : cases) {
         const TCmpPanelRect r = CmpPanelRect(c.I, c.N, c.W);
         EXPECT_EQ(r.Left, c.Left) << c.I << "/" << c.N;
@@ -89,11 +89,11 @@ TEST(CompareViews, TimeAtAngleGoesThroughTheSlotOrTheWindow) {
         int Mode;
         double X, T;
     } cases[] = {
-        {kCmpViewParade, 0, 1.0},     {kCmpViewParade, 180, 1.05},
+        {kCmpViewParade, 0, 1.0},      {kCmpViewParade, 180, 1.05},
         {kCmpViewParade, 360, 1.15},  // both slots hold it: the last wins
-        {kCmpViewParade, 720, 1.25},  {kCmpViewParade, -0.5, kNaN},
+        {kCmpViewParade, 720, 1.25},   {kCmpViewParade, -0.5, kNaN},
         {kCmpViewParade, 720.5, kNaN}, {kCmpViewRaster, 60, 2.09},
-        {kCmpViewOverlay, -30, 2.0},  {kCmpViewOverlay, 150.1, kNaN},
+        {kCmpViewOverlay, -30, 2.0},   {kCmpViewOverlay, 150.1, kNaN},
     };
     for (const auto& k : cases) {
         const double t = CmpTimeAtAngle(c, 2, k.Mode, k.X);
@@ -119,8 +119,8 @@ TEST(CompareViews, CursorValuesKeepAboutFourDigitsNeverBelowUnits) {
     const struct {
         double Y;
         const char* Text;
-    } cases[] = {{12345.678, "12346"}, {1.23456, "1.235"}, {-123.456, "-123.5"},
-                 {0.0123456, "0.01235"}, {0.0005, "0,5 м"}, {kNaN, "-"}};
+    } cases[] = {{12345.678, "12346"},   {1.23456, "1.235"}, {-123.456, "-123.5"},
+                 {0.0123456, "0.01235"}, {0.0005, "0,5 м"},  {kNaN, "-"}};
     for (const auto& c : cases) EXPECT_EQ(CmpCursorValue(c.Y), c.Text) << c.Y;
 }
 
@@ -244,8 +244,9 @@ TVacuum Vacuum(const std::vector<int>& events, int length) {
         const int next = e < events.size() ? events[e] : prev + kPeriod;
         const double phase = j - prev;
         v.Y[static_cast<std::size_t>(j)] =
-            phase < kPulse ? 4 * std::sin(std::numbers::pi * phase / kPulse)
-                           : -2 * std::sin(std::numbers::pi * (phase - kPulse) / (next - prev - kPulse));
+            phase < kPulse
+                ? 4 * std::sin(std::numbers::pi * phase / kPulse)
+                : -2 * std::sin(std::numbers::pi * (phase - kPulse) / (next - prev - kPulse));
     }
     return v;
 }
@@ -277,7 +278,10 @@ TEST(CompareAutotune, RegularIntakesTuneTheEndsAndTheTable) {
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.RulerOrder, (std::vector<int>{2, 1, 3, 4})) << "two positions on from the sync";
     ASSERT_EQ(r.Sections.size(), 6u);
-    const auto pos = [&](int k) { return (static_cast<double>(r.Sections[static_cast<std::size_t>(k)].Start) / length + 1) / 3; };
+    const auto pos = [&](int k) {
+        return (static_cast<double>(r.Sections[static_cast<std::size_t>(k)].Start) / length + 1) /
+               3;
+    };
     EXPECT_EQ(r.Sections[0].Start, 501u);
     EXPECT_DOUBLE_EQ(r.Sections[0].Peak, 4);
     ASSERT_TRUE(r.StartSet && r.EndSet);
@@ -285,7 +289,8 @@ TEST(CompareAutotune, RegularIntakesTuneTheEndsAndTheTable) {
     EXPECT_NEAR(r.EndPosition, pos(4), 1e-12);
     EXPECT_EQ(r.TableValues, (std::vector<double>{180, 360, 540}));
     ASSERT_EQ(r.TablePositions.size(), 3u);
-    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(r.TablePositions[static_cast<std::size_t>(k - 1)], pos(k), 1e-12);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NEAR(r.TablePositions[static_cast<std::size_t>(k - 1)], pos(k), 1e-12);
     EXPECT_TRUE(r.Points.empty()) << "points only when asked for";
 }
 
@@ -298,7 +303,8 @@ TEST(CompareAutotune, FailuresAndTheirTexts) {
         std::string Error;
     } cases[] = {
         {"one rising crossing", Events({0}), 1500, false, CmpAutotuneNoSections()},
-        {"a spacing of 2.1 mean spacings", Events({0, 1, 2, 3, 4, 7}), 8500, false, CmpAutotuneNotPeriodic()},
+        {"a spacing of 2.1 mean spacings", Events({0, 1, 2, 3, 4, 7}), 8500, false,
+         CmpAutotuneNotPeriodic()},
         {"a missed intake", Events({0, 1, 2, 4, 5}), 6500, true, ""},
     };
     for (const auto& c : cases) {
@@ -306,8 +312,9 @@ TEST(CompareAutotune, FailuresAndTheirTexts) {
         EXPECT_EQ(r.Ok, c.Ok) << c.Name;
         EXPECT_EQ(r.Error, c.Error) << c.Name;
     }
-    EXPECT_NE(CmpAutotuneNoSections().find("Не удалось выполнить автоподстройку шкалы и границ линейки.\r\n"
-                                           "Не найдено характерных участков"),
+    EXPECT_NE(CmpAutotuneNoSections().find(
+                  "Не удалось выполнить автоподстройку шкалы и границ линейки.\r\n"
+                  "Не найдено характерных участков"),
               std::string::npos);
     // A ruler without a signal range, or no cylinders: refused, not divided by zero.
     const TVacuum v = Vacuum(Events({0, 1, 2, 3}), 4500);

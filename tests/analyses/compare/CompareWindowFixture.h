@@ -19,14 +19,14 @@
 #include "analyses/cylinder/compare/CmpSettings.h"
 #include "analyses/cylinder/compare/CmpUnit.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
-#include "app/CarPrm.h"
 #include "app/BackgroundWork.h"
+#include "app/CarPrm.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "platform/IniFile.h"
 #include "sim/CompareRecord.h"
 #include "tests/analyses/common/FakeHost.h"
-#include "toolkit/Menus.h"
 #include "tests/analyses/common/WindowTest.h"
+#include "toolkit/Menus.h"
 
 namespace vx::cmptest {
 
@@ -85,7 +85,7 @@ protected:
         int First, Second;
         double T1, T2;
     };
-    std::vector<TOscMarkers> oscMarkers;  // placed by a marker's double click
+    std::vector<TOscMarkers> oscMarkers;          // placed by a marker's double click
     std::vector<TCustomGridBoxToolEx*> boxItems;  // the boxes the bar's menu item 2 was bound to
     TCarPrm car = EmptyCar();
 

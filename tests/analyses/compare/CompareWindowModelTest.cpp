@@ -45,7 +45,8 @@ TCmpBlockState SampleState() {
     s.SelectionEnd = 1.5;
     s.Marker1 = 0.5;
     s.Marker2 = 0.625;
-    s.CylinderVisible = {true, false, true, true, false, false, false, false, false, false, false, true};
+    s.CylinderVisible = {true,  false, true,  true,  false, false,
+                         false, false, false, false, false, true};
     s.Controls.Order = "1-5-4-2-6-3-7-8-1-5-4-2-6-3-7";  // 29 characters
     s.Controls.SparkAngle = -12.5;
     s.Controls.SignalChannel = 3;
@@ -78,7 +79,7 @@ TEST(CmpBlock, GoldenBytesAndBackToFields) {
     golden[90] = 3;
     golden[91] = 0;
     golden[92] = 4;
-    golden[93] = 5;  // i32 little-endian
+    golden[93] = 5;                   // i32 little-endian
     PutText(golden, 97, "-123.456");  // cut at 8
     PutText(golden, 106, "90");
     golden[115] = 1;
@@ -131,10 +132,11 @@ TEST(CmpBlock, PairWithinRange) {
         double A, B;
         bool Within;
     } cases[] = {
-        {0.25, 1.5, true},  {0, 2, true},           {-0.1, 1, false},
-        {1, 2.01, false},   {kNaN, 1, false},       {1, std::numeric_limits<double>::infinity(), false},
+        {0.25, 1.5, true}, {0, 2, true},     {-0.1, 1, false},
+        {1, 2.01, false},  {kNaN, 1, false}, {1, std::numeric_limits<double>::infinity(), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(CmpPairWithin(c.A, c.B, 0, 2), c.Within) << c.A << " " << c.B;
+    for (const auto& c : cases)
+        EXPECT_EQ(CmpPairWithin(c.A, c.B, 0, 2), c.Within) << c.A << " " << c.B;
 }
 
 TEST(CmpBlock, DamagedFieldsAreDroppedOneByOne) {
@@ -144,10 +146,9 @@ TEST(CmpBlock, DamagedFieldsAreDroppedOneByOne) {
         std::uint8_t Value;
         const char* Field;
     } cases[] = {
-        {0, 3, "view"},         {2, 2, "bold"},           {10, 7, "markercycle"},
-        {44, 5, "cylinder2"},   {90, 8, "channel"},       {91, 1, "trigger"},
-        {92, 0, "cyl0"},        {92, 13, "cyl13"},        {93, 7, "type7"},
-        {96, 0x80, "typeneg"},  {116, 2, "linechart"},    {118, 2, "readout"},
+        {0, 3, "view"},       {2, 2, "bold"},        {10, 7, "markercycle"}, {44, 5, "cylinder2"},
+        {90, 8, "channel"},   {91, 1, "trigger"},    {92, 0, "cyl0"},        {92, 13, "cyl13"},
+        {93, 7, "type7"},     {96, 0x80, "typeneg"}, {116, 2, "linechart"},  {118, 2, "readout"},
         {119, 9, "injector"},
     };
     for (const auto& c : cases) {
@@ -209,7 +210,8 @@ TEST(CmpSettingsIni, DesignedSectionIsTheGoldenText) {
     if (text != golden) {
         // The text written, to compare with the fixture.
         std::filesystem::create_directories(VX_TEST_OUTPUT_DIR);
-        std::ofstream(std::string(VX_TEST_OUTPUT_DIR) + "/CmpDesigned.ini", std::ios::binary) << text;
+        std::ofstream(std::string(VX_TEST_OUTPUT_DIR) + "/CmpDesigned.ini", std::ios::binary)
+            << text;
     }
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(text, golden);
@@ -283,9 +285,9 @@ TEST(CmpSettingsIni, OutOfRangeValuesFallBackToTheirDefaults) {
     const struct {
         const char* Key;
         const char* Value;
-    } bad[] = {{"ViewMode", "3"},          {"MarkerDelta", "-1"},  {"StatPanelMax", "2"},
-               {"cbChSig", "8"},           {"cbChTrigger", "1"},   {"seCylinderTrigger", "13"},
-               {"cbSigType", "7"},         {"spMain.Percent", "101"}, {"StatPanel0.Height", "1,5"}};
+    } bad[] = {{"ViewMode", "3"},  {"MarkerDelta", "-1"},     {"StatPanelMax", "2"},
+               {"cbChSig", "8"},   {"cbChTrigger", "1"},      {"seCylinderTrigger", "13"},
+               {"cbSigType", "7"}, {"spMain.Percent", "101"}, {"StatPanel0.Height", "1,5"}};
     TCmpWindowSettings s;
     s.ViewMode = 2;
     s.MarkerDelta = 1;

@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QToolButton>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -25,34 +25,33 @@
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/cylinder/compare/CmpStatSide.h"
 #include "analyses/cylinder/compare/CmpWindow.h"
-#include "tests/analyses/compare/CompareWindowFixture.h"
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/IniSectionKeys.h"
 #include "app/MainImages.h"
 #include "app/StatPanel.h"
+#include "charts/framework/BoxGeometry.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
-#include "charts/framework/BoxGeometry.h"
-#include "charts/framework/GridBoxToolEx.h"
-#include "charts/framework/MarkerToolEx.h"
-#include "charts/pack/ChartAxis.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/RulerPopupMenu.h"
 #include "charts/tools/RulerVtToolEx.h"
-#include "toolkit/Menus.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
 #include "sim/CompareRecord.h"
+#include "tests/analyses/common/FakeHost.h"
+#include "tests/analyses/compare/CompareWindowFixture.h"
 #include "toolkit/FramedComboBox.h"
+#include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
-#include "tests/analyses/common/FakeHost.h"
 
 namespace vx {
 namespace {
@@ -95,7 +94,8 @@ TEST_F(CmpWindow, CalcFromTheButtonShowsTheResult) {
         auto* panel = w->findChild<QWidget*>(QString("pnCylinder%1").arg(k));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->palette().color(QPalette::Window), CylinderQColor(cylinder)) << k;
-        EXPECT_EQ(w->srC[static_cast<std::size_t>(k - 1)]->SeriesColor(), CylinderColour(cylinder)) << k;
+        EXPECT_EQ(w->srC[static_cast<std::size_t>(k - 1)]->SeriesColor(), CylinderColour(cylinder))
+            << k;
         EXPECT_EQ(w->chLine[0]->Series(k - 1)->SeriesColor(), CylinderColour(cylinder)) << k;
     }
 }
@@ -152,7 +152,8 @@ TEST_F(CmpWindow, TheControlPanelIsPlacedForTheReadOutAndTheSignalType) {
         SCOPED_TRACE("time read-out after the injectors' run");
         expectPanel(698, 34, 34);
         EXPECT_TRUE(w->lbM21->text().startsWith("T=")) << w->lbM21->text().toStdString();
-        EXPECT_TRUE(w->pnMarker->geometry().contains(w->lbM21->geometry().translated(w->pnMarker->pos())));
+        EXPECT_TRUE(
+            w->pnMarker->geometry().contains(w->lbM21->geometry().translated(w->pnMarker->pos())));
     }
     QApplication::processEvents();
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
@@ -235,8 +236,12 @@ TEST_F(CmpWindow, DigitsLettersAndFunctionKeys) {
         int Key;
         TShiftState Shift;
         int Axis;  // -1: the key is not taken
-    } digits[] = {{'5', ssCtrl, kCmpCommonAxis}, {'3', ssCtrl, 1}, {'2', ssCtrl, 3},
-                  {'0', ssCtrl, kCmpCommonAxis}, {'4', ssCtrl | ssShift, -1}, {'4', 0, -1}};
+    } digits[] = {{'5', ssCtrl, kCmpCommonAxis},
+                  {'3', ssCtrl, 1},
+                  {'2', ssCtrl, 3},
+                  {'0', ssCtrl, kCmpCommonAxis},
+                  {'4', ssCtrl | ssShift, -1},
+                  {'4', 0, -1}};
     for (const auto& d : digits) {
         w->BringAxisToTop(7);
         EXPECT_EQ(Key(d.Key, d.Shift), d.Axis >= 0) << static_cast<char>(d.Key);
@@ -245,10 +250,10 @@ TEST_F(CmpWindow, DigitsLettersAndFunctionKeys) {
     const struct {
         int Key;
         TSpeedButton* Button;
-    } letters[] = {{'B', w->btSeriesBold},    {'C', w->btCylinderPanel}, {'F', w->btRPM},
-                   {'I', w->btSynchroScroll}, {'O', w->btCalcSelect},    {'S', w->btSeriesSynchro},
-                   {'T', w->btAxisLabel},     {'U', w->btSeriesAvr},     {'V', w->btBarValue},
-                   {'Z', w->btSeriesZeroLine}, {'A', w->btAutoScale},    {'M', w->btMarkerCycle}};
+    } letters[] = {{'B', w->btSeriesBold},     {'C', w->btCylinderPanel}, {'F', w->btRPM},
+                   {'I', w->btSynchroScroll},  {'O', w->btCalcSelect},    {'S', w->btSeriesSynchro},
+                   {'T', w->btAxisLabel},      {'U', w->btSeriesAvr},     {'V', w->btBarValue},
+                   {'Z', w->btSeriesZeroLine}, {'A', w->btAutoScale},     {'M', w->btMarkerCycle}};
     for (const auto& l : letters) {
         const bool before = l.Button->Down();
         EXPECT_TRUE(Key(l.Key, ssShift)) << static_cast<char>(l.Key) << ": whatever the modifiers";
@@ -504,7 +509,8 @@ TEST_F(CmpWindow, StatisticsPanelsCloseMaximiseSplitAndKeepTheirState) {
     Make();
     QWidget* area = w->pnStat[0]->parentWidget();
     QWidget* splitter = w->StatControls[0].Splitter;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pnStat[1]->isVisible() && w->pnStat[1]->y() > 40; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w->pnStat[1]->isVisible() && w->pnStat[1]->y() > 40; }));
     ASSERT_NE(splitter, nullptr);
     EXPECT_EQ(w->StatControls[1].Splitter, nullptr) << "no splitter under the last panel";
 
@@ -512,8 +518,9 @@ TEST_F(CmpWindow, StatisticsPanelsCloseMaximiseSplitAndKeepTheirState) {
     const int before = w->pnStat[0]->height();
     const QPoint at(splitter->width() / 2, 1);
     QTest::mousePress(splitter, Qt::LeftButton, {}, at);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - 30), splitter->mapToGlobal(QPointF(at.x(), at.y() - 30)),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - 30),
+                     splitter->mapToGlobal(QPointF(at.x(), at.y() - 30)), Qt::NoButton,
+                     Qt::LeftButton, {});
     QCoreApplication::sendEvent(splitter, &move);
     QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(at.x(), at.y() - 30));
     EXPECT_NEAR(w->pnStat[0]->height(), before - 30, 2);
@@ -603,7 +610,8 @@ TEST_F(CmpWindow, StatisticsFollowEachSignalType) {
             const TCmpStatPanel& m = w->Result().Panels[static_cast<std::size_t>(p)];
             ASSERT_EQ(panel.Bars->Count(), w->Result().N);
             for (int k = 0; k < w->Result().N; ++k)
-                EXPECT_EQ(panel.Bars->YValues.Value(k), m.Bars[static_cast<std::size_t>(k)].value_or(0));
+                EXPECT_EQ(panel.Bars->YValues.Value(k),
+                          m.Bars[static_cast<std::size_t>(k)].value_or(0));
         }
         QApplication::processEvents();
         const std::string name = "compare-stat-type" + std::to_string(c.Type) + ".png";
@@ -667,7 +675,8 @@ TEST_F(CmpWindow, StatisticsDoubleClickShowsThatCycle) {
     line.grab();
     const int cycles = static_cast<int>(w->Result().Cycles.size());
     ASSERT_GT(cycles, 3);
-    QTest::mouseDClick(&line, Qt::LeftButton, {}, QPoint(line.BottomAxis()->CalcPosValue(3), line.height() / 2));
+    QTest::mouseDClick(&line, Qt::LeftButton, {},
+                       QPoint(line.BottomAxis()->CalcPosValue(3), line.height() / 2));
     EXPECT_EQ(w->cscbMain->FrameCurrent(), 3);
 }
 
@@ -753,7 +762,8 @@ TEST_F(CmpWindow, TheCycleShowsAsParadeRasterAndOverlay) {
         EXPECT_EQ(t->Caption(), std::to_string(r.Order[static_cast<std::size_t>(k - 1)])) << k;
         EXPECT_GT(w->srC[static_cast<std::size_t>(k - 1)]->Count(), 10) << k;
     }
-    EXPECT_LT(w->actx[1]->EndPosition(), w->actx[2]->StartPosition() + 1e-9) << "spread one under the other";
+    EXPECT_LT(w->actx[1]->EndPosition(), w->actx[2]->StartPosition() + 1e-9)
+        << "spread one under the other";
     QApplication::processEvents();
     SaveShot(*w, "compare-view-raster.png");
     // A click on a later cylinder's panel puts its axis on top; the strips stay in firing
@@ -782,12 +792,17 @@ TEST_F(CmpWindow, TheCycleShowsAsParadeRasterAndOverlay) {
 TEST_F(CmpWindow, UntickingEveryCylinderKeepsTheLastAndTheSynchronisedAxesZoomTogether) {
     Make();
     ASSERT_TRUE(CalcByButton());
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(w->cbCylinder[static_cast<std::size_t>(i)], Qt::LeftButton, {}, QPoint(6, 8));
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(w->cbCylinder[static_cast<std::size_t>(i)], Qt::LeftButton, {},
+                          QPoint(6, 8));
     int checked = 0;
-    for (int i = 0; i < 4; ++i) checked += w->cbCylinder[static_cast<std::size_t>(i)]->isChecked() ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        checked += w->cbCylinder[static_cast<std::size_t>(i)]->isChecked() ? 1 : 0;
     EXPECT_EQ(checked, 1);
     EXPECT_TRUE(w->cbCylinder[3]->isChecked());
-    for (int i = 0; i < 3; ++i) QTest::mouseClick(w->cbCylinder[static_cast<std::size_t>(i)], Qt::LeftButton, {}, QPoint(6, 8));
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(w->cbCylinder[static_cast<std::size_t>(i)], Qt::LeftButton, {},
+                          QPoint(6, 8));
     // Overlay with the synchronised scale: zooming the axis on top zooms all four.
     EXPECT_TRUE(Key(VK_F1 + 3));
     if (!w->btSeriesSynchro->Down()) {
@@ -917,7 +932,10 @@ TEST_F(CmpWindow, RulerMenuOffersTheAutotuneAndHidesWhatTheWindowLacks) {
         int View;
         bool Avr;
         bool Tune, Average;
-    } cases[] = {{0, false, true, false}, {0, true, true, true}, {1, false, false, false}, {2, true, false, true}};
+    } cases[] = {{0, false, true, false},
+                 {0, true, true, true},
+                 {1, false, false, false},
+                 {2, true, false, true}};
     for (const auto& c : cases) {
         w->ChangeViewMode(c.View);
         if (w->btSeriesAvr->Down() != c.Avr) w->btSeriesAvr->Click();
@@ -957,9 +975,15 @@ TEST_F(CmpWindow, TheRulerTablesComeUpWhereTheRulerPutsThemOrWhereTheyWereStored
     const TCase cases[] = {
         {"fresh", {}, false},
         {"stored places",
-         {{"Ruler.Visible", "1"}, {"Ruler.Left", "0"}, {"Ruler.Top", "0,25"},
-          {"RulerShowTab", "1"}, {"RulerTab.Left", "0,5"}, {"RulerTab.Top", "0,25"},
-          {"Ruler.PhaseBox", "1"}, {"RulerPhs.Left", "0"}, {"RulerPhs.Top", "0,75"},
+         {{"Ruler.Visible", "1"},
+          {"Ruler.Left", "0"},
+          {"Ruler.Top", "0,25"},
+          {"RulerShowTab", "1"},
+          {"RulerTab.Left", "0,5"},
+          {"RulerTab.Top", "0,25"},
+          {"Ruler.PhaseBox", "1"},
+          {"RulerPhs.Left", "0"},
+          {"RulerPhs.Top", "0,75"},
           {"RulerPhs.SnapRectEdges.esBottom", "0"}},
          true},
     };
@@ -987,8 +1011,8 @@ TEST_F(CmpWindow, TheRulerTablesComeUpWhereTheRulerPutsThemOrWhereTheyWereStored
     const auto drag = [&](QPoint from, QPoint to) {
         QTest::mousePress(w->chMain, Qt::LeftButton, {}, from);
         for (const QPoint p : {(from + to) / 2, to}) {
-            QMouseEvent e(QEvent::MouseMove, QPointF(p), w->chMain->mapToGlobal(QPointF(p)), Qt::NoButton,
-                          Qt::LeftButton, {});
+            QMouseEvent e(QEvent::MouseMove, QPointF(p), w->chMain->mapToGlobal(QPointF(p)),
+                          Qt::NoButton, Qt::LeftButton, {});
             QApplication::sendEvent(w->chMain, &e);
         }
         QTest::mouseRelease(w->chMain, Qt::LeftButton, {}, to);
@@ -1036,7 +1060,8 @@ TEST_F(CmpWindow, TheRulerTablesComeUpWhereTheRulerPutsThemOrWhereTheyWereStored
             EXPECT_EQ(t.Right - t.Left, 160);
             EXPECT_EQ(t.Bottom - t.Top, 53);
             // Stuck to nothing: where it was stored.
-            const int stored = IniRoundHalfEven(ini.ReadFloat("Cmp", "RulerPhs.Top", 0) * f.chMain->height());
+            const int stored =
+                IniRoundHalfEven(ini.ReadFloat("Cmp", "RulerPhs.Top", 0) * f.chMain->height());
             EXPECT_EQ(p.Top, c.Stored ? stored : b.Bottom);
             // The phase table spans the ruler's cycle.
             EXPECT_EQ(p.Left, b.Left);

@@ -77,7 +77,8 @@ TEST(EfficacyBuffersTest, AnAnalysisAfterOthersEqualsOneInANewEngine) {
     // An analysis set up and stopped after a few passes, without its end.
     recB.SetUp(e);
     ASSERT_TRUE(e.PrepareCalc(true));
-    for (std::int64_t at = 0; at < 3 * e.Prm.Chunk; at += e.Prm.Chunk) e.CalcPass(at, at + e.Prm.Chunk, false);
+    for (std::int64_t at = 0; at < 3 * e.Prm.Chunk; at += e.Prm.Chunk)
+        e.CalcPass(at, at + e.Prm.Chunk, false);
     EXPECT_EQ(Offline(e, list, recA), wantA);
     // A live run over the other record, stopped halfway.
     TResultList liveList;

@@ -34,7 +34,7 @@ std::vector<double> Wheel() {
 struct Stub {
     std::array<double, 4> Speeds{};  // deg/s after TDC + 9 of each firing place
     std::vector<double> A = Wheel();
-    std::vector<double> P;           // tooth positions, samples
+    std::vector<double> P;  // tooth positions, samples
     TCyfCalcPrm C;
     TCyfPassData D;
 
@@ -90,7 +90,8 @@ TEST(EfficacyBuildTest, TheWindowsFollowTheCylinderCount) {
         int N;
         double Start, End, Step;
     };
-    for (const Case c : {Case{1, -225, 495, 720}, Case{4, -49.5, 130.5, 180}, Case{6, -30, 90, 120}}) {
+    for (const Case c :
+         {Case{1, -225, 495, 720}, Case{4, -49.5, 130.5, 180}, Case{6, -30, 90, 120}}) {
         const TCyfWindows w = CyfWindows(c.N);
         EXPECT_DOUBLE_EQ(w.Start, c.Start) << c.N;
         EXPECT_DOUBLE_EQ(w.Middle, 9) << c.N;
@@ -117,7 +118,8 @@ TEST(EfficacyBuildTest, MapsRoundTripAndExtrapolateAtBothEnds) {
     // The kept whole-sample copies map as the pass's tables do, to within a sample.
     TCyfCalcPrm saved;
     saved.Res.SavedAngles = s.A;
-    for (const double p : s.P) saved.Res.SavedPos.push_back(static_cast<std::int32_t>(std::lround(p)));
+    for (const double p : s.P)
+        saved.Res.SavedPos.push_back(static_cast<std::int32_t>(std::lround(p)));
     EXPECT_NEAR(AngleToPosSaved(saved, 1000.25), s.Pos(1000.25), 1.0);
 }
 
@@ -139,7 +141,8 @@ TEST(EfficacyBuildTest, AscendingTablesMapAnglesAsTheScanDoes) {
         for (double x = 0; x < 1440; x += 0.37) xs.push_back(x);
         for (const double x : xs) {
             const double scan = AngleToPos(t, x), bisect = AngleToPosAscending(t, x);
-            ASSERT_EQ(std::memcmp(&scan, &bisect, sizeof scan), 0) << x << ": " << scan << " " << bisect;
+            ASSERT_EQ(std::memcmp(&scan, &bisect, sizeof scan), 0)
+                << x << ": " << scan << " " << bisect;
         }
     }
     std::vector<double> falling = s.A;
@@ -190,7 +193,8 @@ TEST(EfficacyBuildTest, BarIsTheSpeedStepTimesTheCycleOverSevenPointTwo) {
         for (std::size_t j = 0; j < 4; ++j) {
             const double now = kSpeeds[j], before = kSpeeds[(j + 3) % 4];
             EXPECT_NEAR(s.C.Res.Bars[j][i], (now - before) * tc / 7.2, 1e-7) << i << " " << j;
-            const double tdc = kRef + 720.0 * static_cast<double>(i) + 180.0 * static_cast<double>(j);
+            const double tdc =
+                kRef + 720.0 * static_cast<double>(i) + 180.0 * static_cast<double>(j);
             EXPECT_NEAR(s.C.Res.Cyl[j].X[i], s.Time(tdc), 1e-12);
             EXPECT_NEAR(s.C.Res.Cyl[j].Y[i], 0.001 * (now - before) / (58.5 / before), 1e-7);
         }
@@ -298,7 +302,8 @@ TEST(EfficacyBarsTest, IdleBarsAverageTheStableCyclesOfTheLastSecond) {
     EXPECT_EQ(f.Res.IdleCaption, "Ускорение на холостых");
     for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(f.Res.IdleBars[k], k + 0.195, 1e-12);
     ASSERT_EQ(list.Count(), 2u);
-    EXPECT_EQ(list.Lines()[0], "{i} Ускорение на холостых рассчитано в диапазоне: 528 … 1064 об/мин");
+    EXPECT_EQ(list.Lines()[0],
+              "{i} Ускорение на холостых рассчитано в диапазоне: 528 … 1064 об/мин");
     AverageBars(f, in, list);
     EXPECT_EQ(list.Count(), 2u);
 }
@@ -382,8 +387,8 @@ TEST(EfficacyCompressionTest, ThePlantedDeficitSetsTheWeakCylindersCompression) 
     };
     // No noise: the weight is 10, halved while the spread of the means stays below 1.5;
     // a gap of g below the best costs g when g >= 1, else g / 2; never below 25.
-    for (const Case c : {Case{5, 50}, Case{1.2, 94}, Case{1.4, 93}, Case{1.6, 84}, Case{0.8, 98},
-                         Case{10, 25}}) {
+    for (const Case c :
+         {Case{5, 50}, Case{1.2, 94}, Case{1.4, 93}, Case{1.6, 84}, Case{0.8, 98}, Case{10, 25}}) {
         const RunDown r = MakeRunDown(1000, 2, c.Delta);
         const TCyfCompression out = CalcRelativeCompression(r.X, r.Acc);
         ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done) << c.Delta;

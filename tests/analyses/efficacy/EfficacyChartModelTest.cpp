@@ -11,13 +11,13 @@
 #include <limits>
 #include <vector>
 
-#include "tests/analyses/efficacy/EfficacyFixture.h"
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/efficacy/CyfChartModel.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "core/samples/Unpack.h"
+#include "tests/analyses/efficacy/EfficacyFixture.h"
 
 namespace vx {
 namespace {
@@ -38,7 +38,8 @@ TEST(CyfChartModel, LegendShowsTheFiringOrderInTheCylinderColours) {
     EXPECT_EQ(CyfTextColor(RGB(255, 0, 0)), clWhite);
     EXPECT_EQ(CyfTextColor(RGB(255, 255, 0)), clBlack);
     EXPECT_EQ(CyfTextColor(RGB(192, 192, 0)), clWhite);  // brightness 128 is not above
-    EXPECT_NE(CyfCylinderPanelHint(3).find("цилиндра 3 в качестве активного (Ctrl+3)"), std::string::npos);
+    EXPECT_NE(CyfCylinderPanelHint(3).find("цилиндра 3 в качестве активного (Ctrl+3)"),
+              std::string::npos);
 }
 
 TEST(CyfChartModel, TheLastCheckedCylinderStaysCheckedAndASecondDoubleClickEndsEmphasis) {
@@ -73,12 +74,9 @@ TEST(CyfChartModel, AxisLayouts) {
         int firstChannel;
         std::vector<int> grid;
     } cases[] = {
-        {0, true, true, -1, {0}},
-        {1, true, true, -1, {0, 13}},
-        {1, false, true, 15, {0, 12}},
-        {2, true, true, -1, {0, 13}},   // no channel panel shown
-        {2, false, true, 14, {0, 12, 14}},
-        {2, false, false, 16, {0, 16}},
+        {0, true, true, -1, {0}},          {1, true, true, -1, {0, 13}},
+        {1, false, true, 15, {0, 12}},     {2, true, true, -1, {0, 13}},  // no channel panel shown
+        {2, false, true, 14, {0, 12, 14}}, {2, false, false, 16, {0, 16}},
     };
     for (const Case& c : cases) {
         const auto p = CyfAxisLayout(c.layout, c.rpm, c.sa, c.firstChannel, right);
@@ -120,7 +118,9 @@ TEST(CyfChartModel, ScalingMarkersAndZeroLines) {
     // design minimum (an advance read with the wrong TDC tooth) keep their own range.
     const struct {
         double Min, Max, Lo, Hi;
-    } above[] = {{-20, 30, 10 - 21, 10 + 21}, {5, 25, 5 - 0.5, 25 + 0.5}, {-60, -50, -60 - 0.25, -50 + 0.25}};
+    } above[] = {{-20, 30, 10 - 21, 10 + 21},
+                 {5, 25, 5 - 0.5, 25 + 0.5},
+                 {-60, -50, -60 - 0.25, -50 + 0.25}};
     for (const auto& k : above) {
         r = CyfRangeAbove(kCyfSaDesignMin, k.Min, k.Max, kCyfSaFloor, false);
         EXPECT_DOUBLE_EQ(r.first, k.Lo) << k.Min;
@@ -129,7 +129,8 @@ TEST(CyfChartModel, ScalingMarkersAndZeroLines) {
     r = CyfRangeAbove(kCyfSaDesignMin, std::numeric_limits<double>::infinity(), -1, 10, false);
     EXPECT_GT(r.first, r.second);
 
-    const std::pair<int, int> markers[] = {{0, 3}, {25, 3}, {26, 2}, {120, 2}, {121, 0}, {100000, 0}};
+    const std::pair<int, int> markers[] = {{0, 3},   {25, 3},  {26, 2},
+                                           {120, 2}, {121, 0}, {100000, 0}};
     for (auto [n, size] : markers) EXPECT_EQ(CyfMarkerSize(n), size) << n;
 
     const int one[] = {50, 80, 50, 50};
@@ -146,9 +147,9 @@ TEST(CyfChartModel, BarRanges) {
         bool result, autoScale, compression;
         double lo, hi;
     } cases[] = {
-        {kCyfIdleDefault, &none, true, true, false, -5, 5},      // empty: the defaults
-        {kCyfIdleDefault, &idle, false, true, false, -5, 5},     // without result
-        {kCyfIdleDefault, &wide, true, false, false, -8, 12},    // auto off: widened
+        {kCyfIdleDefault, &none, true, true, false, -5, 5},    // empty: the defaults
+        {kCyfIdleDefault, &idle, false, true, false, -5, 5},   // without result
+        {kCyfIdleDefault, &wide, true, false, false, -8, 12},  // auto off: widened
         {kCyfIdleDefault, &idle, true, true, false, 1 - 2.1, 1 + 2.1},
         {kCyfCmpsDefault, &cmps, true, true, true, 95 - 5.25, 95 + 5.25},
         {kCyfCmpsDefault, &idle, true, true, true, 0, 1 + 2.1},  // compression floor 0
@@ -166,9 +167,9 @@ TEST(CyfChartModel, BarTextsAndColours) {
         double v;
         bool cmps;
         const char* text;
-    } texts[] = {{0.05, false, "+0.05"}, {1.5, false, "+1.5"},  {-12.3, false, "-12"},
-                 {0, false, "0"},        {87.6, true, "88"},     {-0.005, false, "-0.01"},
-                 {10, false, "+10"},     {-1, false, "-1.0"},    {0, true, "0"},
+    } texts[] = {{0.05, false, "+0.05"}, {1.5, false, "+1.5"}, {-12.3, false, "-12"},
+                 {0, false, "0"},        {87.6, true, "88"},   {-0.005, false, "-0.01"},
+                 {10, false, "+10"},     {-1, false, "-1.0"},  {0, true, "0"},
                  {2.25, false, "+2.3"}};
     for (const auto& t : texts) EXPECT_EQ(CyfBarText(t.v, t.cmps), t.text) << t.v;
     EXPECT_EQ(CyfBarFontHeight(30), 12);
@@ -223,8 +224,8 @@ TEST(CyfChartModel, OverlayPlan) {
     EXPECT_FALSE(CyfOverlayPlan(flat).Valid);
     TCyfOverlayCache cache{false, 400000, 600000};
     EXPECT_FALSE(CyfOverlayNeedsUnpack(p, cache, false, 10000, 800));
-    EXPECT_TRUE(CyfOverlayNeedsUnpack(p, cache, true, 10000, 800));       // a wanted series empty
-    EXPECT_TRUE(CyfOverlayNeedsUnpack(p, cache, false, 3000, 800));       // under 5 per pixel
+    EXPECT_TRUE(CyfOverlayNeedsUnpack(p, cache, true, 10000, 800));  // a wanted series empty
+    EXPECT_TRUE(CyfOverlayNeedsUnpack(p, cache, false, 3000, 800));  // under 5 per pixel
     EXPECT_TRUE(CyfOverlayNeedsUnpack(p, {true, 0, 1000000}, false, 10000, 800));  // other mode
     EXPECT_TRUE(CyfOverlayNeedsUnpack(p, {false, 505000, 600000}, false, 10000, 800));
 }
@@ -233,7 +234,8 @@ TEST(CyfChartModel, OverlayPlan) {
 const test::TCyfRecord& RampRecord() {
     static const std::unique_ptr<test::TCyfRecord> rec = [] {
         std::vector<double> volts(1000000);
-        for (std::size_t i = 0; i < volts.size(); ++i) volts[i] = -5 + 10.0 * static_cast<double>(i) / 1e6;
+        for (std::size_t i = 0; i < volts.size(); ++i)
+            volts[i] = -5 + 10.0 * static_cast<double>(i) / 1e6;
         std::vector<std::uint8_t> sync(volts.size(), 128);
         return std::make_unique<test::TCyfRecord>(volts, sync, 1e6);
     }();
@@ -254,7 +256,8 @@ TEST(CyfChartModel, OverlayUnpacksOnlyWhatTheViewNeeds) {
     };
     const auto inView = [&](double a, double b) {
         const auto& x = o.Channel(0).X;
-        return static_cast<std::int64_t>(std::count_if(x.begin(), x.end(), [&](double t) { return t >= a && t <= b; }));
+        return static_cast<std::int64_t>(
+            std::count_if(x.begin(), x.end(), [&](double t) { return t >= a && t <= b; }));
     };
     // The whole record: min/max pairs.
     ASSERT_TRUE(o.Update(src, plan(0, d1), wanted, sensors, 0, d1, 0, 800));
@@ -272,7 +275,8 @@ TEST(CyfChartModel, OverlayUnpacksOnlyWhatTheViewNeeds) {
     const std::size_t mid = c.X.size() / 2;
     EXPECT_NEAR(c.Y[mid], -5 + 10 * c.X[mid], 0.02);
     // Panning inside what is kept unpacks nothing.
-    EXPECT_FALSE(o.Update(src, plan(0.502, 0.512), wanted, sensors, 0, d1, inView(0.502, 0.512), 800));
+    EXPECT_FALSE(
+        o.Update(src, plan(0.502, 0.512), wanted, sensors, 0, d1, inView(0.502, 0.512), 800));
     EXPECT_EQ(o.Unpacks(), 2);
     // A sensor change drops the channel; the next paint unpacks it again.
     std::array<TCyfSensorCopy, 8> linear = sensors;
@@ -281,7 +285,8 @@ TEST(CyfChartModel, OverlayUnpacksOnlyWhatTheViewNeeds) {
     EXPECT_EQ(o.SensorChanged(linear), 0);
     EXPECT_TRUE(o.Channel(0).X.empty());
     ASSERT_TRUE(o.Update(src, plan(0.502, 0.512), wanted, linear, 0, d1, 0, 800));
-    EXPECT_NEAR(o.Channel(0).Y[o.Channel(0).Y.size() / 2], 2 * (-5 + 10 * o.Channel(0).X[o.Channel(0).X.size() / 2]) + 1, 0.05);
+    EXPECT_NEAR(o.Channel(0).Y[o.Channel(0).Y.size() / 2],
+                2 * (-5 + 10 * o.Channel(0).X[o.Channel(0).X.size() / 2]) + 1, 0.05);
     // Code 4 clears it.
     o.Clear();
     EXPECT_TRUE(o.Channel(0).X.empty());
@@ -307,7 +312,8 @@ struct TTwoChannelRecord {
             const auto u = static_cast<std::uint64_t>(scan) * 2654435761u;
             if (channel == 0) {
                 const double wave = 2048 + 1200 * std::sin(static_cast<double>(scan) * 1e-5);
-                return static_cast<std::uint16_t>(u % 9973 == 0 ? (u >> 7) % 4096 : static_cast<unsigned>(wave));
+                return static_cast<std::uint16_t>(u % 9973 == 0 ? (u >> 7) % 4096
+                                                                : static_cast<unsigned>(wave));
             }
             return static_cast<std::uint16_t>((u >> 11) % 4096);
         };
@@ -345,19 +351,20 @@ TEST(CyfChartModel, RecordSummaryReadsWhatUnpackingGives) {
         bool Read;
     };
     const TCase cases[] = {
-        {0, n, b, true},                   // every block, the last one short
-        {0, n, 146 * b, true},             // the whole record as a wide view reads it
-        {7 * b, n, 10 * b, true},          // the last group short
-        {3 * b, 4001 * b, 4000 * b, true}, // one group
+        {0, n, b, true},                    // every block, the last one short
+        {0, n, 146 * b, true},              // the whole record as a wide view reads it
+        {7 * b, n, 10 * b, true},           // the last group short
+        {3 * b, 4001 * b, 4000 * b, true},  // one group
         {b, TCyfRecordSummary::kPiece + 5 * b, 1000 * b, true},  // across a build piece
-        {100, n, 10 * b, false},           // not on a block
-        {0, n, 10 * b + 1, false},         // groups of part blocks
-        {0, 1000, 10 * b, false},          // ends inside a block
-        {0, n + b, 10 * b, false},         // past the record
+        {100, n, 10 * b, false},                                 // not on a block
+        {0, n, 10 * b + 1, false},                               // groups of part blocks
+        {0, 1000, 10 * b, false},                                // ends inside a block
+        {0, n + b, 10 * b, false},                               // past the record
     };
     for (const TCase& c : cases) {
         TUnpackResult fromSummary;
-        ASSERT_EQ(summary.Read(c.First, c.End, c.Step, wanted, fromSummary), c.Read) << c.First << " " << c.End;
+        ASSERT_EQ(summary.Read(c.First, c.End, c.Step, wanted, fromSummary), c.Read)
+            << c.First << " " << c.End;
         if (!c.Read) continue;
         TUnpackPrm prm;
         prm.First = c.First;
@@ -386,7 +393,8 @@ TEST(CyfChartModel, RecordSummaryReadsWhatUnpackingGives) {
     EXPECT_FALSE(stopped.Build(src, wanted, sensors, &stop));
     EXPECT_FALSE(stopped.Holds(0, sensors[0]));
     TSignalSource cut = src;
-    cut.Header.Samples += static_cast<std::uint32_t>(TCyfRecordSummary::kPiece);  // more than the file holds
+    cut.Header.Samples +=
+        static_cast<std::uint32_t>(TCyfRecordSummary::kPiece);  // more than the file holds
     TCyfRecordSummary damaged;
     EXPECT_FALSE(damaged.Build(cut, wanted, sensors));
     EXPECT_EQ(damaged.Samples(), 0);
@@ -445,7 +453,8 @@ TEST(CyfChartModel, WideViewsOfALongRecordReadTheSummaryAndDrawTheSamePixels) {
         EXPECT_TRUE(a == b) << "the same pixels, view from " << view.Start;
         if (view.Summarised) {
             // Groups of whole blocks, at least as many as the view's own step gives.
-            const std::int64_t step = plan.Step / TCyfRecordSummary::kBlock * TCyfRecordSummary::kBlock;
+            const std::int64_t step =
+                plan.Step / TCyfRecordSummary::kBlock * TCyfRecordSummary::kBlock;
             EXPECT_EQ(static_cast<std::int64_t>(read.Channel(0).X.size()),
                       (read.Cache().End - read.Cache().First + step - 1) / step * 2);
             EXPECT_EQ(read.Cache().First % TCyfRecordSummary::kBlock, 0);
@@ -489,8 +498,10 @@ TEST(CyfChartModel, SparkAdvanceByLoadClasses) {
     const std::string hint = CyfSaLoadHint(1512.4, 15.2, 5, "2,35", "с");
     const std::size_t nul = hint.find('\0');
     ASSERT_NE(nul, std::string::npos);
-    EXPECT_EQ(hint.substr(0, nul), "Обороты: 1512 об/мин\r\nУОЗ: 15°\r\nНагрузка: 50%\r\nВремя: 2,35 с");
-    EXPECT_TRUE(hint.substr(nul + 1).starts_with("Rpm = 1512; УОЗ = 15°; L = 50%; T = 2,35. Перейти"))
+    EXPECT_EQ(hint.substr(0, nul),
+              "Обороты: 1512 об/мин\r\nУОЗ: 15°\r\nНагрузка: 50%\r\nВремя: 2,35 с");
+    EXPECT_TRUE(
+        hint.substr(nul + 1).starts_with("Rpm = 1512; УОЗ = 15°; L = 50%; T = 2,35. Перейти"))
         << hint.substr(nul + 1);
     EXPECT_EQ(CyfJumpView(10, true, 4), std::make_pair(9.0, 11.0));
     EXPECT_EQ(CyfJumpView(10, false, 4), std::make_pair(8.0, 12.0));

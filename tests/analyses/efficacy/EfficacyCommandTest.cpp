@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QTest>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,12 +56,13 @@ std::string FromLines(const std::string& out) {
 
 TEST(AnalyseEfficacy, PresetAndItsDataFileAgreeOfflineAndOnline) {
     std::string out, error;
-    ASSERT_EQ(Analyse({"efficacy", "--sim", kPreset, "--rate", "100000", "--seconds", "12"}, out,
-                      error),
-              0)
+    ASSERT_EQ(
+        Analyse({"efficacy", "--sim", kPreset, "--rate", "100000", "--seconds", "12"}, out, error),
+        0)
         << error;
-    EXPECT_TRUE(out.starts_with("preset: --signal 2=efficacy\ncps: channel 3, pattern 60-2, "
-                                "idle 800 rpm, spark 10, order 1-3-4-2, trigger 1\n"))
+    EXPECT_TRUE(
+        out.starts_with("preset: --signal 2=efficacy\ncps: channel 3, pattern 60-2, "
+                        "idle 800 rpm, spark 10, order 1-3-4-2, trigger 1\n"))
         << out;
     EXPECT_EQ(out.find("(!) "), std::string::npos) << out;
     const std::vector<double> idle = Numbers(out, "idle bars"), cmp = Numbers(out, "compression");
@@ -89,7 +90,8 @@ TEST(AnalyseEfficacy, PresetAndItsDataFileAgreeOfflineAndOnline) {
 
     // Online steps over the file's record in seeded random chunks: the same picture.
     std::string live;
-    ASSERT_EQ(Analyse({"efficacy", path, "cps=3", "--chunks", "random:3"}, live, error), 0) << error;
+    ASSERT_EQ(Analyse({"efficacy", path, "cps=3", "--chunks", "random:3"}, live, error), 0)
+        << error;
     EXPECT_NE(live.find("online steps: "), std::string::npos) << live;
     EXPECT_NE(live.find("{i} Начало анализа: "), std::string::npos) << live;
     EXPECT_NE(live.find("{i} Завершение анализа: "), std::string::npos) << live;
@@ -116,10 +118,10 @@ TEST(AnalyseEfficacy, TheSimulatedTdcToothAgreesWithTheDefaultPattern) {
     };
     for (const Case& k : cases) {
         std::string out, error;
-        ASSERT_EQ(Analyse({"efficacy", "--sim", kPreset, "--rate", "100000", "--seconds", "6",
-                           k.Pattern},
-                          out, error),
-                  0)
+        ASSERT_EQ(
+            Analyse({"efficacy", "--sim", kPreset, "--rate", "100000", "--seconds", "6", k.Pattern},
+                    out, error),
+            0)
             << error;
         EXPECT_NE(out.find(k.Line), std::string::npos) << k.Pattern << "\n" << out;
         const std::size_t mean = out.find(", mean ");
@@ -188,7 +190,8 @@ TEST(AnalyseEfficacy, DataFilesOfEachWheelAtIdleAndCranking) {
 TEST(AnalyseEfficacy, SettingsAreChecked) {
     for (const char* bad : {"cps=9", "order=1-2-2", "idle=5", "trigger=5", "pattern=", "speed=3"}) {
         std::string out, error;
-        EXPECT_EQ(Analyse({"efficacy", "--sim", kPreset, "--seconds", "1", bad}, out, error), 2) << bad;
+        EXPECT_EQ(Analyse({"efficacy", "--sim", kPreset, "--seconds", "1", bad}, out, error), 2)
+            << bad;
         EXPECT_NE(error.find("efficacy: "), std::string::npos) << bad;
     }
     // A channel without a crank signal: no result, the lines say why, no crash.
@@ -202,9 +205,10 @@ TEST(AnalyseEfficacy, SettingsAreChecked) {
 TEST(AnalyseEfficacy, TheResultListShowsEachLinesIcon) {
     std::string error;
     TAnalyseArgs a;
-    ASSERT_TRUE(ParseAnalyseArgs(std::vector<std::string_view>{"efficacy", "--sim", kPreset,
-                                                               "--rate", "100000", "--seconds", "12"},
-                                 a, error));
+    ASSERT_TRUE(
+        ParseAnalyseArgs(std::vector<std::string_view>{"efficacy", "--sim", kPreset, "--rate",
+                                                       "100000", "--seconds", "12"},
+                         a, error));
     TAnalyseInput in;
     ASSERT_TRUE(LoadInput(a, in, error)) << error;
     TResultList list;
@@ -241,7 +245,8 @@ TEST(AnalyseEfficacy, TheResultListShowsEachLinesIcon) {
             for (int x = 0; x < 16; ++x) {
                 if (icon.pixelColor(x, y).alpha() < 255) continue;
                 ++compared;
-                matched += shot.pixelColor(r.left() + 2 + x, r.top() + 2 + y) == icon.pixelColor(x, y);
+                matched +=
+                    shot.pixelColor(r.left() + 2 + x, r.top() + 2 + y) == icon.pixelColor(x, y);
             }
         ASSERT_GT(compared, 20) << row;
         EXPECT_EQ(matched, compared) << row;

@@ -61,8 +61,13 @@ TEST(ReaderFuzz, CpsFileShortRun) {
     wide.X = many;
     wide.Y = many;
     const std::string seeds[] = {EncodeCps(ThreePoints()), EncodeCps(wide)};
-    static const double biting[] = {1e308, -1e308, std::numeric_limits<double>::quiet_NaN(),
-                                    std::numeric_limits<double>::infinity(), 5e-324, 1e10, -0.0};
+    static const double biting[] = {1e308,
+                                    -1e308,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(),
+                                    5e-324,
+                                    1e10,
+                                    -0.0};
     std::mt19937_64 rng(57);
     int read = 0;
     for (int i = 0; i < 3000 && !HasFailure(); ++i) {

@@ -18,7 +18,8 @@ inline TCyfCalcPrm Cycles(const std::vector<double>& periods) {
     for (std::size_t i = 0; i <= periods.size(); ++i) {
         c.Res.Cyl[0].X.push_back(x);
         c.Res.Cyl[0].Y.push_back(0);
-        for (std::size_t k = 0; k < 4; ++k) c.Res.Bars[k].push_back(static_cast<double>(k) + i / 100.0);
+        for (std::size_t k = 0; k < 4; ++k)
+            c.Res.Bars[k].push_back(static_cast<double>(k) + i / 100.0);
         if (i < periods.size()) x += periods[i];
     }
     return c;

@@ -23,7 +23,9 @@ using test::TCyfRecord;
 bool HasLine(const TResultList& l, const std::string& line) {
     return std::find(l.Lines().begin(), l.Lines().end(), line) != l.Lines().end();
 }
-std::string Dump(const TResultList& l) { return l.Text(); }
+std::string Dump(const TResultList& l) {
+    return l.Text();
+}
 
 // A flat channel with the synchronisation channel at rest.
 TCyfRecord Flat(double rate, std::int64_t samples) {
@@ -47,34 +49,44 @@ TEST(EfficacySetupTest, RefusedSetUpsLeaveThePreviousResults) {
          cyf_text::kChannelOff},
         {"trigger off", [](TCyfCalcInput& in) { in.Snapshot.SyncOn = false; }, true,
          cyf_text::kChannelOff},
-        {"trigger off, unused", [](TCyfCalcInput& in) {
+        {"trigger off, unused",
+         [](TCyfCalcInput& in) {
              in.Snapshot.SyncOn = false;
              in.Options.MarkerCycle = true;
-         }, true, nullptr},
-        {"trigger off online", [](TCyfCalcInput& in) {
+         },
+         true, nullptr},
+        {"trigger off online",
+         [](TCyfCalcInput& in) {
              in.Snapshot.SyncOn = false;
              in.Options.MarkerCycle = true;
-         }, false, cyf_text::kChannelOff},
+         },
+         false, cyf_text::kChannelOff},
         {"no selection", [](TCyfCalcInput& in) { in.Options.CalcSelect = true; }, true,
          cyf_text::kNoSelection},
-        {"0.1 s", [](TCyfCalcInput& in) {
+        {"0.1 s",
+         [](TCyfCalcInput& in) {
              in.Options.CalcSelect = true;
              in.Snapshot.SelectionActive = true;
              in.Snapshot.SelectionStart = 0.3;
              in.Snapshot.SelectionEnd = 0.4;
-         }, true, cyf_text::kTooShort},
-        {"0.145 s", [](TCyfCalcInput& in) {
+         },
+         true, cyf_text::kTooShort},
+        {"0.145 s",
+         [](TCyfCalcInput& in) {
              in.Options.CalcSelect = true;
              in.Snapshot.SelectionActive = true;
              in.Snapshot.SelectionStart = 0.3;
              in.Snapshot.SelectionEnd = 0.445;
-         }, true, cyf_text::kTooShort},
-        {"0.15 s", [](TCyfCalcInput& in) {
+         },
+         true, cyf_text::kTooShort},
+        {"0.15 s",
+         [](TCyfCalcInput& in) {
              in.Options.CalcSelect = true;
              in.Snapshot.SelectionActive = true;
              in.Snapshot.SelectionStart = 0.3;
              in.Snapshot.SelectionEnd = 0.45;
-         }, true, nullptr},
+         },
+         true, nullptr},
         {"order", [](TCyfCalcInput& in) { in.OrderValid = false; }, true, cyf_text::kBadOrder},
     };
     for (const Case& c : cases) {
@@ -136,12 +148,12 @@ TEST(EfficacySetupTest, TheCalcButtonsDecision) {
         bool Ready, Ctrl, Down, Busy;
         A Action;
     };
-    for (const Case c : {Case{true, false, false, false, A::Offline},
-                         Case{true, true, false, false, A::NewSignalStartLive},
-                         Case{false, false, true, false, A::StartLive},
-                         Case{false, true, false, false, A::StopLive},
-                         Case{true, false, false, true, A::None},
-                         Case{false, false, true, true, A::None}})
+    for (const Case c :
+         {Case{true, false, false, false, A::Offline},
+          Case{true, true, false, false, A::NewSignalStartLive},
+          Case{false, false, true, false, A::StartLive},
+          Case{false, true, false, false, A::StopLive}, Case{true, false, false, true, A::None},
+          Case{false, false, true, true, A::None}})
         EXPECT_EQ(CalcDecision(c.Ready, c.Ctrl, c.Down, c.Busy), c.Action);
 }
 
@@ -228,9 +240,18 @@ TEST(EfficacyLoopTest, TheRunsStepsTellTheWindowWhatToDoInOrder) {
     };
     const Case cases[] = {
         {"plain", false, false, false, 0, {K::ClearDbgPoints, K::ClearViews, K::DbgPoints}},
-        {"debug, panel", true, true, false, 0,
+        {"debug, panel",
+         true,
+         true,
+         false,
+         0,
          {K::ClearDbgPoints, K::ClearViews, K::DbgPoints, K::OscView, K::ShowResultPanel}},
-        {"phase", false, false, false, 1, {K::ClearDbgPoints, K::ClearViews, K::PreparePhase, K::DbgPoints}},
+        {"phase",
+         false,
+         false,
+         false,
+         1,
+         {K::ClearDbgPoints, K::ClearViews, K::PreparePhase, K::DbgPoints}},
         {"refused", false, true, true, 0, {K::ShowResultPanel}},
     };
     for (const Case& c : cases) {
@@ -326,7 +347,8 @@ class EfficacyEndToEnd : public ::testing::TestWithParam<double> {};
 TEST_P(EfficacyEndToEnd, TheWeakCylinderHasTheLowestBarAndCompression) {
     const double rate = GetParam();
     const double idle = rate > 500000 ? 2 : 4;
-    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(rate, idle), test::EfficacySeconds(idle));
+    const CrankSignal sig =
+        GenerateCrank(test::EfficacyEngine(rate, idle), test::EfficacySeconds(idle));
     const TCyfRecord rec(sig.Volts, sig.Sync, rate);
     ASSERT_TRUE(rec.Ok());
     TResultList list;
@@ -403,8 +425,8 @@ TEST(EfficacyLiveTest, LiveStepsGiveTheOfflineResult) {
     // Steps as long as the offline loop's chunks: the same passes, the same numbers.
     int ended = 0;
     std::vector<std::string> lines;
-    const Outcome same = Live(rec, [](const TCyfEngine& e, std::int64_t at) { return at + e.Prm.Chunk; },
-                              ended, lines);
+    const Outcome same = Live(
+        rec, [](const TCyfEngine& e, std::int64_t at) { return at + e.Prm.Chunk; }, ended, lines);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(same.Rpm, a.Rpm);
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(same.Acc[k], a.Acc[k]) << k;
@@ -421,8 +443,8 @@ TEST(EfficacyLiveTest, LiveStepsGiveTheOfflineResult) {
         const std::vector<std::int64_t> ends =
             ChunkEnds(rec.Header().Samples, {TChunking::TKind::Random, 40000, seed});
         std::size_t step = 0;
-        const Outcome b = Live(rec, [&](const TCyfEngine&, std::int64_t) { return ends[step++]; },
-                               ended, lines);
+        const Outcome b = Live(
+            rec, [&](const TCyfEngine&, std::int64_t) { return ends[step++]; }, ended, lines);
         EXPECT_LT(MaxDiff(b.Rpm, a.Rpm), 1e-3);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_LT(MaxDiff(b.Acc[k], a.Acc[k]), 3e-3) << k;
         EXPECT_LT(MaxDiff(b.Sa, a.Sa), 1e-3);
@@ -433,7 +455,8 @@ TEST(EfficacyLiveTest, LiveStepsGiveTheOfflineResult) {
 
 TEST(EfficacyLoopTest, CancelAndADropOutStillRunTheFinalPass) {
     // Cancel after the first half of 12 s.
-    const CrankSignal sig = GenerateCrank(test::EfficacyEngine(100000, 7.5), test::EfficacySeconds(7.5));
+    const CrankSignal sig =
+        GenerateCrank(test::EfficacyEngine(100000, 7.5), test::EfficacySeconds(7.5));
     const TCyfRecord rec(sig.Volts, sig.Sync, 100000);
     TResultList list;
     std::int64_t clock = 0;
@@ -475,7 +498,7 @@ TEST(EfficacyLoopTest, TheChunksReadAheadGiveWhatOneThreadReads) {
     struct Case {
         const char* Name;
         double SilentAt, SilentFor;  // s, the sensor's silence (none when SilentFor is 0)
-        std::int64_t CancelAfter;  // samples done before Cancel, 0: none
+        std::int64_t CancelAfter;    // samples done before Cancel, 0: none
     };
     const Case cases[] = {
         {"whole", 0, 0, 0},
@@ -549,9 +572,10 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         CrankSignal Signal;
         const char* Pattern;
         std::string Line;  // the line that says why, offline and online
-        double Rate = 0;  // 0: the table's
+        double Rate = 0;   // 0: the table's
     };
-    const std::string noPeriod = std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
+    const std::string noPeriod =
+        std::string("/!\\ ") + cyf_text::kNoPeriod + cyf_text::kNoPeriodCam;
     const std::string notCalibrated = std::string("/!\\ ") + cyf_text::kNotCalibrated;
     std::vector<Case> cases;
     {
@@ -561,9 +585,10 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         noise.Sync.assign(n, 128);
         cases.push_back({"noise", noise, "60-2", noPeriod});
     }
-    cases.push_back({"wrong pattern", GenerateCrank(test::EfficacyEngine(rate, 3), 3), "36-1",
-                     "/!\\ Заданные параметры венца (36-1) отличаются от рассчитанных параметров "
-                     "венца (60-2). Пожалуйста, проверьте правильность заданных параметров венца."});
+    cases.push_back(
+        {"wrong pattern", GenerateCrank(test::EfficacyEngine(rate, 3), 3), "36-1",
+         "/!\\ Заданные параметры венца (36-1) отличаются от рассчитанных параметров "
+         "венца (60-2). Пожалуйста, проверьте правильность заданных параметров венца."});
     {
         CrankSignal flat;
         flat.Volts.assign(n, 0.0);
@@ -584,8 +609,8 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
         cranking.Profile = {{3, 250, 250, (swing - 1) / (swing + 1)}};
         cranking.CylinderGain = {};
         cranking.CoastGain = {};
-        cases.push_back({swing > 2 ? "cranking 2.5x" : "cranking 2x", GenerateCrank(cranking, 3), "60-2",
-                         noPeriod, cRate});
+        cases.push_back({swing > 2 ? "cranking 2.5x" : "cranking 2x", GenerateCrank(cranking, 3),
+                         "60-2", noPeriod, cRate});
     }
     {
         CrankSignal noMarks = GenerateCrank(test::EfficacyEngine(rate, 3), 3);
@@ -607,11 +632,11 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
             } else {
                 ASSERT_TRUE(e.PrepareCalc(false));
                 e.Begin(TSignalSource());
-                TReplaySource(rec.Source()).Run({TChunking::TKind::Fixed, 30000, 0},
-                                                [&](const TReplayChunk& k) {
-                                                    e.Feed(k.Source);
-                                                    return e.LiveRunning;
-                                                });
+                TReplaySource(rec.Source())
+                    .Run({TChunking::TKind::Fixed, 30000, 0}, [&](const TReplayChunk& k) {
+                        e.Feed(k.Source);
+                        return e.LiveRunning;
+                    });
                 e.End();
             }
             EXPECT_TRUE(e.FinalPassDone);
@@ -624,8 +649,8 @@ TEST(EfficacyBadInputTest, EndsWithItsLinesAndNoBars) {
             // no wheel of its own, neither as the wheel measured nor as one that differs.
             if (c.Line == noPeriod) {
                 const std::string_view differs(cyf_text::kGearDiffers);
-                for (const std::string_view gear : {differs.substr(0, differs.find('(')),
-                                                    std::string_view(cyf_text::kGearText)})
+                for (const std::string_view gear :
+                     {differs.substr(0, differs.find('(')), std::string_view(cyf_text::kGearText)})
                     EXPECT_EQ(list.Text().find(gear), std::string::npos) << Dump(list);
             }
         }
@@ -731,8 +756,9 @@ TEST(EfficacyBadInputTest, UnreachableSamplesAndAFullStoreAbort) {
         rec.SetUp(e);
         e.Input.Snapshot.Source.Place.File = -1;  // the file went away
         test::RunOffline(e);
-        EXPECT_TRUE(HasLine(list, std::string("(!) Не удалось получить доступ к исходным данным. ") +
-                                      kSupportSentence))
+        EXPECT_TRUE(HasLine(
+            list,
+            std::string("(!) Не удалось получить доступ к исходным данным. ") + kSupportSentence))
             << Dump(list);
     }
     {
@@ -758,12 +784,12 @@ TEST(EfficacySummaryTest, SupersededLinesGoAndTheSummaryMovesBelow) {
     list.AddWarning("Поздний запуск");
     list.AddInfo("Зуб соответствующий ВМТ ц1 по МПЦ и заданному УОЗ: 20");
     e.FinishAnalysis();
-    EXPECT_EQ(list.Lines(), (std::vector<std::string>{
-                                std::string("/!\\ ") + cyf_text::kRangeSmall,
-                                "/!\\ Поздний запуск",
-                                "{i} Ускорение на холостых рассчитано в диапазоне: 528 … 1064 об/мин",
-                                "{i} Параметры венца: 60-2",
-                                "{i} Зуб соответствующий ВМТ ц1 по МПЦ и заданному УОЗ: 20"}));
+    EXPECT_EQ(list.Lines(),
+              (std::vector<std::string>{
+                  std::string("/!\\ ") + cyf_text::kRangeSmall, "/!\\ Поздний запуск",
+                  "{i} Ускорение на холостых рассчитано в диапазоне: 528 … 1064 об/мин",
+                  "{i} Параметры венца: 60-2",
+                  "{i} Зуб соответствующий ВМТ ц1 по МПЦ и заданному УОЗ: 20"}));
     // Already in order: nothing moves.
     const std::vector<std::string> before = list.Lines();
     e.FinishAnalysis();

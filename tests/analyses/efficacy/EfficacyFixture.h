@@ -99,7 +99,9 @@ inline CrankConfig EfficacyEngine(double rate, double idleSeconds = 4) {
     return c;
 }
 
-inline double EfficacySeconds(double idleSeconds = 4) { return idleSeconds + 1.5 + 3; }
+inline double EfficacySeconds(double idleSeconds = 4) {
+    return idleSeconds + 1.5 + 3;
+}
 
 // The offline analysis of the engine's input as Calc runs it, without the dialog.
 inline TCyfRun RunOffline(TCyfEngine& e) {

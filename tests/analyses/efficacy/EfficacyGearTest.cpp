@@ -2,13 +2,13 @@
 // the .cps reference file, the gear tables of the generator's wheels analysed end to end
 // by the engine, and the tab: its drawing, markers, axis tools and legend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,27 +20,27 @@
 #include <string>
 #include <vector>
 
-#include "tests/analyses/efficacy/EfficacyFixture.h"
-#include "tests/analyses/common/FakeHost.h"
 #include "analyses/common/widgets/MarkerSymbols.h"
+#include "analyses/efficacy/CyfChartModel.h"
 #include "analyses/efficacy/CyfGearModel.h"
 #include "analyses/efficacy/CyfGearTab.h"
-#include "analyses/efficacy/CyfChartModel.h"
 #include "analyses/efficacy/CyfLegendPanel.h"
-#include "platform/IniFile.h"
-#include "toolkit/QtBridge.h"
+#include "analyses/efficacy/engine/CyfGear.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
-#include "charts/tools/AxisControlToolEx.h"
-#include "charts/tools/AxisMarkerBox.h"
-#include "platform/Format.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/PolarSeries.h"
-#include "analyses/efficacy/engine/CyfGear.h"
+#include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
 #include "platform/Files.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "tests/analyses/common/FakeHost.h"
+#include "tests/analyses/efficacy/EfficacyFixture.h"
 #include "tests/platform/TempDir.h"
+#include "toolkit/QtBridge.h"
 
 namespace vx {
 namespace {
@@ -83,12 +83,13 @@ TEST(CyfGearPictureTest, TheStepFollowsTheSampleDensity) {
         {static_cast<std::int64_t>(12 * q), 60, 1},
         {static_cast<std::int64_t>(2 * q) + 1, 60, 1},
         {static_cast<std::int64_t>(2 * q), 60, 0},  // not more samples than degrees
-        {360, 60, 0},                                // six samples per tooth: sample by sample
+        {360, 60, 0},                               // six samples per tooth: sample by sample
         {361, 60, 0},
         {421, 60, 1},
         {5000, 0, 0},  // no wheel
     };
-    for (const Row& r : rows) EXPECT_DOUBLE_EQ(CpsPictureStep(r.S, q, r.T), r.step) << r.S << " " << r.T;
+    for (const Row& r : rows)
+        EXPECT_DOUBLE_EQ(CpsPictureStep(r.S, q, r.T), r.step) << r.S << " " << r.T;
 }
 
 TEST(CyfGearPictureTest, ResampledPointsAreBucketMeansAndSparseSignalsGoSampleBySample) {
@@ -105,19 +106,22 @@ TEST(CyfGearPictureTest, ResampledPointsAreBucketMeansAndSparseSignalsGoSampleBy
         const double first = std::nearbyint((c - q) * perDegree);
         if (r.step == 0) {
             // Every sample, x its angle from the centre.
-            ASSERT_EQ(s.Count(), static_cast<std::size_t>(std::nearbyint((c + q) * perDegree) - first + 1));
+            ASSERT_EQ(s.Count(),
+                      static_cast<std::size_t>(std::nearbyint((c + q) * perDegree) - first + 1));
             for (std::size_t i = 0; i < s.Count(); ++i) {
                 EXPECT_DOUBLE_EQ(s.Y[i], first + static_cast<double>(i));
                 EXPECT_NEAR(s.X[i], (first + static_cast<double>(i)) / perDegree - c, 1e-9);
             }
             continue;
         }
-        ASSERT_EQ(s.Count(), static_cast<std::size_t>(std::nearbyint(2 * q / r.step))) << r.perTooth;
+        ASSERT_EQ(s.Count(), static_cast<std::size_t>(std::nearbyint(2 * q / r.step)))
+            << r.perTooth;
         for (std::size_t k = 0; k < s.Count(); ++k) {
             EXPECT_NEAR(s.X[k], -q + r.step / 2 + static_cast<double>(k) * r.step, 1e-9);
             // The mean of the samples from the previous boundary up to this one.
             const double lo = std::nearbyint((c - q + static_cast<double>(k) * r.step) * perDegree);
-            const double hi = std::nearbyint((c - q + static_cast<double>(k + 1) * r.step) * perDegree);
+            const double hi =
+                std::nearbyint((c - q + static_cast<double>(k + 1) * r.step) * perDegree);
             const double mean = hi > lo ? (lo + hi - 1) / 2 : lo;
             EXPECT_NEAR(s.Y[k], mean, 1e-9) << r.perTooth << " point " << k;
         }
@@ -133,7 +137,9 @@ TEST(CyfGearPictureTest, InvertedEdgesAndAFailedReadGiveNoPicture) {
     // The range is held inside the recorded samples.
     ASSERT_TRUE(BuildCpsPicture(s, w.t, 400, 186, 400, 60, w.Reader(), false));
     EXPECT_DOUBLE_EQ(s.Y.back(), 399);
-    const TCpsReader failing = [](std::int64_t, std::int64_t, std::vector<double>&) { return false; };
+    const TCpsReader failing = [](std::int64_t, std::int64_t, std::vector<double>&) {
+        return false;
+    };
     EXPECT_FALSE(BuildCpsPicture(s, w.t, 400, 186, 1000000, 60, failing, false));
     EXPECT_EQ(s.Count(), 0u);
 }
@@ -185,7 +191,8 @@ std::string ReadData(const std::string& name) {
 
 std::string Head(std::int32_t n) {
     std::string b(kCpsMagic);
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>((static_cast<std::uint32_t>(n) >> (8 * k)) & 0xFF));
+    for (int k = 0; k < 4; ++k)
+        b.push_back(static_cast<char>((static_cast<std::uint32_t>(n) >> (8 * k)) & 0xFF));
     return b;
 }
 
@@ -324,7 +331,8 @@ void ExpectNumbered(const TCyfGear& g) {
 }
 
 const TCyfGearTooth& ToothNo(const TCyfGear& g, int no) {
-    return *std::find_if(g.Teeth.begin(), g.Teeth.end(), [no](const TCyfGearTooth& t) { return t.No == no; });
+    return *std::find_if(g.Teeth.begin(), g.Teeth.end(),
+                         [no](const TCyfGearTooth& t) { return t.No == no; });
 }
 
 TEST(CyfGearEngineTest, AnInductiveWheelGivesNumberedTeethAmplitudesAndPictures) {
@@ -333,7 +341,8 @@ TEST(CyfGearEngineTest, AnInductiveWheelGivesNumberedTeethAmplitudesAndPictures)
     ASSERT_GT(g.Idle.Count(), 0u) << Text(r);
     ASSERT_GT(g.Max.Count(), 0u) << Text(r);
     // 100 kHz at 800 rpm: 20.8 samples per degree, above 30 per 2 degrees: 0.2 degrees.
-    EXPECT_EQ(g.Idle.Count(), static_cast<std::size_t>(std::nearbyint(2 * (360.0 / 58 + 180) / 0.2)));
+    EXPECT_EQ(g.Idle.Count(),
+              static_cast<std::size_t>(std::nearbyint(2 * (360.0 / 58 + 180) / 0.2)));
     EXPECT_TRUE(g.Analogue);
     ExpectNumbered(g);
     ASSERT_TRUE(r.Calibrated) << Text(r);
@@ -445,10 +454,11 @@ TEST(CyfGearMarkerTest, TheAngleOfABoxPositionWrapsAt180) {
     struct Row {
         double dx, dy, angle;
     } rows[] = {
-        {-50, 0, 0}, {0, 50, 90}, {0, -50, -90}, {50, 0, 180}, {50, -1, -178.854},
-        {50, 1, 178.854}, {-30, 30, 45}, {30, -30, -135},
+        {-50, 0, 0},        {0, 50, 90},      {0, -50, -90}, {50, 0, 180},
+        {50, -1, -178.854}, {50, 1, 178.854}, {-30, 30, 45}, {30, -30, -135},
     };
-    for (const Row& r : rows) EXPECT_NEAR(GearMarkerAngle(r.dx, r.dy), r.angle, 1e-3) << r.dx << "," << r.dy;
+    for (const Row& r : rows)
+        EXPECT_NEAR(GearMarkerAngle(r.dx, r.dy), r.angle, 1e-3) << r.dx << "," << r.dy;
     // Every angle placed on the circle comes back.
     for (const double a : {-179.5, -114.0, -45.0, 0.0, 33.3, 120.0, 179.5}) {
         double dx = 0, dy = 0;
@@ -544,8 +554,8 @@ TEST(CyfGearMarkerTest, ReadingsTakeTheNearestToothAndInterpolateAcrossTheWrap) 
         double angle, no, amp, dev;
     } rows[] = {
         {-150, 1, 1, 0},
-        {-120, 1, 1.5, 0.25},         // halfway to tooth 2
-        {0, 3, 3.5, 1.25},            // a tie goes to the earlier tooth
+        {-120, 1, 1.5, 0.25},                  // halfway to tooth 2
+        {0, 3, 3.5, 1.25},                     // a tie goes to the earlier tooth
         {170, 6, 6 - 5.0 / 3, 2.5 - 2.5 / 3},  // past the last tooth towards the first
         {-170, 1, 6 - 5.0 * 2 / 3, 2.5 - 2.5 * 2 / 3},
     };
@@ -588,14 +598,16 @@ TEST(CyfGearMarkerTest, ReadOutTexts) {
 TEST(CyfGearLegendTest, TheBoxesFollowTheBuildersAndClicks) {
     TCyfGearLegend l;
     l.Clear();
-    for (int b = 0; b < kGearCheckCount; ++b) EXPECT_TRUE(l.Enabled[static_cast<std::size_t>(b)]) << b;
+    for (int b = 0; b < kGearCheckCount; ++b)
+        EXPECT_TRUE(l.Enabled[static_cast<std::size_t>(b)]) << b;
     // The idle picture alone: only its box (and the reference curve's) enabled.
     TCyfGear g = SixTeeth(false);
     g.Teeth.clear();
     g.Idle.X = {0};
     g.Idle.Y = {0};
     l.FollowBuild(g);
-    const std::array<bool, kGearCheckCount> idleOnly{false, false, false, false, false, true, false, true};
+    const std::array<bool, kGearCheckCount> idleOnly{false, false, false, false,
+                                                     false, true,  false, true};
     EXPECT_EQ(l.Enabled, idleOnly);
     // The tables of an uncalibrated analogue gear.
     g = SixTeeth(false);
@@ -651,15 +663,17 @@ TEST(CyfCpsFileTest, TheDialogsFoldersNamesAndMessageBoxes) {
     const TCpsFileOutcome w = SaveCpsEtalon(dir / "plain/b.cps", idle);
     EXPECT_FALSE(w.Ok);
     EXPECT_EQ(w.Caption, "Ошибка записи");
-    EXPECT_EQ(w.Text.find("Не удалось произвести запись данных в выбранный файл:\r\n" + (dir / "plain/b.cps") +
-                          "\r\nВозможно, недостаточно свободного"),
+    EXPECT_EQ(w.Text.find("Не удалось произвести запись данных в выбранный файл:\r\n" +
+                          (dir / "plain/b.cps") + "\r\nВозможно, недостаточно свободного"),
               0u);
     // A refused file: the read box, the curve as it was.
     test::TempDir::WriteBytes(dir / "bad.cps", Head(0x7FFFFFFF) + "1234567");
     const TCpsFileOutcome r = OpenCpsEtalon(dir / "bad.cps", etalon);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Caption, "Ошибка чтения");
-    EXPECT_EQ(r.Text.find("Не удалось произвести чтение данных из выбранного файла:\r\n" + (dir / "bad.cps")), 0u);
+    EXPECT_EQ(r.Text.find("Не удалось произвести чтение данных из выбранного файла:\r\n" +
+                          (dir / "bad.cps")),
+              0u);
     EXPECT_EQ(etalon.Y, idle.Y);
 }
 
@@ -691,9 +705,7 @@ protected:
         tab->ShowGear(run.Gear, true);
         QApplication::processEvents();
     }
-    void Shot(const char* name) {
-        tab->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name);
-    }
+    void Shot(const char* name) { tab->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + name); }
     // Whether a pure black pixel of the gear chart lies on the ray of a tooth angle between
     // the two radii (fractions of the circle's radius).
     bool BlackOnRay(const QImage& img, double angle, double from, double to) const {
@@ -708,7 +720,9 @@ protected:
         }
         return false;
     }
-    static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); }
+    static void Click(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    }
 
     test::TempDir dir;
     TGearRun run;
@@ -817,7 +831,8 @@ QPoint BoxCentre(const TBoxToolEx& b) {
 QPoint OnCircle(const TPolarSeries& s, double angle, double fraction = 1) {
     double dx = 0, dy = 0;
     GearMarkerOffset(angle, fraction * s.CircleRadius(), dx, dy);
-    return QPoint(s.CircleXCenter() + static_cast<int>(std::lround(dx)), s.CircleYCenter() + static_cast<int>(std::lround(dy)));
+    return QPoint(s.CircleXCenter() + static_cast<int>(std::lround(dx)),
+                  s.CircleYCenter() + static_cast<int>(std::lround(dy)));
 }
 
 TEST_F(CyfGearTabTest, AGearMarkerDraggedAroundTheCircleMovesThePictureMarkerWithSynchronisation) {
@@ -834,7 +849,8 @@ TEST_F(CyfGearTabTest, AGearMarkerDraggedAroundTheCircleMovesThePictureMarkerWit
     EXPECT_LE((BoxCentre(*tab->btxGear2) - OnCircle(s, 0)).manhattanLength(), 2);
     // The box is filled in the first picture marker's colour.
     const QImage before = tab->chGear->grab().toImage();
-    EXPECT_EQ(before.pixelColor(tab->btxGear1->BoxRect.Left + 1, tab->btxGear1->BoxRect.Top + 1), QColor(255, 0, 0));
+    EXPECT_EQ(before.pixelColor(tab->btxGear1->BoxRect.Left + 1, tab->btxGear1->BoxRect.Top + 1),
+              QColor(255, 0, 0));
 
     // Around the circle with the real mouse, synchronisation on.
     synchro = true;
@@ -856,7 +872,8 @@ TEST_F(CyfGearTabTest, AGearMarkerDraggedAroundTheCircleMovesThePictureMarkerWit
     EXPECT_EQ(readOut.A1, Format("%.0f", {tab->GearMarkerAngle(0)}) + "°");
     EXPECT_EQ(readOut.A2, "0°");
     // The box sits on the circle at its new angle; the tooth box reads the nearest tooth.
-    EXPECT_LE((BoxCentre(*tab->btxGear1) - OnCircle(s, tab->GearMarkerAngle(0))).manhattanLength(), 2);
+    EXPECT_LE((BoxCentre(*tab->btxGear1) - OnCircle(s, tab->GearMarkerAngle(0))).manhattanLength(),
+              2);
     const TGearReading near = GearReading(run.Gear, tab->GearMarkerAngle(0));
     EXPECT_EQ(tab->Axes[0]->MarkerBox()->ValueM1(), std::to_string(static_cast<int>(near.No)));
     EXPECT_EQ(tab->Axes[1]->MarkerBox()->ValueM1(), GearValueText(near.Amp, "В"));
@@ -892,9 +909,8 @@ TEST_F(CyfGearTabTest, PictureMarkersLeadTheGearMarkersAfterTheirFirstTwoChanges
 TEST_F(CyfGearTabTest, RightClicksOpenTheAxisPopupsAndPanelsCarryTheirSeriesColours) {
     std::vector<int> opened;
     for (int a = 0; a < 6; ++a)
-        tab->Axes[static_cast<std::size_t>(a)]->OnBasicPopupMenu = [&opened, a](TAxisControlToolEx*) {
-            opened.push_back(a);
-        };
+        tab->Axes[static_cast<std::size_t>(a)]->OnBasicPopupMenu =
+            [&opened, a](TAxisControlToolEx*) { opened.push_back(a); };
     tab->chGear->grab();
     const TRect plot = tab->chGear->ChartRect();
     const int y = (plot.Top + plot.Bottom) / 2 + 30;
@@ -948,7 +964,8 @@ TEST_F(CyfGearTabTest, TheAxisToolsSwitchTheGearChartAndItsPictures) {
         for (int y = at.y() - r; y <= at.y() + r; ++y)
             for (int x = at.x() - r; x <= at.x() + r; ++x) {
                 const QColor c = img.pixelColor(x, y);
-                n += c.red() == c.green() && c.green() == c.blue() && c.red() > 100 && c.red() < 240;
+                n +=
+                    c.red() == c.green() && c.green() == c.blue() && c.red() > 100 && c.red() < 240;
             }
         return n;
     };
@@ -957,13 +974,17 @@ TEST_F(CyfGearTabTest, TheAxisToolsSwitchTheGearChartAndItsPictures) {
     tab->chGear->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/CyfGearPictures.png");
     // The arrow at -25 degrees (screen) on 1.2 R.
     const int R = s.CircleRadius();
-    const QPoint arrow(s.CircleXCenter() + static_cast<int>(std::lround(1.2 * R * std::cos(-25 * std::numbers::pi / 180))),
-                       s.CircleYCenter() - static_cast<int>(std::lround(1.2 * R * std::sin(-25 * std::numbers::pi / 180))));
+    const QPoint arrow(
+        s.CircleXCenter() +
+            static_cast<int>(std::lround(1.2 * R * std::cos(-25 * std::numbers::pi / 180))),
+        s.CircleYCenter() -
+            static_cast<int>(std::lround(1.2 * R * std::sin(-25 * std::numbers::pi / 180))));
     EXPECT_GT(grey(img, arrow, 2), 5);
     // The sensor picture's grey body on the TDC side of the circle.
     const auto sensor = [&](bool labels) {
         const int side = GearCpsPictureSide(R);
-        const int right = s.CircleXCenter() - static_cast<int>(std::lround(GearArrowRadius(R, labels))) + side / 2;
+        const int right = s.CircleXCenter() -
+                          static_cast<int>(std::lround(GearArrowRadius(R, labels))) + side / 2;
         return QPoint(right - side, s.CircleYCenter() + side);
     };
     EXPECT_GT(grey(img, sensor(true), 2), 15);
@@ -1004,22 +1025,26 @@ TEST_F(CyfGearTabTest, TheAxisToolsSwitchTheGearChartAndItsPictures) {
     EXPECT_EQ(settings.GearAxes[5].Color, clYellow);
 }
 
-
 // Where a gear tool's box sits on its chart, as fractions of the chart's size.
 struct TBoxAt {
     int axis;
     double left, top;
 };
 
-TChart* ChartOf(TCyfGearTab& t, int axis) { return axis < 3 ? t.chGear : t.chCps; }
+TChart* ChartOf(TCyfGearTab& t, int axis) {
+    return axis < 3 ? t.chGear : t.chCps;
+}
 
 TEST_F(CyfGearTabTest, AWorkspaceKeepsWhereTheToolBoxesWerePut) {
     const TBoxAt put[] = {{0, 0.30, 0.60}, {1, 0.55, 0.05}, {2, 0.62, 0.70},
                           {3, 0.08, 0.10}, {4, 0.40, 0.20}, {5, 0.25, 0.45}};
-    for (const TBoxAt& b : put) tab->Axes[static_cast<std::size_t>(b.axis)]->SetVisibleMarkerBox(true);
+    for (const TBoxAt& b : put)
+        tab->Axes[static_cast<std::size_t>(b.axis)]->SetVisibleMarkerBox(true);
     tab->chGear->grab();
     tab->chCps->grab();
-    const auto box = [](TCyfGearTab& t, int axis) { return t.Axes[static_cast<std::size_t>(axis)]->MarkerBox(); };
+    const auto box = [](TCyfGearTab& t, int axis) {
+        return t.Axes[static_cast<std::size_t>(axis)]->MarkerBox();
+    };
     const auto pixel = [](double f, int size) { return static_cast<int>(std::lround(f * size)); };
     for (const TBoxAt& b : put) {
         const TChart* c = ChartOf(*tab, b.axis);
@@ -1032,10 +1057,15 @@ TEST_F(CyfGearTabTest, AWorkspaceKeepsWhereTheToolBoxesWerePut) {
     IniFile ini("");
     WriteCyfSettings(ini, settings);
     for (const TBoxAt& b : put) {
-        const std::string key = std::string(kCyfGearAxisNames[static_cast<std::size_t>(b.axis)]) + ".MarkerBox.";
+        const std::string key =
+            std::string(kCyfGearAxisNames[static_cast<std::size_t>(b.axis)]) + ".MarkerBox.";
         const TChart* c = ChartOf(*tab, b.axis);
-        EXPECT_DOUBLE_EQ(ini.ReadFloat("Cyf", key + "Left", -1), 1.0 * pixel(b.left, c->width()) / c->width()) << key;
-        EXPECT_DOUBLE_EQ(ini.ReadFloat("Cyf", key + "Top", -1), 1.0 * pixel(b.top, c->height()) / c->height()) << key;
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("Cyf", key + "Left", -1),
+                         1.0 * pixel(b.left, c->width()) / c->width())
+            << key;
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("Cyf", key + "Top", -1),
+                         1.0 * pixel(b.top, c->height()) / c->height())
+            << key;
         box(*tab, b.axis)->SetLeftEx(2);
         box(*tab, b.axis)->SetTopEx(2);
     }
@@ -1073,7 +1103,9 @@ TEST_F(CyfGearTabTest, AWorkspaceKeepsWhereTheToolBoxesWerePut) {
 }
 
 TEST_F(CyfGearTabTest, AHiddenToolBoxWithoutAStoredPlaceGoesBackToItsStart) {
-    const auto box = [this](int axis) { return tab->Axes[static_cast<std::size_t>(axis)]->MarkerBox(); };
+    const auto box = [this](int axis) {
+        return tab->Axes[static_cast<std::size_t>(axis)]->MarkerBox();
+    };
     tab->chGear->grab();
     tab->chCps->grab();
     // Where they start: the gear tools' at the gear chart's left, the picture tools' beside
@@ -1140,7 +1172,8 @@ TEST(CyfLegendPanelTest, APanelTakesItsSeriesColourWithReadableText) {
                 EXPECT_EQ(p.color(role), r.text) << r.colour << " role " << role;
         }
         // The mark on the white indicator stays dark whatever the panel's colour.
-        EXPECT_EQ(box.palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+        EXPECT_EQ(box.palette().color(QPalette::Text),
+                  QApplication::palette().color(QPalette::Text));
     }
 }
 
@@ -1150,7 +1183,8 @@ TEST(CyfLegendPanelTest, TheMouseBringsToTopMakesBoldAndOpensThePopup) {
     a.ToTop = [&did](int p) { did.push_back("top " + std::to_string(p)); };
     a.Bold = [&did](int p) { did.push_back("bold " + std::to_string(p)); };
     a.Popup = [&did](int p, const QPoint& g) {
-        did.push_back("popup " + std::to_string(p) + " at " + std::to_string(g.x()) + "," + std::to_string(g.y()));
+        did.push_back("popup " + std::to_string(p) + " at " + std::to_string(g.x()) + "," +
+                      std::to_string(g.y()));
     };
     struct Row {
         QEvent::Type type;
@@ -1173,8 +1207,8 @@ TEST(CyfLegendPanelTest, TheMouseBringsToTopMakesBoldAndOpensThePopup) {
         EXPECT_EQ(did.empty() ? std::string() : did.front(), r.did) << r.type << " " << r.button;
     }
     // A legend without actions takes the same events and does nothing.
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(4, 3), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(4, 3), QPointF(0, 0), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
     EXPECT_TRUE(LegendPanelMouse(&dbl, 0, TLegendPanelActions{}));
 }
 

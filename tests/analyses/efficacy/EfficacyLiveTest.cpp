@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <algorithm>
-#include <cmath>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfUnit.h"
@@ -21,19 +21,19 @@
 #include "charts/pack/ChartSeries.h"
 #include "charts/pack/LineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
-#include "main/OscSnapshotFill.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "sim/EngineSource.h"
 #include "sim/SpeedProfile.h"
 #include "tests/analyses/common/FakeHost.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/SpeedButton.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {
@@ -50,7 +50,9 @@ protected:
         if (HasFatalFailure()) return;
         UseDefaultCalibration();
         TOscWindowEnv env;
-        env.ErrorBox = [this](const std::string& c, const std::string& t) { boxes_.push_back(c + "|" + t); };
+        env.ErrorBox = [this](const std::string& c, const std::string& t) {
+            boxes_.push_back(c + "|" + t);
+        };
         // The oscilloscope's codes reach the window's unit as the program passes them on.
         env.Broadcast = [this](std::uint8_t code) {
             if (cyfUnit_) cyfUnit_->Notify(code);
@@ -118,7 +120,9 @@ protected:
             << b->objectName().toStdString();
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
-    static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
+    static bool WaitFor(const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, kWaitMs);
+    }
     TOscState& St() { return unit_->State; }
     bool Key(int key, TShiftState shift = 0) {
         int k = key;
@@ -144,7 +148,8 @@ TEST_F(EfficacyLive, CalcOnTheRecordedStreamFillsTheChartAndCtrlF9AnalysesANewRe
     ASSERT_TRUE(WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 3 * kRate; }));
     Click(Probe(*win_).btRun);
     ASSERT_TRUE(WaitFor([&] {
-        return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
+        return !St().RegRunning && win_->Control().FramesWriting() == 0 &&
+               !Probe(*win_).btRun->isChecked();
     }));
     ASSERT_EQ(St().CurSignalMode, TSignalMode::Recorder);
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
@@ -159,7 +164,8 @@ TEST_F(EfficacyLive, CalcOnTheRecordedStreamFillsTheChartAndCtrlF9AnalysesANewRe
     TCyfViews& v = *cyf_->Views();
     QApplication::processEvents();
     // About twenty cycles of 800 rpm idle.
-    for (int s = 0; s < 4; ++s) EXPECT_GT(v.series[static_cast<std::size_t>(s)]->Count(), 10) << "cylinder " << s;
+    for (int s = 0; s < 4; ++s)
+        EXPECT_GT(v.series[static_cast<std::size_t>(s)]->Count(), 10) << "cylinder " << s;
     EXPECT_GT(v.series[kCyfRpmEntry]->Count(), 10);
     const TBarSeries& idle = *v.srBars[0];
     ASSERT_EQ(idle.Count(), 4);
@@ -197,7 +203,8 @@ TEST_F(EfficacyLive, TheDefaultPatternReadsTheSetSparkAdvanceAndItsPointsByLoad)
     ASSERT_TRUE(WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 3 * kRate; }));
     Click(Probe(*win_).btRun);
     ASSERT_TRUE(WaitFor([&] {
-        return !St().RegRunning && win_->Control().FramesWriting() == 0 && !Probe(*win_).btRun->isChecked();
+        return !St().RegRunning && win_->Control().FramesWriting() == 0 &&
+               !Probe(*win_).btRun->isChecked();
     }));
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     cyfUnit_->Notify(ncode::SignalChanged);

@@ -3,19 +3,19 @@
 // oscilloscope's reader, gives the result list's summary on F9 through the oscilloscope's face.
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfWindow.h"
+#include "app/BackgroundWork.h"
+#include "app/CarBar.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/tools/AxisControlToolEx.h"
-#include "app/BackgroundWork.h"
-#include "app/CarBar.h"
 #include "main/OscSnapshotFill.h"
 #include "tests/analyses/common/FakeHost.h"
 #include "tests/analyses/common/SavedPresetRecord.h"
@@ -29,7 +29,8 @@ class EfficacyOscFile : public test::OscFileFixture {};
 
 TEST_F(EfficacyOscFile, AnOpenedRecordGivesTheSummaryOnF9) {
     const std::string path = files_ / "эрц.vx4";
-    ASSERT_EQ(test::SavePresetRecord({"efficacy", "--sim", "--signal 2=efficacy", "--rate", "100000"}, path),
+    ASSERT_EQ(test::SavePresetRecord(
+                  {"efficacy", "--sim", "--signal 2=efficacy", "--rate", "100000"}, path),
               "");
     ASSERT_TRUE(Read(path)) << (boxes_.empty() ? "" : boxes_.back());
     win_->Controls.Ch[kSyncChannel].On = true;  // the first-cylinder marks shown

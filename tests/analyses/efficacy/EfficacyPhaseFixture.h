@@ -52,7 +52,8 @@ struct PhaseStub {
     std::int64_t Limit = std::numeric_limits<std::int64_t>::max();
     int Stride = 2, Position = 1;
     static std::uint16_t Code(std::int64_t pos) {
-        return static_cast<std::uint16_t>((static_cast<std::uint64_t>(pos) * 2654435761u >> 7) & 0xFFF);
+        return static_cast<std::uint16_t>((static_cast<std::uint64_t>(pos) * 2654435761u >> 7) &
+                                          0xFFF);
     }
     void UseCodes() {
         Value = [this](std::int64_t pos) { return static_cast<double>(Code(pos)) * Gain + Offset; };
@@ -70,7 +71,8 @@ struct PhaseStub {
             codes.clear();
             for (std::int64_t i = first; i < std::min(end, Limit); ++i)
                 for (int k = 0; k < Stride; ++k)
-                    codes.push_back(k == Position ? Code(i) : static_cast<std::uint16_t>(0xABC + 0x111 * k));
+                    codes.push_back(k == Position ? Code(i)
+                                                  : static_cast<std::uint16_t>(0xABC + 0x111 * k));
             out.Codes = codes.data();
             out.Count = static_cast<std::int64_t>(codes.size()) / Stride;
             return true;
@@ -82,7 +84,8 @@ struct PhaseStub {
     // Tables covering the first `count` teeth only, as an earlier pass sees them.
     void Cut(std::int64_t count) { D.Tables.Count = count; }
     bool Build(TCyfPhaseData& ph) {
-        const TPhaseReader read = [this](std::int64_t first, std::int64_t end, std::span<const int> ch,
+        const TPhaseReader read = [this](std::int64_t first, std::int64_t end,
+                                         std::span<const int> ch,
                                          std::vector<std::vector<double>>& out) {
             if (static_cast<int>(Reads.size()) == FailAtRead) return false;
             Reads.emplace_back(first, end);

@@ -33,9 +33,8 @@
 namespace vx {
 namespace {
 
-using test::PhaseStub;
 using test::OneWindow;
-
+using test::PhaseStub;
 
 TEST(PhaseData, APulseAtThirtyDegreesLandsInDegreeThirtyOfEveryCycle) {
     PhaseStub s(10, 9);  // 3240 degrees: 4 whole cycles from the start at 5
@@ -51,7 +50,8 @@ TEST(PhaseData, APulseAtThirtyDegreesLandsInDegreeThirtyOfEveryCycle) {
     }
     for (std::int64_t c = 0; c < 4; ++c) {
         EXPECT_NEAR(ph.Value(0, c, 30), 1, 1e-3) << c;
-        for (const int k : {0, 29, 31, 400, 719}) EXPECT_NEAR(ph.Value(0, c, k), 0, 1e-3) << c << " " << k;
+        for (const int k : {0, 29, 31, 400, 719})
+            EXPECT_NEAR(ph.Value(0, c, k), 0, 1e-3) << c << " " << k;
     }
     EXPECT_NEAR(ph.Min[0], 0, 1e-3);
     EXPECT_NEAR(ph.Max[0], 1, 1e-3);
@@ -64,10 +64,9 @@ TEST(PhaseData, PhaseStartIsTheFirstCylinderOfTheOrderBroughtAboveZero) {
         double Ref, Start;
     };
     const Case cases[] = {
-        {4, 0, 5, 5},        // the synchronisation cylinder fires first
-        {4, 1, 5, 545},      // three strokes on
-        {4, 1, -100, 440},
-        {4, 0, -100, 620},   // below 0: a cycle on
+        {4, 0, 5, 5},                          // the synchronisation cylinder fires first
+        {4, 1, 5, 545},                        // three strokes on
+        {4, 1, -100, 440}, {4, 0, -100, 620},  // below 0: a cycle on
         {6, 5, 10, 130},
     };
     for (const Case& c : cases) {
@@ -241,7 +240,9 @@ TEST(PhaseData, AFailedReadKeepsTheCyclesBeforeIt) {
     }
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Everything a pass leaves, to the bit.
 void ExpectSamePhase(const TCyfPhaseData& a, const TCyfPhaseData& b) {
@@ -279,78 +280,80 @@ TEST(PhaseData, SeveralThreadsGiveWhatOneGives) {
     for (std::size_t k = 0; k < workers.size(); ++k) workerList[k] = &workers[k];
     for (const Case& c : cases) {
         for (const bool codes : {false, true})
-        for (int threads = 2; threads <= kCyfThreads; ++threads) {
-            SCOPED_TRACE(std::string(c.Name) + (codes ? " codes, " : " values, ") +
-                         std::to_string(threads) + " threads");
-            PhaseStub s(10, 200);  // 100 cycles, 7200 samples each
-            s.Limit = c.Limit;
-            s.In.Block = 20000;    // three cycles a block
-            s.In.Piece = 5000;
-            if (codes) s.UseCodes();
-            // Readers that keep nothing between calls but their own buffers.
-            const auto scans = [&s, &c](std::vector<std::uint16_t>& buf) {
-                return [&s, &c, &buf](std::int64_t first, std::int64_t end, TPhaseScans& out) {
-                    if (first <= c.FailAt && c.FailAt < end) return false;
-                    buf.clear();
-                    for (std::int64_t i = first; i < std::min(end, s.Limit); ++i) {
-                        buf.push_back(0xABC);
-                        buf.push_back(PhaseStub::Code(i));
-                    }
-                    out.Codes = buf.data();
-                    out.Count = static_cast<std::int64_t>(buf.size() / 2);
-                    return true;
-                };
-            };
-            std::array<std::vector<std::uint16_t>, kCyfThreads> bufs;
-            TPhaseCodeReader rd;
-            rd.Stride = 2;
-            rd.Position.fill(1);
-            rd.Gain.fill(s.Gain);
-            rd.Offset.fill(s.Offset);
-            rd.Read = scans(bufs[0]);
-            const TPhaseReader values = [&s, &c](std::int64_t first, std::int64_t end,
-                                                 std::span<const int> ch,
-                                                 std::vector<std::vector<double>>& out) {
-                if (first <= c.FailAt && c.FailAt < end) return false;
-                out.assign(ch.size(), {});
-                for (auto& o : out)
-                    for (std::int64_t i = first; i < std::min(end, s.Limit); ++i) o.push_back(s.Value(i));
-                return first < s.Limit;
-            };
-            const auto build = [&](TCyfPhaseData& ph, bool two) {
-                TPhaseBuildIn in = s.In;
-                TPhaseCodeReader r = rd;
-                if (two) {
-                    in.Workers = std::span<TCyfWorker* const>(workerList).first(
-                        static_cast<std::size_t>(threads - 1));
-                    r.ReadAside = [&scans, &bufs](int lane, std::int64_t first, std::int64_t end,
-                                                  TPhaseScans& out) {
-                        return scans(bufs[static_cast<std::size_t>(lane)])(first, end, out);
+            for (int threads = 2; threads <= kCyfThreads; ++threads) {
+                SCOPED_TRACE(std::string(c.Name) + (codes ? " codes, " : " values, ") +
+                             std::to_string(threads) + " threads");
+                PhaseStub s(10, 200);  // 100 cycles, 7200 samples each
+                s.Limit = c.Limit;
+                s.In.Block = 20000;  // three cycles a block
+                s.In.Piece = 5000;
+                if (codes) s.UseCodes();
+                // Readers that keep nothing between calls but their own buffers.
+                const auto scans = [&s, &c](std::vector<std::uint16_t>& buf) {
+                    return [&s, &c, &buf](std::int64_t first, std::int64_t end, TPhaseScans& out) {
+                        if (first <= c.FailAt && c.FailAt < end) return false;
+                        buf.clear();
+                        for (std::int64_t i = first; i < std::min(end, s.Limit); ++i) {
+                            buf.push_back(0xABC);
+                            buf.push_back(PhaseStub::Code(i));
+                        }
+                        out.Codes = buf.data();
+                        out.Count = static_cast<std::int64_t>(buf.size() / 2);
+                        return true;
                     };
+                };
+                std::array<std::vector<std::uint16_t>, kCyfThreads> bufs;
+                TPhaseCodeReader rd;
+                rd.Stride = 2;
+                rd.Position.fill(1);
+                rd.Gain.fill(s.Gain);
+                rd.Offset.fill(s.Offset);
+                rd.Read = scans(bufs[0]);
+                const TPhaseReader values = [&s, &c](std::int64_t first, std::int64_t end,
+                                                     std::span<const int> ch,
+                                                     std::vector<std::vector<double>>& out) {
+                    if (first <= c.FailAt && c.FailAt < end) return false;
+                    out.assign(ch.size(), {});
+                    for (auto& o : out)
+                        for (std::int64_t i = first; i < std::min(end, s.Limit); ++i)
+                            o.push_back(s.Value(i));
+                    return first < s.Limit;
+                };
+                const auto build = [&](TCyfPhaseData& ph, bool two) {
+                    TPhaseBuildIn in = s.In;
+                    TPhaseCodeReader r = rd;
+                    if (two) {
+                        in.Workers = std::span<TCyfWorker* const>(workerList)
+                                         .first(static_cast<std::size_t>(threads - 1));
+                        r.ReadAside = [&scans, &bufs](int lane, std::int64_t first,
+                                                      std::int64_t end, TPhaseScans& out) {
+                            return scans(bufs[static_cast<std::size_t>(lane)])(first, end, out);
+                        };
+                    }
+                    return codes ? BuildPhaseData(ph, in, s.D, r)
+                                 : BuildPhaseData(ph, in, s.D, values);
+                };
+                TCyfPhaseData one = OneWindow(), two = OneWindow();
+                // A first pass over part of the tables, the rest, and a restarted marking.
+                s.Cut(100);
+                ASSERT_EQ(build(one, false), build(two, true));
+                ExpectSamePhase(one, two);
+                s.Cut(static_cast<std::int64_t>(s.P.size()));
+                const bool ok = build(one, false);
+                EXPECT_EQ(ok, c.Ok);
+                EXPECT_EQ(build(two, true), ok);
+                ExpectSamePhase(one, two);
+                EXPECT_GT(one.Cycles, 10);
+                if (!c.Ok) {
+                    EXPECT_LT(one.Cycles, 99);
+                    EXPECT_EQ(one.Values[0].size(), static_cast<std::size_t>(one.Cycles * 720));
                 }
-                return codes ? BuildPhaseData(ph, in, s.D, r) : BuildPhaseData(ph, in, s.D, values);
-            };
-            TCyfPhaseData one = OneWindow(), two = OneWindow();
-            // A first pass over part of the tables, the rest, and a restarted marking.
-            s.Cut(100);
-            ASSERT_EQ(build(one, false), build(two, true));
-            ExpectSamePhase(one, two);
-            s.Cut(static_cast<std::int64_t>(s.P.size()));
-            const bool ok = build(one, false);
-            EXPECT_EQ(ok, c.Ok);
-            EXPECT_EQ(build(two, true), ok);
-            ExpectSamePhase(one, two);
-            EXPECT_GT(one.Cycles, 10);
-            if (!c.Ok) {
-                EXPECT_LT(one.Cycles, 99);
-                EXPECT_EQ(one.Values[0].size(), static_cast<std::size_t>(one.Cycles * 720));
+                s.D.Restarted = true;
+                s.In.RefAngle = 185;
+                ASSERT_EQ(build(one, false), build(two, true));
+                EXPECT_TRUE(two.Restarted);
+                ExpectSamePhase(one, two);
             }
-            s.D.Restarted = true;
-            s.In.RefAngle = 185;
-            ASSERT_EQ(build(one, false), build(two, true));
-            EXPECT_TRUE(two.Restarted);
-            ExpectSamePhase(one, two);
-        }
     }
 }
 
@@ -392,12 +395,13 @@ TEST(PhaseData, MeansOverCodesTakeTheirOwnPositionAtEveryScanLength) {
         const char* Name;
         double PerDegree;
     };
-    const Case cases[] = {{"one scan a degree", 1}, {"three scans a degree", 3}, {"forty scans a degree", 40}};
+    const Case cases[] = {
+        {"one scan a degree", 1}, {"three scans a degree", 3}, {"forty scans a degree", 40}};
     for (const Case& c : cases)
         for (int stride = 1; stride <= 8; ++stride)
             for (const int position : {0, stride - 1}) {
-                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(stride) + " positions, at " +
-                             std::to_string(position));
+                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(stride) +
+                             " positions, at " + std::to_string(position));
                 PhaseStub s(c.PerDegree, 5);
                 s.UseCodes();
                 s.Stride = stride;
@@ -474,10 +478,12 @@ TEST(PhaseData, TheAnalysisFillsThePhaseChannelFromTheSimulator) {
         // The phase start is the analysis' TDC, which the simulated marks place within a
         // degree or two of the generator's; the same in every cycle.
         if (c == 0) first = centre;
-        pulses += std::abs(centre - (kPhasePulseAngle + 0.5)) < 1.5 && std::abs(centre - first) < 0.2;
+        pulses +=
+            std::abs(centre - (kPhasePulseAngle + 0.5)) < 1.5 && std::abs(centre - first) < 0.2;
         // The humps at each TDC stand out from the rest.
         for (const int tdc : {0, 180, 360, 540})
-            EXPECT_GT(std::abs(ph.Value(0, c, tdc)), std::abs(ph.Value(0, c, tdc + 90)) + 0.05) << c;
+            EXPECT_GT(std::abs(ph.Value(0, c, tdc)), std::abs(ph.Value(0, c, tdc + 90)) + 0.05)
+                << c;
     }
     EXPECT_EQ(pulses, ph.Cycles);
     // One cycle at 800 rpm lasts 0.15 s.
@@ -507,7 +513,8 @@ TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
         in.SyncPosition = e.Prm.Panel.TriggerPos;
         in.RefAngle = e.Prm.RefAngle;
         const TCyfPassData d = e.PassData(false);
-        const TPhaseReader values = [&e](std::int64_t first, std::int64_t end, std::span<const int> ch,
+        const TPhaseReader values = [&e](std::int64_t first, std::int64_t end,
+                                         std::span<const int> ch,
                                          std::vector<std::vector<double>>& out) {
             return e.ReadChannels(first, end, ch, out);
         };
@@ -537,7 +544,8 @@ TEST(PhaseData, TheEnginesMeansOverCodesAreTheMeansOverItsChannelsValues) {
     EXPECT_FALSE(list.HasError());
     ASSERT_GE(byEngine.Cycles, 8);
     ExpectSameMeans(byEngine, byValues);
-    for (std::size_t w = 0; w < 5; ++w) EXPECT_TRUE(SameBits(inPieces.Values[w], byEngine.Values[w])) << w;
+    for (std::size_t w = 0; w < 5; ++w)
+        EXPECT_TRUE(SameBits(inPieces.Values[w], byEngine.Values[w])) << w;
     // The inverted channel reads the other phase channel's excursions upside down; the
     // channel not scanned reads 0 V.
     EXPECT_NEAR(byEngine.Max[1], -byEngine.Min[0], 0.05 * (byEngine.Max[0] - byEngine.Min[0]));
@@ -554,7 +562,8 @@ int CopyRecordFile(const TSignalSource& src, std::int64_t bytes) {
     struct stat st {};
     if (::fstat(src.Place.File, &st) != 0) return fd;
     std::vector<char> all(static_cast<std::size_t>(st.st_size));
-    if (::pread(src.Place.File, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size())) return fd;
+    if (::pread(src.Place.File, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size()))
+        return fd;
     const std::int64_t keep =
         bytes < 0 ? st.st_size : std::min<std::int64_t>(st.st_size, src.Place.FileOffset + bytes);
     if (::write(fd, all.data(), static_cast<std::size_t>(keep)) != keep) return fd;
@@ -603,7 +612,8 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
     std::string error;
     ASSERT_TRUE(PhaseRecord({1, 2}, 1000000, 3, rec, error)) << error;
     const TSignalSource whole = rec.Source();
-    const std::int64_t bytes = static_cast<std::int64_t>(whole.Header.Packets) * whole.Header.PacketBytes;
+    const std::int64_t bytes =
+        static_cast<std::int64_t>(whole.Header.Packets) * whole.Header.PacketBytes;
 
     enum class TWay : std::uint8_t { Whole, CutBefore, CutFirst, CutInPass, Cancel, Throw };
     struct Case {
@@ -636,11 +646,13 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
             if (c.Way == TWay::CutInPass)
                 update = [&src, bytes](std::int64_t done, std::int64_t total) {
                     if (done >= total) {
-                        EXPECT_EQ(::ftruncate(src.Place.File, src.Place.FileOffset + bytes * 6 / 10), 0);
+                        EXPECT_EQ(
+                            ::ftruncate(src.Place.File, src.Place.FileOffset + bytes * 6 / 10), 0);
                     }
                     return false;
                 };
-            if (c.Way == TWay::Cancel) update = [](std::int64_t done, std::int64_t) { return done > 1500000; };
+            if (c.Way == TWay::Cancel)
+                update = [](std::int64_t done, std::int64_t) { return done > 1500000; };
             if (c.Way == TWay::Throw)
                 update = [](std::int64_t done, std::int64_t) -> bool {
                     if (done > 1500000) throw std::runtime_error("sink");
@@ -671,7 +683,8 @@ TEST(PhaseData, TheAnalysisOnSeveralThreadsGivesWhatItGivesOnOne) {
                 EXPECT_GE(ph.Cycles, 4) << list.Text();
             }
             if (c.Line != nullptr) {
-                EXPECT_NE(std::find(list.Lines().begin(), list.Lines().end(), c.Line), list.Lines().end())
+                EXPECT_NE(std::find(list.Lines().begin(), list.Lines().end(), c.Line),
+                          list.Lines().end())
                     << list.Text();
             }
         }
@@ -759,11 +772,13 @@ TEST(PhaseMap, BandsAxisStepsAndLabels) {
         int Cylinders;
         double Increment;
     };
-    const Step steps[] = {{720, 4, 45}, {450, 6, 30}, {720, 1, 90}, {449, 4, 5}, {400, 4, 5}, {800, 12, 15}};
+    const Step steps[] = {{720, 4, 45}, {450, 6, 30}, {720, 1, 90},
+                          {449, 4, 5},  {400, 4, 5},  {800, 12, 15}};
     for (const Step& s : steps)
-        EXPECT_DOUBLE_EQ(PhaseAxisIncrement(s.Range, s.Cylinders), s.Increment) << s.Range << " " << s.Cylinders;
-    const std::pair<double, int> labels[] = {{-90, 630}, {800, 80}, {0, 0}, {720, 720}, {359.6, 360},
-                                             {-720, 0}, {1500, 60}};
+        EXPECT_DOUBLE_EQ(PhaseAxisIncrement(s.Range, s.Cylinders), s.Increment)
+            << s.Range << " " << s.Cylinders;
+    const std::pair<double, int> labels[] = {{-90, 630},   {800, 80}, {0, 0},    {720, 720},
+                                             {359.6, 360}, {-720, 0}, {1500, 60}};
     for (const auto& [v, l] : labels) EXPECT_EQ(PhaseAxisLabel(v), l) << v;
 }
 
@@ -776,15 +791,16 @@ TEST(PhaseMap, ValueTexts) {
     const Case cases[] = {
         {0.01, 0, 0, "", "0"},
         {-0.009, 0, 0, "В", "0 В"},
-        {1.23456, 0, 0, "В", "1,235 В"},     // 10^-3
-        {123.456, 0, 0, "", "123,5"},        // 10^-1
-        {12345.67, 0, 0, "", "12346"},       // at most whole numbers
-        {0.0123456, 0, 0, "", "0,01235"},    // 10^-5
-        {2, 10, 1, "бар", "21 бар"},         // converted
+        {1.23456, 0, 0, "В", "1,235 В"},   // 10^-3
+        {123.456, 0, 0, "", "123,5"},      // 10^-1
+        {12345.67, 0, 0, "", "12346"},     // at most whole numbers
+        {0.0123456, 0, 0, "", "0,01235"},  // 10^-5
+        {2, 10, 1, "бар", "21 бар"},       // converted
         {0.001, 10, 0.5, "", "0,51"},
         {-3.14159, 0, 0, "", "-3,142"},
     };
-    for (const Case& c : cases) EXPECT_EQ(PhaseValueText(c.V, c.Slope, c.Offset, c.Unit), c.Text) << c.V;
+    for (const Case& c : cases)
+        EXPECT_EQ(PhaseValueText(c.V, c.Slope, c.Offset, c.Unit), c.Text) << c.V;
 }
 
 TEST(PhaseMap, ThePictureShowsThePulseRowInEveryCycleColumn) {
@@ -799,7 +815,9 @@ TEST(PhaseMap, ThePictureShowsThePulseRowInEveryCycleColumn) {
     const int w = 80, h = 719;
     std::vector<std::uint32_t> bits(static_cast<std::size_t>(w * h), 0);
     RenderPhasePicture(ph, 0, v, bits.data(), w, w, h);
-    const auto at = [&](int x, int y) { return bits[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF; };
+    const auto at = [&](int x, int y) {
+        return bits[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF;
+    };
     for (const int x : {0, 19, 20, 45, 79}) {
         EXPECT_EQ(at(x, PhaseRow(31, 0, 720, h)), kPhaseColourHi) << x;
         EXPECT_EQ(at(x, PhaseRow(31, 0, 720, h) - 1), kPhaseColourLo) << x;
@@ -834,7 +852,9 @@ TEST(PhaseMap, ThePicturesColoursStayWithinAUnitOfTheMap) {
         const std::uint32_t got = bits[static_cast<std::size_t>((718 - k) * w + 2)];
         const std::uint32_t want = PhaseColour(ph.Values[0][static_cast<std::size_t>(k)], -3, 5);
         for (const int shift : {0, 8, 16})
-            ASSERT_LE(std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)), 1)
+            ASSERT_LE(std::abs(static_cast<int>((got >> shift) & 0xFF) -
+                               static_cast<int>((want >> shift) & 0xFF)),
+                      1)
                 << k;
     }
     EXPECT_EQ(bits[static_cast<std::size_t>(718 * w)] & 0xFFFFFF, kPhaseColourLo);

@@ -13,35 +13,36 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/analyses/efficacy/EfficacyPhaseFixture.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include "analyses/common/widgets/CylinderColours.h"
 #include "analyses/efficacy/CyfPhase.h"
 #include "analyses/efficacy/CyfPhasePoint.h"
 #include "analyses/efficacy/PhasePointSetup.h"
 #include "analyses/efficacy/PhasePointSetupModel.h"
-#include "toolkit/ColorEdit.h"
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include "platform/IniFile.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "charts/framework/GridBoxToolEx.h"
-#include "charts/framework/MarkerToolEx.h"
-#include "charts/framework/SelectedToolEx.h"
-#include "charts/pack/FastLineSeries.h"
 #include "core/general/General.h"
+#include "platform/IniFile.h"
+#include "tests/analyses/efficacy/EfficacyPhaseFixture.h"
+#include "toolkit/ColorEdit.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Menus.h"
 
 namespace vx {
 namespace {
 
-QRgb Rgb(std::uint32_t rrggbb) { return 0xFF000000u | rrggbb; }
+QRgb Rgb(std::uint32_t rrggbb) {
+    return 0xFF000000u | rrggbb;
+}
 
 class PhaseWindow : public ::testing::Test {
 protected:
@@ -149,7 +150,9 @@ TEST_F(PhaseWindow, TheCursorReadOutShowsTimeAngleValueAndRpm) {
     EXPECT_NE(bare.find("A = "), std::string::npos) << bare;
 }
 
-QPoint Centre(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+QPoint Centre(const TRect& r) {
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
 
 TEST_F(PhaseWindow, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
     w->SetConversion(2, 1, "бар");
@@ -168,7 +171,8 @@ TEST_F(PhaseWindow, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
     EXPECT_NEAR(p.Angle, c.LeftAxis()->CalcPosPoint(at.y()), 1e-12);
     EXPECT_EQ(p.Hint.rfind("Переместить точку", 0), 0u);
     const std::string text = p.LabelText();
-    for (const char* part : {" T=", "; A=30", "; Z=3 бар"}) EXPECT_NE(text.find(part), std::string::npos) << text;
+    for (const char* part : {" T=", "; A=30", "; Z=3 бар"})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
     EXPECT_EQ(text.find("Rpm="), std::string::npos) << text;  // no rpm curve in this window
     // With the rpm curve: the sample at or before the point's time.
     rpm.X = {data->CycleTime[0], data->CycleTime[1], data->CycleTime[2], data->CycleTime[4]};
@@ -207,8 +211,10 @@ TEST_F(PhaseWindow, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
         c.grab();
         const TRect r = p.BoxRect;
         const bool right = corner == 1 || corner == 2, above = corner < 2;
-        EXPECT_EQ(right ? p.TextRect.Left : p.TextRect.Right, right ? r.Right : r.Left) << int(corner);
-        EXPECT_EQ(above ? p.TextRect.Bottom : p.TextRect.Top, above ? r.Top : r.Bottom) << int(corner);
+        EXPECT_EQ(right ? p.TextRect.Left : p.TextRect.Right, right ? r.Right : r.Left)
+            << int(corner);
+        EXPECT_EQ(above ? p.TextRect.Bottom : p.TextRect.Top, above ? r.Top : r.Bottom)
+            << int(corner);
     }
     // On the point the double click deletes it; left of the plot it adds nothing.
     QTest::mouseDClick(&c, Qt::LeftButton, {}, Centre(p.BoxRect));
@@ -262,7 +268,8 @@ TEST_F(PhaseWindow, ARightClickOnAPointOpensItsDialog) {
     EXPECT_EQ(p->LabelText().find("T="), std::string::npos);
     EXPECT_NE(p->LabelText().find("peak"), std::string::npos);
     // Beside every point a right click opens nothing.
-    QTest::mouseClick(w->chMain, Qt::RightButton, {}, QPoint(p->BoxRect.Right + 40, p->BoxRect.Top + 40));
+    QTest::mouseClick(w->chMain, Qt::RightButton, {},
+                      QPoint(p->BoxRect.Right + 40, p->BoxRect.Top + 40));
     EXPECT_EQ(dialogs, 1);
 }
 
@@ -313,7 +320,8 @@ TEST_F(PhaseWindow, DraggedMarkersFillTheGridBoxAndCtrlF8ShowsIt) {
     const std::array<double, 4> v = w->MarkerValues();
     const std::array<std::string, 6> cells = w->MarkerCellTexts();
     EXPECT_EQ(cells[0], "T1=" + FormatSI(0, nullptr, -3, v[0], true, " ", 1e-15, false) + "с");
-    EXPECT_EQ(cells[2], "@DT=" + FormatSI(0, nullptr, -3, v[1] - v[0], true, " ", 1e-15, false) + "с");
+    EXPECT_EQ(cells[2],
+              "@DT=" + FormatSI(0, nullptr, -3, v[1] - v[0], true, " ", 1e-15, false) + "с");
     EXPECT_EQ(cells[3], "A3=" + FormatAngle("d", v[2]));
     EXPECT_EQ(cells[5], "@DA=" + FormatAngle("d", v[3] - v[2]));
     const char* prefixes[6] = {"T1=", "T2=", "@DT=", "A3=", "A4=", "@DA="};
@@ -326,8 +334,10 @@ TEST_F(PhaseWindow, DraggedMarkersFillTheGridBoxAndCtrlF8ShowsIt) {
     TGridBoxCell hint;
     ASSERT_TRUE(w->MarkerPosBox->GetCell(1, 0, hint));
     EXPECT_EQ(hint.Hint, "Значение угла поворота коленчатого вала под маркером 3");
-    EXPECT_EQ(w->mrtxM1->Hint, "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо");
-    EXPECT_EQ(w->mrtxM4->Hint, "Для детального просмотра параметров сигнала перемещайте маркер вверх-вниз");
+    EXPECT_EQ(w->mrtxM1->Hint,
+              "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо");
+    EXPECT_EQ(w->mrtxM4->Hint,
+              "Для детального просмотра параметров сигнала перемещайте маркер вверх-вниз");
 
     // The rpm read-out at M1 and M2 on the straight rpm line, and their difference.
     ASSERT_FALSE(rpmTexts.empty());
@@ -373,7 +383,9 @@ TEST_F(PhaseWindow, DoubleClicksOnMarkersAndTheSelectionGoToTheirHooksNotToThePo
     TChart& c = *w->chMain;
     c.grab();
     std::vector<std::pair<int, TShiftState>> clicks;
-    w->OnMarkerDblClick = [&](TfmCyfPhase&, int marker, TShiftState shift) { clicks.emplace_back(marker, shift); };
+    w->OnMarkerDblClick = [&](TfmCyfPhase&, int marker, TShiftState shift) {
+        clicks.emplace_back(marker, shift);
+    };
     std::vector<std::pair<double, double>> selections;
     w->OnSelectionDblClick = [&](double a, double b) { selections.emplace_back(a, b); };
     const TRect plot = c.ChartRect();
@@ -394,7 +406,8 @@ TEST_F(PhaseWindow, DoubleClicksOnMarkersAndTheSelectionGoToTheirHooksNotToThePo
     };
     for (const auto& k : cases) {
         const bool time = k.Number <= 2;
-        const QPoint at = time ? QPoint(k.Marker->MarkerPos(), y360) : QPoint(midX, k.Marker->MarkerPos());
+        const QPoint at =
+            time ? QPoint(k.Marker->MarkerPos(), y360) : QPoint(midX, k.Marker->MarkerPos());
         DblClickAt(&c, k.Keys, at);
         ASSERT_FALSE(clicks.empty()) << k.Number;
         EXPECT_EQ(clicks.back(), std::make_pair(k.Number, k.Shift));
@@ -402,8 +415,10 @@ TEST_F(PhaseWindow, DoubleClicksOnMarkersAndTheSelectionGoToTheirHooksNotToThePo
     EXPECT_EQ(clicks.size(), 4u);
     EXPECT_TRUE(w->Points().empty()) << "a marker's double click adds no point";
 
-    // The selection's handle under the plot passes its range on; away from everything a point is added.
-    const double a = c.BottomAxis()->CalcPosPoint(midX - 40), b = c.BottomAxis()->CalcPosPoint(midX + 40);
+    // The selection's handle under the plot passes its range on; away from everything a point is
+    // added.
+    const double a = c.BottomAxis()->CalcPosPoint(midX - 40),
+                 b = c.BottomAxis()->CalcPosPoint(midX + 40);
     w->SetSelection(a, b);
     c.grab();
     DblClickAt(&c, Qt::NoModifier, QPoint(c.BottomAxis()->CalcXPosValue(a) + 3, plot.Bottom + 4));
@@ -445,7 +460,8 @@ TEST_F(PhaseWindow, TheAngleMarkersHandlesStandInsideThePlotClearOfTheRpmAxis) {
         EXPECT_EQ(icon.Right, plot.Right + 1) << m->objectName().toStdString();
         EXPECT_GT(icon.Left, plot.Left);
         EXPECT_LE(icon.Right, labels);
-        for (const TRect& h : {r.TopHandle, r.BodyHandle, r.BottomHandle, r.ZeroHandle, r.ScaleHandle})
+        for (const TRect& h :
+             {r.TopHandle, r.BodyHandle, r.BottomHandle, r.ZeroHandle, r.ScaleHandle})
             EXPECT_FALSE(Overlap(icon, h)) << m->objectName().toStdString();
         // The icon is drawn there: the marker's black shape at the icon's middle.
         const int y = (icon.Top + icon.Bottom) / 2;
@@ -486,8 +502,10 @@ TEST(PhaseWindowAxis, SmallPanelsStepTheAngleLabelsByDoublingTheIncrement) {
             const TChartAxis& phase = *win.chMain->LeftAxis();
             const double step = phase.LabelStep();
             const double ratio = step / inc;
-            const std::string at = std::to_string(e.Cylinders) + " cylinders, " + std::to_string(height) + " px";
-            EXPECT_NEAR(ratio, std::exp2(std::round(std::log2(ratio))), 1e-9) << at << ": step " << step;
+            const std::string at =
+                std::to_string(e.Cylinders) + " cylinders, " + std::to_string(height) + " px";
+            EXPECT_NEAR(ratio, std::exp2(std::round(std::log2(ratio))), 1e-9)
+                << at << ": step " << step;
             EXPECT_GE(ratio, 1 - 1e-9) << at;
             ASSERT_FALSE(phase.TickList().empty()) << at;
             for (const TAxisTick& t : phase.TickList()) {
@@ -497,7 +515,8 @@ TEST(PhaseWindowAxis, SmallPanelsStepTheAngleLabelsByDoublingTheIncrement) {
             (ratio > 1.5 ? doubled : kept) = true;
             if (e.Cylinders == 4 && height == 150) {
                 QDir().mkpath(VX_TEST_OUTPUT_DIR);
-                win.chMain->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/phase-window-small-labels.png");
+                win.chMain->grab().save(QString(VX_TEST_OUTPUT_DIR) +
+                                        "/phase-window-small-labels.png");
             }
         }
     }
@@ -570,7 +589,8 @@ QRgb Towards(TColor from, TColor to, int percent) {
     const TColor a = ColorToRGB(from), b = ColorToRGB(to);
     int c[3];
     for (int i = 0; i < 3; ++i) {
-        const int x = static_cast<int>((a >> (8 * i)) & 0xFF), y = static_cast<int>((b >> (8 * i)) & 0xFF);
+        const int x = static_cast<int>((a >> (8 * i)) & 0xFF),
+                  y = static_cast<int>((b >> (8 * i)) & 0xFF);
         c[i] = x + (y - x) * percent / 100;
     }
     return qRgb(c[0], c[1], c[2]);
@@ -579,7 +599,8 @@ QRgb Towards(TColor from, TColor to, int percent) {
 int CountColour(const QImage& img, int left, int top, int right, int bottom, QRgb colour) {
     int n = 0;
     for (int y = std::max(top, 0); y < std::min(bottom, img.height()); ++y)
-        for (int x = std::max(left, 0); x < std::min(right, img.width()); ++x) n += img.pixel(x, y) == colour;
+        for (int x = std::max(left, 0); x < std::min(right, img.width()); ++x)
+            n += img.pixel(x, y) == colour;
     return n;
 }
 
@@ -616,7 +637,8 @@ TEST_F(PhaseWindow, WithoutTheAxisViewTheBandsFillTheMarginPaleAndNumberAtTheTop
     y = phase.CalcYPosValue(20);
     EXPECT_EQ(img.pixel(left + 1, y), half);
     const int mid = phase.CalcYPosValue(90);
-    EXPECT_GT(CountColour(img, left, mid - 10, plot.Left - 1, mid + 10, Towards(chart, chart, 0)), 10);
+    EXPECT_GT(CountColour(img, left, mid - 10, plot.Left - 1, mid + 10, Towards(chart, chart, 0)),
+              10);
 }
 
 TEST_F(PhaseWindow, TheRpmCurveReadsTheEfficacyChartsArraysOrACopyOfItsPoints) {
@@ -656,9 +678,19 @@ struct TAxisLook {
     bool operator==(const TAxisLook&) const = default;
 };
 TAxisLook LookOf(const TAxisControlToolEx& t) {
-    return {t.Shift(), t.Drift(), t.Scale(), t.StartPosition(), t.EndPosition(), t.VisibleGrid(),
-            t.VisibleLabel(), t.VisibleZoomViewfinder, t.VisibleMarker(), t.VisibleMarkerBox(),
-            t.Color(), t.SeriesWidth(), t.MarkerBox()->Options()};
+    return {t.Shift(),
+            t.Drift(),
+            t.Scale(),
+            t.StartPosition(),
+            t.EndPosition(),
+            t.VisibleGrid(),
+            t.VisibleLabel(),
+            t.VisibleZoomViewfinder,
+            t.VisibleMarker(),
+            t.VisibleMarkerBox(),
+            t.Color(),
+            t.SeriesWidth(),
+            t.MarkerBox()->Options()};
 }
 
 // Everything away from the designed state.
@@ -688,20 +720,28 @@ TEST(PhaseWindowSettings, TheAxisToolsWriteShiftDriftAndScaleAndReadTheRest) {
     const struct {
         const char* key;
         double value;
-    } numbers[] = {{"actxPhase.Shift", 0.3}, {"actxPhase.Drift", 90},       {"actxPhase.Scale", 0.5},
-                   {"actxRpm.Shift", 0.7},   {"actxRpm.Drift", 100},        {"actxRpm.Scale", 0.8},
-                   {"actxRpm.StartPosition", 10}, {"actxRpm.EndPosition", 60}, {"actxRpm.SeriesWidth", 3},
-                   {"actxRpm.Color", static_cast<double>(clBlue)}};
-    for (const auto& n : numbers) EXPECT_DOUBLE_EQ(ini.ReadFloat("Phase2", n.key, -1), n.value) << n.key;
+    } numbers[] = {{"actxPhase.Shift", 0.3},      {"actxPhase.Drift", 90},
+                   {"actxPhase.Scale", 0.5},      {"actxRpm.Shift", 0.7},
+                   {"actxRpm.Drift", 100},        {"actxRpm.Scale", 0.8},
+                   {"actxRpm.StartPosition", 10}, {"actxRpm.EndPosition", 60},
+                   {"actxRpm.SeriesWidth", 3},    {"actxRpm.Color", static_cast<double>(clBlue)}};
+    for (const auto& n : numbers)
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("Phase2", n.key, -1), n.value) << n.key;
     const struct {
         const char* key;
         bool value;
-    } flags[] = {{"actxPhase.VisibleGrid", false},   {"actxPhase.VisibleLabel", false},
-                 {"actxPhase.VisibleZoomViewfinder", false}, {"actxPhase.VisibleMarker", false},
-                 {"actxRpm.VisibleGrid", true},      {"actxRpm.VisibleLabel", false},
-                 {"actxRpm.VisibleZoomViewfinder", false}, {"actxRpm.VisibleMarker", false},
-                 {"actxRpm.VisibleMarkerBox", true}, {"actxRpm.MarkerBox.Options.moMarker1", false},
-                 {"actxRpm.MarkerBox.Options.moMarker2", true}, {"actxRpm.MarkerBox.Options.moMarker12", false}};
+    } flags[] = {{"actxPhase.VisibleGrid", false},
+                 {"actxPhase.VisibleLabel", false},
+                 {"actxPhase.VisibleZoomViewfinder", false},
+                 {"actxPhase.VisibleMarker", false},
+                 {"actxRpm.VisibleGrid", true},
+                 {"actxRpm.VisibleLabel", false},
+                 {"actxRpm.VisibleZoomViewfinder", false},
+                 {"actxRpm.VisibleMarker", false},
+                 {"actxRpm.VisibleMarkerBox", true},
+                 {"actxRpm.MarkerBox.Options.moMarker1", false},
+                 {"actxRpm.MarkerBox.Options.moMarker2", true},
+                 {"actxRpm.MarkerBox.Options.moMarker12", false}};
     for (const auto& f : flags) {
         ASSERT_TRUE(ini.ValueExists("Phase2", f.key)) << f.key;
         EXPECT_EQ(ini.ReadBool("Phase2", f.key, !f.value), f.value) << f.key;
@@ -716,7 +756,8 @@ TEST(PhaseWindowSettings, TheAxisToolsWriteShiftDriftAndScaleAndReadTheRest) {
     expected.Shift = before.Shift, expected.Drift = before.Drift, expected.Scale = before.Scale;
     EXPECT_EQ(LookOf(*b.actxPhase), expected);
     expected = LookOf(*a.actxRpm);
-    expected.Shift = rpmBefore.Shift, expected.Drift = rpmBefore.Drift, expected.Scale = rpmBefore.Scale;
+    expected.Shift = rpmBefore.Shift, expected.Drift = rpmBefore.Drift,
+    expected.Scale = rpmBefore.Scale;
     EXPECT_EQ(LookOf(*b.actxRpm), expected);
 
     // Values that cannot be right keep the present ones: a band turned over, a width past 5.

@@ -40,7 +40,8 @@ using test::RunDown;
 // Bar k of every position is k + offset.
 void ExpectBars(const std::vector<double>& bars, double offset) {
     ASSERT_EQ(bars.size(), 4u);
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(bars[k], static_cast<double>(k) + offset, 1e-12) << k;
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(bars[k], static_cast<double>(k) + offset, 1e-12) << k;
 }
 
 // ---- Idle bars: a cycle counts when its period changed by less than 5 % ----
@@ -54,8 +55,10 @@ TEST(CyfRules, IdleCycleCountsWhenItsPeriodChangedByLessThanFivePercent) {
         double Step;
         double Offset;
     } cases[] = {
-        {+0.049, 0.20}, {+0.051, without10},  // slower
-        {-0.049, 0.20}, {-0.051, without10},  // faster
+        {+0.049, 0.20},
+        {+0.051, without10},  // slower
+        {-0.049, 0.20},
+        {-0.051, without10},  // faster
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Step);
@@ -106,7 +109,8 @@ TEST(CyfRules, LoadBandFollowsTheWorkingAndIdleSpeeds) {
         AverageBars(c, in, list);
         ASSERT_EQ(list.Count(), 2u);
         EXPECT_EQ(list.Lines()[1],
-                  std::string("{i} Ускорение под нагрузкой рассчитано в диапазоне: ") + k.Line + " об/мин");
+                  std::string("{i} Ускорение под нагрузкой рассчитано в диапазоне: ") + k.Line +
+                      " об/мин");
         ExpectBars(c.Res.WorkBars, k.Offset);
     }
 }
@@ -167,7 +171,10 @@ TEST(CyfRules, GapToothLeavesTheMeanOutsideEightTenthsToSixFifthsOfIt) {
         double Tooth;
         double Mean, LargestKept;
     } cases[] = {
-        {0.77, 4.77 / 5, 1}, {0.75, 1, 1}, {1.26, 5.26 / 5, 1.26}, {1.27, 1, 1},
+        {0.77, 4.77 / 5, 1},
+        {0.75, 1, 1},
+        {1.26, 5.26 / 5, 1.26},
+        {1.27, 1, 1},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Tooth);
@@ -232,7 +239,8 @@ TEST(CyfRules, CompressionNeedsARunDownOfSixCyclesAndOver450RpmAPerSecond) {
         ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
         // A deficit of 5 with no noise: 100 - 10 x 5.
         ASSERT_EQ(out.Values.size(), 4u);
-        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(out.Values[p], p == 2 ? 50 : 100, 1e-9) << p;
+        for (std::size_t p = 0; p < 4; ++p)
+            EXPECT_NEAR(out.Values[p], p == 2 ? 50 : 100, 1e-9) << p;
     }
 }
 
@@ -372,7 +380,8 @@ TEST(CyfRules, CompressionAveragesTheLastFifthOfTheWindowAtLeastThreeCycles) {
         TCycleStarts c(2900);
         const std::size_t first = c.X.size() + 1;  // the window's first cycle
         // e + 1 cycles: the window ends at the start of the last one.
-        for (std::size_t j = 0; j <= k.E; ++j) c.Add(2900 - 2400.0 * static_cast<double>(j) / static_cast<double>(k.E));
+        for (std::size_t j = 0; j <= k.E; ++j)
+            c.Add(2900 - 2400.0 * static_cast<double>(j) / static_cast<double>(k.E));
         const std::vector<double>& x = c.X;
         std::vector<std::vector<double>> acc(4, std::vector<double>(x.size(), 10.0));
         for (std::size_t i = 0; i < x.size(); ++i) acc[2][i] -= i + 3 >= x.size() ? 3 : 2;
@@ -381,7 +390,8 @@ TEST(CyfRules, CompressionAveragesTheLastFifthOfTheWindowAtLeastThreeCycles) {
         ASSERT_EQ(out.Average.X.size(), k.E);
         EXPECT_DOUBLE_EQ(out.Average.X.front(), x[first]);
         ASSERT_EQ(out.Values.size(), 4u);
-        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
+        for (std::size_t p = 0; p < 4; ++p)
+            EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
     }
 }
 
@@ -389,7 +399,8 @@ TEST(CyfRules, CompressionAveragesTheLastFifthOfTheWindowAtLeastThreeCycles) {
 // alternate positions, or +kick and -kick on the first two only.
 RunDown KickedRunDown(double weakBy, std::size_t at, double kick, bool all) {
     RunDown r = MakeRunDown(1000, 2, weakBy);
-    for (std::size_t k = 0; k < (all ? 4u : 2u); ++k) r.Acc[k][r.Peak + 1 + at] += k % 2 ? kick : -kick;
+    for (std::size_t k = 0; k < (all ? 4u : 2u); ++k)
+        r.Acc[k][r.Peak + 1 + at] += k % 2 ? kick : -kick;
     return r;
 }
 
@@ -401,8 +412,10 @@ TEST(CyfRules, DeviationsGoChaoticAbove1Point5EverywhereOrTwiceTheThresholdsInSu
         double Kick;
         bool All, Chaotic;
     } cases[] = {
-        {1.6, true, true}, {1.4, true, false},   // every position
-        {6.1, false, true}, {5.9, false, false},  // two of four: 12.2 and 11.8 in sum
+        {1.6, true, true},
+        {1.4, true, false},  // every position
+        {6.1, false, true},
+        {5.9, false, false},  // two of four: 12.2 and 11.8 in sum
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.Kick << (k.All ? " on all" : " on two"));
@@ -422,16 +435,15 @@ TEST(CyfRules, WindowEndedByChaosWeighsTheGapByFive) {
     const RunDown plain = MakeRunDown(1000, 2, 0);
     const std::size_t e = plain.X.size() - plain.Peak - 1;
     const std::size_t f = std::max<std::size_t>(3, e / 5), s0 = std::max(f + 1, e / 2);
-    const struct {
-        double Kick, Weak;
-    } cases[] = {{1.6, 90}, {1.4, 80}};
+    const struct { double Kick, Weak; } cases[] = {{1.6, 90}, {1.4, 80}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Kick);
         const RunDown r = KickedRunDown(2, s0 + 2, k.Kick, true);
         const TCyfCompression out = CalcRelativeCompression(r.X, r.Acc);
         ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
         ASSERT_EQ(out.Values.size(), 4u);
-        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
+        for (std::size_t p = 0; p < 4; ++p)
+            EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
     }
 }
 
@@ -444,15 +456,16 @@ TEST(CyfRules, NoiseWeighsTheGapByTenOverTwiceItKeptBetweenOneAndThree) {
     const struct {
         double Swing, Weak;
     } cases[] = {
-        {0.4, 70},                   // 2v = 0.8, raised to 1
-        {0.6, 100 - 30 / 1.2},       // 75
-        {1.4, 100 - 30 / 2.8},       // just under 3
-        {1.6, 90},                   // 2v = 3.2, cut to 3
-        {2.5, 90},                   // 2v = 5, cut to 3
+        {0.4, 70},              // 2v = 0.8, raised to 1
+        {0.6, 100 - 30 / 1.2},  // 75
+        {1.4, 100 - 30 / 2.8},  // just under 3
+        {1.6, 90},              // 2v = 3.2, cut to 3
+        {2.5, 90},              // 2v = 5, cut to 3
     };
     const RunDown plain = MakeRunDown(1000, 2, 3);
     const std::size_t e = plain.X.size() - plain.Peak - 1;
-    ASSERT_EQ(std::max<std::size_t>(3, e / 5) % 2, 0u) << "the swings cancel over an even width only";
+    ASSERT_EQ(std::max<std::size_t>(3, e / 5) % 2, 0u)
+        << "the swings cancel over an even width only";
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Swing);
         RunDown r = plain;
@@ -461,7 +474,8 @@ TEST(CyfRules, NoiseWeighsTheGapByTenOverTwiceItKeptBetweenOneAndThree) {
         const TCyfCompression out = CalcRelativeCompression(r.X, r.Acc);
         ASSERT_EQ(out.Outcome, TCyfCompression::TOutcome::Done);
         ASSERT_EQ(out.Values.size(), 4u);
-        for (std::size_t p = 0; p < 4; ++p) EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
+        for (std::size_t p = 0; p < 4; ++p)
+            EXPECT_NEAR(out.Values[p], p == 2 ? k.Weak : 100, 1e-9) << p;
     }
 }
 
@@ -487,9 +501,7 @@ TEST(CyfRules, ToothWalkStopsAThirdOfAPitchShortOfThePicturesStart) {
     // 60 teeth 6 degrees apart, the TDC on tooth 10 (angle 0). The walk steps a tooth back
     // while the tooth before it, less 0.33 x 6 = 1.98 degrees, lies after the picture's
     // first point: from -12 to -18 when -19.98 is after it.
-    const struct {
-        double Front, FirstCentre;
-    } cases[] = {{-19.99, -18}, {-19.97, -12}};
+    const struct { double Front, FirstCentre; } cases[] = {{-19.99, -18}, {-19.97, -12}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Front);
         TCyfGear g;
@@ -506,9 +518,7 @@ TEST(CyfRules, AnalogueToothWindowOpensHalfAPitchAfterTheToothBefore) {
     // its window from -6 + 0.5 x 6 = -3 to +3. Its top is the highest point from there to
     // the tooth, its bottom (-5 at 1) the lowest after it: a point of 10 just inside the
     // window is the top, just outside it the 5 at -2 is.
-    const struct {
-        double At, Start, Amp;
-    } cases[] = {{-2.99, -2.99, 15}, {-3.01, -2, 10}};
+    const struct { double At, Start, Amp; } cases[] = {{-2.99, -2.99, 15}, {-3.01, -2, 10}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.At);
         TCyfGear g;

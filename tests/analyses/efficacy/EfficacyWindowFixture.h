@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/analyses/efficacy/EfficacyFixture.h"
 #include "analyses/efficacy/CyfUnit.h"
 #include "analyses/efficacy/CyfWindow.h"
 #include "app/BackgroundWork.h"
@@ -25,10 +24,11 @@
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MenuEx.h"
 #include "tests/analyses/common/FakeHost.h"
+#include "tests/analyses/common/WindowTest.h"
+#include "tests/analyses/efficacy/EfficacyFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Menus.h"
-#include "tests/analyses/common/WindowTest.h"
 
 namespace vx::test {
 
@@ -127,7 +127,9 @@ protected:
         };
         host.Hooks.SetOscSelection = [this](double a, double b) { selections.push_back({a, b}); };
         host.Hooks.SetOscMarkers = [this](std::uint8_t, std::uint8_t, double a, double b,
-                                          std::uint8_t) { markers.push_back({a, b}); };
+                                          std::uint8_t) {
+            markers.push_back({a, b});
+        };
         host.Hooks.OscView = [] {
             TOscView v;
             v.AxisName = "Время";
@@ -153,7 +155,8 @@ protected:
         const TSignalSource whole = Record().Source();
         for (int step = 1; step <= 4; ++step) {
             snap.Source = whole;
-            snap.Source.Header.Samples = static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
+            snap.Source.Header.Samples =
+                static_cast<std::uint32_t>(whole.Header.Samples * step / 4);
             snap.Header = snap.Source.Header;
             unit->Notify(ncode::SignalChanged);
         }

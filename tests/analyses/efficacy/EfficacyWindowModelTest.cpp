@@ -207,7 +207,8 @@ TEST(CyfSettingsIni, DesignedSectionIsTheGoldenText) {
     const std::string text = ini.SaveToText();
     if (text != golden) {
         std::filesystem::create_directories(VX_TEST_OUTPUT_DIR);
-        std::ofstream(std::string(VX_TEST_OUTPUT_DIR) + "/CyfDesigned.ini", std::ios::binary) << text;
+        std::ofstream(std::string(VX_TEST_OUTPUT_DIR) + "/CyfDesigned.ini", std::ios::binary)
+            << text;
     }
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(text, golden);
@@ -456,7 +457,8 @@ struct FakeWindow final : TCyfWindowPort {
     void ClearCharts() override { Calls.push_back("clear"); }
     void ApplyCarBar() override { Calls.push_back("carbar"); }
     void ChannelsChanged(std::uint8_t code) override {
-        static const char* const kNames[] = {"caption", "switched", "colour", "sensor", "inversion"};
+        static const char* const kNames[] = {"caption", "switched", "colour", "sensor",
+                                             "inversion"};
         Calls.push_back(code >= 15 && code <= 19 ? kNames[code - 15] : "channels?");
     }
 };
@@ -473,7 +475,7 @@ TEST(CyfUnit, CalcButtonChangesOnlyWhenTheModeChanges) {
         bool Ready;    // what the oscilloscope shows
         bool Refresh;  // the button is redrawn
         bool Mode;     // the unit's mode after the code
-    } steps[] = {{0, false, false, false}, {3, true, true, true}, {2, true, false, true},
+    } steps[] = {{0, false, false, false}, {3, true, true, true},   {2, true, false, true},
                  {1, false, true, false},  {5, true, false, false}, {0, true, true, true}};
     for (const auto& s : steps) {
         ready = s.Ready;
@@ -493,9 +495,9 @@ TEST(CyfUnit, CodesReachTheWindow) {
     const struct {
         std::uint8_t Code;
         const char* Call;
-    } cases[] = {{2, "grown"}, {4, "clear"}, {14, "carbar"}, {15, "caption"}, {16, "switched"},
-                 {17, "colour"}, {18, "sensor"}, {19, "inversion"}, {8, "car"}, {12, "texts"},
-                 {11, "disable"}, {10, "enable"}};
+    } cases[] = {{2, "grown"},     {4, "clear"},   {14, "carbar"},  {15, "caption"},
+                 {16, "switched"}, {17, "colour"}, {18, "sensor"},  {19, "inversion"},
+                 {8, "car"},       {12, "texts"},  {11, "disable"}, {10, "enable"}};
     for (const auto& c : cases) {
         w.Calls.clear();
         unit.Notify(c.Code);

@@ -30,7 +30,8 @@ TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
     EXPECT_TRUE(w->btCalc->isChecked());
     EXPECT_EQ(w->btCalc->text(), "Стоп");
     ASSERT_NE(w->Engine().Crank(), nullptr);
-    EXPECT_FALSE(w->Engine().Crank()->Settings().CpsDigitalPeriod) << "the option reaches the crank chain";
+    EXPECT_FALSE(w->Engine().Crank()->Settings().CpsDigitalPeriod)
+        << "the option reaches the crank chain";
     EXPECT_NE(w->btCalc->grab().toImage(), up) << "the down state is drawn";
     SaveShot(*w, "efficacy-window-online.png");
 
@@ -48,8 +49,9 @@ TEST_F(CyfWindow, OnlineAnalysisFollowsTheRegistrationAndStops) {
 // lock and the registration are the window's own: a long record in the debug mode (the
 // other windows hear 11 as its dialog shows and 10 after the run; what the run left is
 // done in between, in its order: the oscilloscope's points of key 3 cleared, the final
-// pass's points added and the view put on them, the result panel shown); online with the draw lock (the lock taken and let go, the
-// registration started and stopped by the window, one already running left running).
+// pass's points added and the view put on them, the result panel shown); online with the draw lock
+// (the lock taken and let go, the registration started and stopped by the window, one already
+// running left running).
 TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndRegistration) {
     ASSERT_TRUE(LongRecord().Ok());
     snap = RecordSnapshot(LongRecord());
@@ -58,10 +60,14 @@ TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndReg
     std::vector<std::string> events;
     int points = 0;
     moreHost = [&](test::TFakeHost& h) {
-        h.Hooks.Broadcast = [&](std::uint8_t code) { events.push_back("code " + std::to_string(code)); };
-        h.Hooks.ClearDbgPoints = [&](std::int32_t key) { events.push_back("clear " + std::to_string(key)); };
-        h.Hooks.AddDbgPoint = [&](std::uint8_t, const std::string&, bool, std::int32_t key, std::uint8_t,
-                                  std::int32_t, double, double) {
+        h.Hooks.Broadcast = [&](std::uint8_t code) {
+            events.push_back("code " + std::to_string(code));
+        };
+        h.Hooks.ClearDbgPoints = [&](std::int32_t key) {
+            events.push_back("clear " + std::to_string(key));
+        };
+        h.Hooks.AddDbgPoint = [&](std::uint8_t, const std::string&, bool, std::int32_t key,
+                                  std::uint8_t, std::int32_t, double, double) {
             if (points++ == 0) events.push_back("points " + std::to_string(key));
         };
         h.Hooks.SetOscView = [&](double a, double b) {
@@ -85,7 +91,8 @@ TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndReg
     events.clear();
     ASSERT_TRUE(CalcByButton());
     // The dialog's end lets the others go (10) before the window applies what the run left.
-    EXPECT_EQ(events, (std::vector<std::string>{"code 11", "code 10", "clear 3", "points 3", "view"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"code 11", "code 10", "clear 3", "points 3", "view"}));
     EXPECT_GT(points, 4);
     EXPECT_TRUE(w->gbResult->isVisible());
     EXPECT_TRUE(w->btResultPanel->Down());
@@ -122,7 +129,9 @@ TEST_F(CyfWindow, TheHostDoesWhatTheRunLeavesAndTheWindowOwnsBroadcastLockAndReg
 // it reaches the oscilloscope, the list or the views before it has ended; then all of it does.
 TEST_F(CyfWindow, CalcOnlyStartsTheRunAndWhatItLeavesComesOnceItHasEnded) {
     std::vector<std::int32_t> cleared;
-    moreHost = [&](test::TFakeHost& h) { h.Hooks.ClearDbgPoints = [&](std::int32_t key) { cleared.push_back(key); }; };
+    moreHost = [&](test::TFakeHost& h) {
+        h.Hooks.ClearDbgPoints = [&](std::int32_t key) { cleared.push_back(key); };
+    };
     Make();
     ASSERT_TRUE(CalcByButton());
     ASSERT_TRUE(w->HasResults());
@@ -133,7 +142,8 @@ TEST_F(CyfWindow, CalcOnlyStartsTheRunAndWhatItLeavesComesOnceItHasEnded) {
     EXPECT_TRUE(w->Calculating());
     EXPECT_FALSE(w->btCalc->isEnabled());
     EXPECT_TRUE(cleared.empty()) << "the set-up ran in the GUI thread";
-    EXPECT_EQ(Dump(w->Lines()), lines) << "the list keeps the last run's lines while the next one goes";
+    EXPECT_EQ(Dump(w->Lines()), lines)
+        << "the list keeps the last run's lines while the next one goes";
     ASSERT_TRUE(QTest::qWaitFor([&] { return done > before; }, 120000));
     EXPECT_EQ(cleared, (std::vector<std::int32_t>{kCyfDbgPointsKey}));
     EXPECT_TRUE(w->HasResults());

@@ -1,7 +1,7 @@
 // The cylinder-efficacy window offscreen: Calc on a recorder record fills the result list,
-// the firing order's red frame and the Calc button's down state are seen on the screen, the keys act
-// as the table says (and not in the edits), and the data file's block and the car that
-// waited for the window reach its panel.
+// the firing order's red frame and the Calc button's down state are seen on the screen, the keys
+// act as the table says (and not in the edits), and the data file's block and the car that waited
+// for the window reach its panel.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -23,46 +23,45 @@
 #include <limits>
 #include <memory>
 
-#include "tests/analyses/efficacy/EfficacyFixture.h"
 #include "analyses/common/widgets/ChannelCombo.h"
-#include "analyses/common/widgets/ResultListView.h"
 #include "analyses/common/widgets/CylinderColours.h"
+#include "analyses/common/widgets/ResultListView.h"
 #include "analyses/efficacy/CyfChart.h"
 #include "analyses/efficacy/CyfGearTab.h"
-#include "analyses/efficacy/CyfWindow.h"
-#include "analyses/efficacy/CyfSettings.h"
 #include "analyses/efficacy/CyfPhase.h"
-#include "analyses/efficacy/engine/CyfPhaseMap.h"
 #include "analyses/efficacy/CyfPhasePoint.h"
+#include "analyses/efficacy/CyfSettings.h"
+#include "analyses/efficacy/CyfWindow.h"
+#include "analyses/efficacy/engine/CyfPhaseMap.h"
+#include "app/BackgroundWork.h"
+#include "app/Broadcast.h"
+#include "app/CarBar.h"
+#include "app/StatPanel.h"
 #include "charts/framework/BoxGeometry.h"
-#include "charts/pack/FastLineSeries.h"
-#include "sim/SimRecord.h"
-#include "sim/UnitSim.h"
+#include "charts/framework/GridBoxToolEx.h"
+#include "charts/framework/MarkerToolEx.h"
+#include "charts/framework/MenuEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "charts/pack/BarSeries.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/pack/LineSeries.h"
-#include "charts/framework/GridBoxToolEx.h"
-#include "charts/framework/MarkerToolEx.h"
-#include "charts/framework/MenuEx.h"
-#include "charts/framework/SelectedToolEx.h"
 #include "charts/tools/AxisControlToolEx.h"
-#include "charts/tools/ScrollBarControlBar.h"
-#include "app/BackgroundWork.h"
-#include "app/Broadcast.h"
-#include "app/CarBar.h"
-#include "app/StatPanel.h"
 #include "charts/tools/BarPopupMenu.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/datafile/WindowBlocks.h"
 #include "platform/IniFile.h"
+#include "sim/SimRecord.h"
+#include "sim/UnitSim.h"
+#include "tests/analyses/efficacy/EfficacyFixture.h"
+#include "tests/analyses/efficacy/EfficacyWindowFixture.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/Keys.h"
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
-#include "tests/analyses/efficacy/EfficacyWindowFixture.h"
 
 namespace vx {
 namespace {
@@ -173,7 +172,8 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     EXPECT_EQ(ph->srRpm->XValues.SharedValues(), rpm.XValues.SharedValues());
     EXPECT_EQ(ph->srRpm->YValues.SharedValues(), rpm.YValues.SharedValues());
     EXPECT_EQ(ph->Unit(), "бар");
-    const std::string readOut = ph->CursorText(ph->chMain->ChartRect().Left + 50, ph->chMain->ChartRect().Top + 50);
+    const std::string readOut =
+        ph->CursorText(ph->chMain->ChartRect().Left + 50, ph->chMain->ChartRect().Top + 50);
     EXPECT_NE(readOut.find(" бар; Rpm = "), std::string::npos) << readOut;
     SaveShot(*w, "efficacy-window-phases.png");
     // One tab per window.
@@ -255,7 +255,11 @@ TEST_F(CyfWindow, APhaseMarkersDoubleClickLeadsTheEfficacyChartTheOscilloscopeAn
     };
     show();
     // M1 in cycle 3, M2 in cycle 6; M3 at 90.04°, M4 at 450°.
-    const auto mid = [&](int c) { return (ph.CycleTime[static_cast<std::size_t>(c)] + ph.CycleTime[static_cast<std::size_t>(c) + 1]) / 2; };
+    const auto mid = [&](int c) {
+        return (ph.CycleTime[static_cast<std::size_t>(c)] +
+                ph.CycleTime[static_cast<std::size_t>(c) + 1]) /
+               2;
+    };
     p.cscbMain->Model().SetView(ph.CycleTime[1], ph.CycleTime[11]);
     p.chMain->grab();
     p.mrtxM1->ChangeValue(mid(3));
@@ -264,7 +268,8 @@ TEST_F(CyfWindow, APhaseMarkersDoubleClickLeadsTheEfficacyChartTheOscilloscopeAn
     p.mrtxM4->ChangeValue(450);
     p.chMain->grab();
     // The read-outs show this window's markers.
-    EXPECT_EQ(w->lbM1Time->text().toStdString(), p.cscbMain->Model().FormatAxisValue(true, false, mid(3)));
+    EXPECT_EQ(w->lbM1Time->text().toStdString(),
+              p.cscbMain->Model().FormatAxisValue(true, false, mid(3)));
     EXPECT_EQ(w->CurrentPhaseWindow(), &p);
 
     // Plain: the efficacy markers at 90° of cycle 3 and 450° of cycle 6, the chart takes this
@@ -296,13 +301,15 @@ TEST_F(CyfWindow, APhaseMarkersDoubleClickLeadsTheEfficacyChartTheOscilloscopeAn
     // Ctrl on M3: the other window takes the markers and the view; the tab stays.
     show();
     const TRect plot = p.chMain->ChartRect();
-    DblClickAt(p.chMain, Qt::ControlModifier, QPoint((plot.Left + plot.Right) / 2, p.mrtxM3->MarkerPos()));
+    DblClickAt(p.chMain, Qt::ControlModifier,
+               QPoint((plot.Left + plot.Right) / 2, p.mrtxM3->MarkerPos()));
     EXPECT_EQ(w->pcMain->currentWidget(), w->tsPhase);
     ExpectSameMarkers(other, p);
     EXPECT_DOUBLE_EQ(other.cscbMain->Model().ViewMin, p.cscbMain->Model().ViewMin);
     EXPECT_DOUBLE_EQ(other.cscbMain->Model().ViewMax, p.cscbMain->Model().ViewMax);
     EXPECT_EQ(markers.size(), 1u);
-    EXPECT_EQ(w->CurrentPhaseWindow(), &p) << "the copies do not make the other window the active one";
+    EXPECT_EQ(w->CurrentPhaseWindow(), &p)
+        << "the copies do not make the other window the active one";
     SaveShot(*w, "efficacy-phase-markers.png");
 
     // The efficacy chart's selection reaches both phase bars.
@@ -440,14 +447,16 @@ TEST_F(CyfWindow, KeysActAsTheTableSaysAndNotInTheEdits) {
     // The designed 108 pixels and the room of the sideways bar of a panel wider than the page.
     const auto* sideways = w->spControl->findChild<QScrollArea*>("scControl");
     ASSERT_NE(sideways, nullptr);
-    EXPECT_EQ(w->spControl->maximumHeight(), 108 + sideways->horizontalScrollBar()->sizeHint().height());
+    EXPECT_EQ(w->spControl->maximumHeight(),
+              108 + sideways->horizontalScrollBar()->sizeHint().height());
     EXPECT_EQ(w->pnControl->maximumHeight(), 100);
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
 
     // The edits and the channel combos alike: F1 to F11 and the letters stay with them.
-    for (QWidget* edit : {static_cast<QWidget*>(w->cbCylinderOrder->lineEdit()),
-                          static_cast<QWidget*>(w->seSparkAngle), static_cast<QWidget*>(w->cbChCps)}) {
+    for (QWidget* edit :
+         {static_cast<QWidget*>(w->cbCylinderOrder->lineEdit()),
+          static_cast<QWidget*>(w->seSparkAngle), static_cast<QWidget*>(w->cbChCps)}) {
         edit->setFocus();
         QApplication::processEvents();
         const bool before = w->btAutoScale->Down();
@@ -593,7 +602,8 @@ TEST_F(CyfWindow, LegendFollowsTheFiringOrderAndKeepsOneCylinder) {
     Make();
     TCyfViews& v = *w->Views();
     const int order[] = {1, 3, 4, 2};
-    const QColor want[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(128, 0, 0), QColor(0, 0, 255)};
+    const QColor want[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(128, 0, 0),
+                           QColor(0, 0, 255)};
     for (int s = 0; s < 4; ++s) {
         EXPECT_TRUE(v.pnEntry[static_cast<std::size_t>(s)]->isVisible()) << s;
         EXPECT_EQ(v.cbEntry[static_cast<std::size_t>(s)]->text(), QString::number(order[s]));
@@ -606,7 +616,8 @@ TEST_F(CyfWindow, LegendFollowsTheFiringOrderAndKeepsOneCylinder) {
     EXPECT_LT(v.pnEntry[3]->x(), v.pnEntry[kCyfRpmEntry]->x());
     EXPECT_FALSE(v.pnEntry[kCyfSaEntry]->isVisible());
     // Unchecking every box by the mouse: the last one stays checked, its axis shown.
-    for (int s = 0; s < 4; ++s) QTest::mouseClick(v.cbEntry[static_cast<std::size_t>(s)], Qt::LeftButton);
+    for (int s = 0; s < 4; ++s)
+        QTest::mouseClick(v.cbEntry[static_cast<std::size_t>(s)], Qt::LeftButton);
     EXPECT_TRUE(v.cbEntry[3]->isChecked());
     EXPECT_TRUE(v.axes[3]->Visible());
     for (int s = 0; s < 3; ++s) {
@@ -651,7 +662,8 @@ TEST_F(CyfWindow, AxisLayoutsSparkAdvanceMenuAndZeroLines) {
     // lines on the same pixel are drawn in the contrast colour.
     w->btSeriesZeroLine->Click();
     ASSERT_TRUE(w->btSeriesZeroLine->Down());
-    for (const auto& [order, colour] : {std::pair{"1", QColor(255, 0, 0)}, std::pair{"1-3-4-2", QColor(0, 0, 0)}}) {
+    for (const auto& [order, colour] :
+         {std::pair{"1", QColor(255, 0, 0)}, std::pair{"1-3-4-2", QColor(0, 0, 0)}}) {
         w->cbCylinderOrder->setEditText(order);
         w->ReadCalcPrm();
         QApplication::processEvents();
@@ -709,7 +721,8 @@ TEST_F(CyfWindow, CalcFillsTheChartBarsAndSparkAdvanceByLoad) {
     const TCyfResults& r = w->Engine().Prm.Res;
     std::array<int, 11> perClass{};
     for (std::uint8_t c : r.SaLoadClass) ++perClass[c];
-    const int busiest = static_cast<int>(std::max_element(perClass.begin(), perClass.end()) - perClass.begin());
+    const int busiest =
+        static_cast<int>(std::max_element(perClass.begin(), perClass.end()) - perClass.begin());
     QCheckBox* box = v.cbSaLoads[static_cast<std::size_t>(busiest)];
     QTest::mouseClick(box, Qt::LeftButton);
     int hidden = 0;
@@ -775,7 +788,7 @@ TEST_F(CyfWindow, WorkspaceKeepsTheAxisLayoutAndHiddenEntries) {
     Make();
     TCyfViews& v = *w->Views();
     ASSERT_TRUE(Key('2', ssShift | ssCtrl));  // layout 1
-    ASSERT_TRUE(Key('F'));                     // the rpm graph off
+    ASSERT_TRUE(Key('F'));                    // the rpm graph off
     ASSERT_FALSE(v.pnEntry[kCyfRpmEntry]->isVisible());
     IniFile ini("");
     unit->SaveSettings(&ini);
@@ -1025,7 +1038,8 @@ TEST_F(CyfWindow, TheGearTabFillsReadsAnglesAndKeepsItsSwitchesInAWorkspace) {
     SaveShot(*w, "efficacy-window-gear.png");
     // A workspace keeps the tab's switches.
     g.Axes[2]->SetVisibleGrid(false);
-    QTest::mouseClick(g.Boxes[gcCpsRpmMax], Qt::LeftButton, {}, QPoint(8, g.Boxes[gcCpsRpmMax]->height() / 2));
+    QTest::mouseClick(g.Boxes[gcCpsRpmMax], Qt::LeftButton, {},
+                      QPoint(8, g.Boxes[gcCpsRpmMax]->height() / 2));
     ASSERT_FALSE(g.Boxes[gcCpsRpmMax]->isChecked());
     IniFile ini("");
     unit->SaveSettings(&ini);
@@ -1033,7 +1047,8 @@ TEST_F(CyfWindow, TheGearTabFillsReadsAnglesAndKeepsItsSwitchesInAWorkspace) {
     EXPECT_FALSE(ini.ReadBool("Cyf", "cbGrCps6", true));
     EXPECT_TRUE(ini.ReadBool("Cyf", "btGearMarkerSynchro", false));
     g.Axes[2]->SetVisibleGrid(true);
-    QTest::mouseClick(g.Boxes[gcCpsRpmMax], Qt::LeftButton, {}, QPoint(8, g.Boxes[gcCpsRpmMax]->height() / 2));
+    QTest::mouseClick(g.Boxes[gcCpsRpmMax], Qt::LeftButton, {},
+                      QPoint(8, g.Boxes[gcCpsRpmMax]->height() / 2));
     ASSERT_TRUE(g.Boxes[gcCpsRpmMax]->isChecked());
     unit->LoadSettings(&ini);
     EXPECT_FALSE(g.Axes[2]->VisibleGrid());
@@ -1057,7 +1072,8 @@ TEST_F(CyfWindow, ScreenIdleBarsFollowTheVisiblePartWhileOnline) {
         v.chMain->grab();
         QApplication::processEvents();
         std::vector<double> shown;
-        for (int k = 0; k < v.srBars[0]->Count(); ++k) shown.push_back(v.srBars[0]->YValues.Value(k));
+        for (int k = 0; k < v.srBars[0]->Count(); ++k)
+            shown.push_back(v.srBars[0]->YValues.Value(k));
         EXPECT_EQ(shown, w->Engine().Prm.Res.IdleBars) << "the chart shows the engine's bars";
         EXPECT_NEAR(v.chMain->BottomAxis()->Minimum(), a, 1e-9);
         return shown;
@@ -1154,8 +1170,9 @@ TEST_F(CyfWindow, MarkerBoxSelectionAndOwnerDrawnMenus) {
     bool columnSeen = false;
     for (int y = 2; y < popup.height() - 2 && !columnSeen; ++y)
         for (int x = 0; x < 24 && !columnSeen; ++x)
-            columnSeen = std::abs(popup.pixelColor(x, y).red() - static_cast<int>(col & 0xFF)) < 12 &&
-                         std::abs(popup.pixelColor(x, y).blue() - static_cast<int>((col >> 16) & 0xFF)) < 12;
+            columnSeen =
+                std::abs(popup.pixelColor(x, y).red() - static_cast<int>(col & 0xFF)) < 12 &&
+                std::abs(popup.pixelColor(x, y).blue() - static_cast<int>((col >> 16) & 0xFF)) < 12;
     EXPECT_TRUE(columnSeen);
     v.pmSa->ClosePopup();
     // Choosing channel 2's item adds its graph.
@@ -1194,7 +1211,8 @@ TEST_F(CyfWindow, TheMarkerBoxFollowsTheOptionThePopupAndKeepsItsPlace) {
     TCyfViews& v = *w->Views();
     // The read-outs in the oscilloscope's time unit.
     EXPECT_EQ(v.cscbMain->Model().AxisDimension(), "с");
-    EXPECT_TRUE(w->lbM1Time->text().endsWith(QString::fromUtf8("с"))) << w->lbM1Time->text().toStdString();
+    EXPECT_TRUE(w->lbM1Time->text().endsWith(QString::fromUtf8("с")))
+        << w->lbM1Time->text().toStdString();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     for (const bool option : {false, true}) {
@@ -1282,9 +1300,9 @@ TEST_F(CyfWindow, AWholeViewOfALongRecordReadsTheSummaryMadeInTheBackground) {
     const double seconds = static_cast<double>(samples) / 1e6;
     v.cscbMain->Model().SetView(0, seconds);
     v.chMain->grab();
-    const TCyfOverlayPlan plan = CyfOverlayPlan(
-        {samples, 0, seconds, v.chMain->BottomAxis()->Minimum(), v.chMain->BottomAxis()->Maximum(),
-         v.chMain->ChartWidth()});
+    const TCyfOverlayPlan plan =
+        CyfOverlayPlan({samples, 0, seconds, v.chMain->BottomAxis()->Minimum(),
+                        v.chMain->BottomAxis()->Maximum(), v.chMain->ChartWidth()});
     ASSERT_TRUE(CyfSummarised(plan, samples, 0)) << "plot width " << v.chMain->ChartWidth();
 
     // Alt+1: channel 1 wanted; the first paint asks for the summary and draws without it.
@@ -1308,7 +1326,8 @@ TEST_F(CyfWindow, AWholeViewOfALongRecordReadsTheSummaryMadeInTheBackground) {
                                 v.chMain->ChartWidth(), nullptr, 0));
     ASSERT_EQ(static_cast<std::size_t>(raw->Count()), unpacked.Channel(0).Y.size());
     for (int i = 0; i < raw->Count(); i += 97) {
-        EXPECT_DOUBLE_EQ(raw->YValues.Value(i), unpacked.Channel(0).Y[static_cast<std::size_t>(i)]) << i;
+        EXPECT_DOUBLE_EQ(raw->YValues.Value(i), unpacked.Channel(0).Y[static_cast<std::size_t>(i)])
+            << i;
     }
     SaveShot(*w, "efficacy-summary-view.png");
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,7 @@ const std::string kUnpack = "(!) Не удалось получить досту
 
 // One run as the window makes it: its inputs, the analyses it keeps, its codes' memory.
 TPwrRun RunOn(const TOscSnapshot& s, const TPwrInputs& in = {}, TPwrMemory* memory = nullptr,
-            const TPwrState& earlier = {}) {
+              const TPwrState& earlier = {}) {
     TPwrRunSettings settings;
     settings.Inputs = in;
     settings.Earlier = earlier;
@@ -62,7 +62,14 @@ TEST(PwrCalc, ChecksInTheirOrder) {
         {"record", TSignalMode::Osc, true, true, 0, 1, true, 20000, {kMode}},
         {"current off", TSignalMode::None, false, true, 0, 1, true, 20000, {kMode, kOff}},
         {"voltage off", TSignalMode::None, true, false, 0, 1, true, 20000, {kMode, kOff}},
-        {"same channel, off", TSignalMode::None, false, false, 0, 0, true, 20000,
+        {"same channel, off",
+         TSignalMode::None,
+         false,
+         false,
+         0,
+         0,
+         true,
+         20000,
          {kMode, kOff, kSame}},
         {"same channel", TSignalMode::None, true, true, 1, 1, true, 20000, {kMode, kSame}},
         {"not linear", TSignalMode::None, true, true, 0, 1, false, 20000, {kMode, kSensor}},
@@ -71,7 +78,14 @@ TEST(PwrCalc, ChecksInTheirOrder) {
         {"10000 Hz", TSignalMode::None, true, true, 0, 1, true, 10000, {kMode}},
         {"50000 Hz", TSignalMode::None, true, true, 0, 1, true, 50000, {kMode}},
         {"50001 Hz", TSignalMode::None, true, true, 0, 1, true, 50001, {kMode, kRateHigh}},
-        {"all", TSignalMode::None, false, false, 2, 2, false, 100,
+        {"all",
+         TSignalMode::None,
+         false,
+         false,
+         2,
+         2,
+         false,
+         100,
          {kMode, kOff, kSame, kSensor, kRateLow}},
     };
     for (const auto& k : cases) {
@@ -228,15 +242,40 @@ TEST(PwrCalc, RunGivesBackWhatTheWindowApplies) {
         std::vector<std::string> Kept;  // the names of the columns after element 0
         const char* Line;
     } cases[] = {
-        {"finished, two columns kept", ElectricalTimeline(scenario).Period, true,
-         kept({stale, a, b}), kAllCharts, {"a", "b"}, nullptr},
-        {"finished, nothing kept", ElectricalTimeline(scenario).Period, true, kept({stale}),
-         kAllCharts, {}, nullptr},
-        {"failed starter, two columns kept", 1.2, true, kept({stale, a, b}),
-         {TPwrStep::CrankChart}, {"a", "b"}, "(!) Слишком маленькая амплитуда пускового тока."},
-        {"failed starter, nothing kept", 1.2, true, kept({stale}), {TPwrStep::CrankChart}, {},
+        {"finished, two columns kept",
+         ElectricalTimeline(scenario).Period,
+         true,
+         kept({stale, a, b}),
+         kAllCharts,
+         {"a", "b"},
+         nullptr},
+        {"finished, nothing kept",
+         ElectricalTimeline(scenario).Period,
+         true,
+         kept({stale}),
+         kAllCharts,
+         {},
+         nullptr},
+        {"failed starter, two columns kept",
+         1.2,
+         true,
+         kept({stale, a, b}),
+         {TPwrStep::CrankChart},
+         {"a", "b"},
          "(!) Слишком маленькая амплитуда пускового тока."},
-        {"refused, two columns kept", 1.2, false, kept({stale, a, b}), {}, {"a", "b"},
+        {"failed starter, nothing kept",
+         1.2,
+         true,
+         kept({stale}),
+         {TPwrStep::CrankChart},
+         {},
+         "(!) Слишком маленькая амплитуда пускового тока."},
+        {"refused, two columns kept",
+         1.2,
+         false,
+         kept({stale, a, b}),
+         {},
+         {"a", "b"},
          kMode.c_str()},
     };
     for (const auto& k : cases) {
@@ -319,7 +358,8 @@ TEST(PwrCalc, BadInputsEndInTheirLines) {
         EXPECT_EQ(RunPwrSteps(f.C()), k.Stop) << f.List().Text();
         EXPECT_EQ(f.C().Failed, k.Stop != TPwrStop::Done);
         EXPECT_TRUE(HasLine(f.List(), k.Line)) << f.List().Text();
-        for (const std::string& line : f.List().Lines()) EXPECT_FALSE(line.find("nan") != std::string::npos);
+        for (const std::string& line : f.List().Lines())
+            EXPECT_FALSE(line.find("nan") != std::string::npos);
     }
 }
 

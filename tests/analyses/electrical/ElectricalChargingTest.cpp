@@ -161,7 +161,7 @@ TEST(PwrCharging, PhasesByFuel) {
     const TPwrPhases petrol = FindPwrPhases(t, 0), diesel = FindPwrPhases(t, 1);
     EXPECT_DOUBLE_EQ(petrol.FIdle, 1200);
     EXPECT_EQ(petrol.Work.Length(), 0);  // 2 x FIdle needed
-    EXPECT_EQ(diesel.Work.First, 30);     // 1.5 x FIdle enough
+    EXPECT_EQ(diesel.Work.First, 30);    // 1.5 x FIdle enough
     EXPECT_EQ(diesel.Work.End, 70);
     EXPECT_DOUBLE_EQ(diesel.FWork, 2100);
     // The first idle point starts a run with its end still 0, which the next one restarts.

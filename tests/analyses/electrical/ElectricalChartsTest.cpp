@@ -63,8 +63,8 @@ TEST(PwrCharts, CrankingResolutionAndTheInrushSampleBySample) {
         // Values -1..5: centre 2, half-span 3 x 1.1; the minimum at most a twentieth below 0.
         EXPECT_DOUBLE_EQ(chart.CurrentAxis.Max, 5.3);
         EXPECT_DOUBLE_EQ(chart.CurrentAxis.Min, -0.265);
-        EXPECT_NEAR(chart.DataMax - chart.DataMin,
-                    chart.Current.X.back() - chart.Current.X.front(), 1e-12);
+        EXPECT_NEAR(chart.DataMax - chart.DataMin, chart.Current.X.back() - chart.Current.X.front(),
+                    1e-12);
     }
     TPwrContext before = Cranking(0);
     before.CrankStart = 1000;  // the relay would begin before the recording

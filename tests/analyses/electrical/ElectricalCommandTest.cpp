@@ -1,7 +1,7 @@
 // vextor4-analyse electrical: its settings, and the lines, record and map of a generator
 // preset and of a data file written from it, which agree.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -54,15 +54,16 @@ TEST(AnalyseElectrical, SettingsAreCheckedBeforeTheInput) {
 
 TEST(AnalyseElectrical, PresetAndItsDataFileGiveTheSameRecordAndMap) {
     std::string out, error;
-    ASSERT_EQ(Analyse({"electrical", "--sim", kPreset, "--rate", "20000", "--seconds", "37", "cca=600"},
-                  out, error),
-              0)
+    ASSERT_EQ(
+        Analyse({"electrical", "--sim", kPreset, "--rate", "20000", "--seconds", "37", "cca=600"},
+                out, error),
+        0)
         << error;
-    for (const char* line :
-         {"preset: --signal 0=current --signal 1=battery\n", "current: channel 1, voltage: channel 2\n",
-          "lines:\n", "  inputs: petrol, 4 cylinders, Vh 1600, Te 20, rated 600 A",
-          "  U0: 12.64", "  BatteryRm: 10.0", "  RelayTime: 25\n", "  CrankRpm: 300.",
-          "  IccCap: 420\n", "map: ", "  +20:"}) {
+    for (const char* line : {"preset: --signal 0=current --signal 1=battery\n",
+                             "current: channel 1, voltage: channel 2\n", "lines:\n",
+                             "  inputs: petrol, 4 cylinders, Vh 1600, Te 20, rated 600 A",
+                             "  U0: 12.64", "  BatteryRm: 10.0", "  RelayTime: 25\n",
+                             "  CrankRpm: 300.", "  IccCap: 420\n", "map: ", "  +20:"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     }
     // No warning or error: nothing between "lines:" and the record.
@@ -96,8 +97,8 @@ TEST(AnalyseElectrical, PresetAndItsDataFileGiveTheSameRecordAndMap) {
 TEST(AnalyseElectrical, DieselPresetRatesTheGlowPlugs) {
     std::string out, error;
     ASSERT_EQ(Analyse({"electrical", "--sim", kPreset + " --diesel", "--rate", "20000", "--seconds",
-                   "42", "marks"},
-                  out, error),
+                       "42", "marks"},
+                      out, error),
               0)
         << error;
     EXPECT_NE(out.find("  inputs: diesel,"), std::string::npos) << out;

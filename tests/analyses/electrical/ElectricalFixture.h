@@ -49,11 +49,20 @@ public:
                 const ElectricalValues v = ElectricalAt(s_, static_cast<double>(k) / c_.Rate);
                 double x = 0;
                 switch (probes_[static_cast<std::size_t>(ch)]) {
-                    case TProbe::StarterMinus: x = v.StarterMinus; break;
-                    case TProbe::StarterPlus: x = v.StarterPlus; break;
-                    case TProbe::AltMinus: x = v.AltMinus; break;
-                    case TProbe::AltPlus: x = v.AltPlus; break;
-                    case TProbe::None: return false;
+                    case TProbe::StarterMinus:
+                        x = v.StarterMinus;
+                        break;
+                    case TProbe::StarterPlus:
+                        x = v.StarterPlus;
+                        break;
+                    case TProbe::AltMinus:
+                        x = v.AltMinus;
+                        break;
+                    case TProbe::AltPlus:
+                        x = v.AltPlus;
+                        break;
+                    case TProbe::None:
+                        return false;
                 }
                 out.Values[static_cast<std::size_t>(k - first)] = x;
             }
@@ -72,7 +81,9 @@ public:
     TResultList& List() { return list_; }
     int Reads() const { return reads_; }
     // Sample index of a time.
-    std::int64_t At(double t) const { return static_cast<std::int64_t>(std::nearbyint(t * c_.Rate)); }
+    std::int64_t At(double t) const {
+        return static_cast<std::int64_t>(std::nearbyint(t * c_.Rate));
+    }
 
     // The battery and the starter step as the driver runs them.
     TPwrFixture& Starter() {
@@ -87,9 +98,9 @@ private:
     TPwrContext c_;
     TResultList list_;
     int reads_ = 0;
-    std::array<TProbe, 8> probes_{TProbe::None, TProbe::None, TProbe::StarterMinus,
-                                  TProbe::StarterPlus, TProbe::None, TProbe::None,
-                                  TProbe::AltMinus, TProbe::AltPlus};
+    std::array<TProbe, 8> probes_{TProbe::None,        TProbe::None,   TProbe::StarterMinus,
+                                  TProbe::StarterPlus, TProbe::None,   TProbe::None,
+                                  TProbe::AltMinus,    TProbe::AltPlus};
 };
 
 // A recorder record of the simulator's kinds current (channel 1) and battery (channel 2)

@@ -34,15 +34,16 @@ class ElectricalOscFile : public test::OscFileFixture {};
 
 TEST_F(ElectricalOscFile, AnOpenedRecordGivesAFilledGridOnF9) {
     const std::string path = files_ / "старт.vx4";
-    ASSERT_EQ(test::SavePresetRecord({"electrical", "--sim", "--signal 4=current --signal 5=battery",
-                                      "--rate", "20000", "--seconds", "37"},
-                                     path),
-              "");
+    ASSERT_EQ(
+        test::SavePresetRecord({"electrical", "--sim", "--signal 4=current --signal 5=battery",
+                                "--rate", "20000", "--seconds", "37"},
+                               path),
+        "");
     ASSERT_TRUE(Read(path)) << (boxes_.empty() ? "" : boxes_.back());
-    win_->Controls.Ch[4].Sensor = Linear("0123456789ABCDEF0123456789ABCDE4", kClampSlope,
-                                         kClampOffset, "A");
-    win_->Controls.Ch[5].Sensor = Linear("0123456789ABCDEF0123456789ABCDE5", kProbeSlope,
-                                         kProbeOffset, "В");
+    win_->Controls.Ch[4].Sensor =
+        Linear("0123456789ABCDEF0123456789ABCDE4", kClampSlope, kClampOffset, "A");
+    win_->Controls.Ch[5].Sensor =
+        Linear("0123456789ABCDEF0123456789ABCDE5", kProbeSlope, kProbeOffset, "В");
     TOscFace* face = unit_->Face();
     ASSERT_NE(face, nullptr);
 

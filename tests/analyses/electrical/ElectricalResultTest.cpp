@@ -38,11 +38,9 @@ TEST(PwrGlow, SwitchOnNeedsARiseByCylinderCount) {
         double Current;
         bool Found;
     } cases[] = {
-        {1, 10, true}, {1, 6, false},   // above 8 A
-        {1, 8.5, true}, {1, 7.5, false},
-        {6, 45, true}, {6, 35, false},  // above 40 A
-        {6, 40.5, true}, {6, 39.5, false},
-        {4, 60, true},
+        {1, 10, true},   {1, 6, false},                                    // above 8 A
+        {1, 8.5, true},  {1, 7.5, false},  {6, 45, true}, {6, 35, false},  // above 40 A
+        {6, 40.5, true}, {6, 39.5, false}, {4, 60, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.Cylinders << " " << k.Current);
@@ -84,9 +82,9 @@ TEST(PwrGlow, PlugsStillOnAtCrankingEndBeforeTheRelay) {
 }
 
 TEST(PwrResult, CylinderIndex) {
-    const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3},
-                                         {6, 4}, {8, 5}, {12, 5}};
-    for (const auto& [cylinders, idx] : cases) EXPECT_EQ(PwrCylinderIndex(cylinders), idx) << cylinders;
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {6, 4}, {8, 5}, {12, 5}};
+    for (const auto& [cylinders, idx] : cases)
+        EXPECT_EQ(PwrCylinderIndex(cylinders), idx) << cylinders;
 }
 
 // A context with the starter's results set by hand.
@@ -155,8 +153,8 @@ TEST(PwrResult, RecordFieldsAndTolerances) {
     // Petrol, 4 cylinders (idx 3: 70 rpm), 20 degrees: RpmMin and Iest.
     EXPECT_NEAR(r.RpmCap, (1 + 0.025 * 40) * 70, 1e-9);
     const double iest = 1600 * 70 * 8 / 1000.0 * 0.45;  // 403.2 A
-    EXPECT_DOUBLE_EQ(r.IMaxCapLow, 270);   // 266.1 to tens
-    EXPECT_DOUBLE_EQ(r.IMaxCapHigh, 600);  // 604.8
+    EXPECT_DOUBLE_EQ(r.IMaxCapLow, 270);                // 266.1 to tens
+    EXPECT_DOUBLE_EQ(r.IMaxCapHigh, 600);               // 604.8
     EXPECT_DOUBLE_EQ(r.IMaxOuterLow, 200);
     EXPECT_DOUBLE_EQ(r.IMaxOuterHigh, 810);  // 806.4
     // The low end above the expected high end: the high end is 1.5 x the low one.
@@ -184,9 +182,9 @@ TEST(PwrResult, RecordFieldsAndTolerances) {
     EXPECT_NEAR(s.Results[0].RAltNorm, 25, 1e-12);
     EXPECT_NEAR(s.Results[0].UTerminal, 8.9, 1e-12);
     // A long name is cut at 128 characters, not bytes.
-    BuildPwrResult(c, std::string(100, 'a') + std::string(60, 'x').replace(0, 60, "ж") +
-                          std::string(50, 'b'),
-                   s);
+    BuildPwrResult(
+        c, std::string(100, 'a') + std::string(60, 'x').replace(0, 60, "ж") + std::string(50, 'b'),
+        s);
     EXPECT_EQ(s.Results[0].Name.size(), 100 + 2 + 27u);
 }
 
@@ -222,7 +220,8 @@ TEST(PwrMap, MarkerCellAndGrades) {
         // Te 20 and Soc 80: the marker cell has R = BatteryR and K = U0.
         EXPECT_EQ(s.MarkerT, 25);
         EXPECT_EQ(s.MarkerJ, 12);
-        const double grade = std::clamp(std::nearbyint(k.U0 * k.Rs / (k.Rb + k.Rs) - 0.5), 5.0, 9.0);
+        const double grade =
+            std::clamp(std::nearbyint(k.U0 * k.Rs / (k.Rb + k.Rs) - 0.5), 5.0, 9.0);
         EXPECT_EQ(s.Map[25][12], grade);
         for (const auto& row : s.Map)
             for (const std::uint8_t g : row) {

@@ -44,8 +44,8 @@ TEST(PwrRules, RestVoltageNeedsAQuarterOfTheFirstSecondInsideTheBand) {
         bool Warn;
         double U0;
     } cases[] = {
-        {14990, 14, false, 12.6},                                // 25.05 % kept
-        {15010, 14, true, (15010 * 14.0 + 4990 * 12.6) / 20000},  // 24.95 %: the plain mean
+        {14990, 14, false, 12.6},                                     // 25.05 % kept
+        {15010, 14, true, (15010 * 14.0 + 4990 * 12.6) / 20000},      // 24.95 %: the plain mean
         {2000, 12.82, false, (2000 * 12.82 + 18000 * 12.6) / 20000},  // 0.198 V off the mean
         {2000, 12.83, false, 12.6},                                   // 0.207 V off
     };
@@ -59,7 +59,9 @@ TEST(PwrRules, RestVoltageNeedsAQuarterOfTheFirstSecondInsideTheBand) {
         std::fill_n(c.U.begin(), k.Far, k.At);
         CalcBatteryRest(c);
         EXPECT_NEAR(c.U0, k.U0, 1e-9);
-        EXPECT_EQ(test::HasLine(list, "/!\\ Слишком большие пульсации напряжения АКБ в начале записи"), k.Warn)
+        EXPECT_EQ(
+            test::HasLine(list, "/!\\ Слишком большие пульсации напряжения АКБ в начале записи"),
+            k.Warn)
             << list.Text();
     }
 }
@@ -112,7 +114,8 @@ constexpr double kRippleDf = kRippleRate / 256;
 // The charging step alone after a cranking at sample 0 that left the battery at rest
 // voltage u0, over 6 s (or the seconds given) of the given voltage and current.
 template <typename Volts>
-void RunCharging(TPwrContext& c, TResultList& list, double u0, double current, Volts u, double seconds = 6) {
+void RunCharging(TPwrContext& c, TResultList& list, double u0, double current, Volts u,
+                 double seconds = 6) {
     Bare(c, list, kRippleRate, static_cast<std::int64_t>(seconds * kRippleRate));
     c.U0 = u0;
     c.CrankStart = 0;
@@ -128,7 +131,8 @@ TPwrTrack RippleTrackOf(double toneBins) {
     TResultList list;
     const double f = toneBins * kRippleDf;
     RunCharging(c, list, 12.6, -20, [&](std::int64_t k) {
-        return 14 + 0.05 * std::sin(2 * std::numbers::pi * f * static_cast<double>(k) / kRippleRate);
+        return 14 +
+               0.05 * std::sin(2 * std::numbers::pi * f * static_cast<double>(k) / kRippleRate);
     });
     return c.Track;
 }
@@ -165,8 +169,8 @@ TEST(PwrRules, ChargingStartsAboveThirteenVoltsAtMostOrOnAFiveAmpereReversal) {
         double U0, U, I;
         std::int64_t Start;
     } cases[] = {
-        {12.9, 13.02, 0, 1750}, {12.9, 12.98, 0, 0},  // the level's cap of 13 V
-        {12.5, 12.71, 0, 1750}, {12.5, 12.69, 0, 0},  // 0.2 V above the rest voltage
+        {12.9, 13.02, 0, 1750},   {12.9, 12.98, 0, 0},    // the level's cap of 13 V
+        {12.5, 12.71, 0, 1750},   {12.5, 12.69, 0, 0},    // 0.2 V above the rest voltage
         {12.5, 12.6, -5.1, 1750}, {12.5, 12.6, -4.9, 0},  // the current, clamp zero 0
     };
     for (const auto& k : cases) {
@@ -189,7 +193,8 @@ TEST(PwrRules, ChargingEndsWhereTheTwoSecondMeanFallsByMoreThanAQuarterVolt) {
         SCOPED_TRACE(k.Drop);
         TPwrContext c;
         TResultList list;
-        RunCharging(c, list, 12.6, -20, [&](std::int64_t i) { return i < 15000 ? 14 : 14 - k.Drop; });
+        RunCharging(c, list, 12.6, -20,
+                    [&](std::int64_t i) { return i < 15000 ? 14 : 14 - k.Drop; });
         ASSERT_EQ(c.ChargeStart, 1750);
         EXPECT_EQ(c.ChargeLength, k.Length);
     }
@@ -209,7 +214,10 @@ TEST(PwrRules, ChargingEndAfterADroppedOneNeedsAFallOfMoreThanThreeTenthsOfAVolt
         TResultList list;
         RunCharging(
             c, list, 12.6, -20,
-            [&](std::int64_t i) { return i >= 12000 && i < 13000 ? 14 - 2.6 : i < 30000 ? 14 : 14 - k.Drop; }, 10);
+            [&](std::int64_t i) {
+                return i >= 12000 && i < 13000 ? 14 - 2.6 : i < 30000 ? 14 : 14 - k.Drop;
+            },
+            10);
         ASSERT_EQ(c.ChargeStart, 1750);
         EXPECT_EQ(c.ChargeLength, k.Length);
     }
@@ -247,8 +255,10 @@ TEST(PwrRules, MediumSpeedFromTwiceTheIdleFrequencyOrOneAndAHalfForADiesel) {
         double Fast;
         std::int64_t First, End;  // the work run; empty: none
     } cases[] = {
-        {0, 2000, 20, 30}, {0, 1990, 0, 0},  // petrol
-        {1, 1500, 20, 30}, {1, 1490, 0, 0},  // diesel
+        {0, 2000, 20, 30},
+        {0, 1990, 0, 0},  // petrol
+        {1, 1500, 20, 30},
+        {1, 1490, 0, 0},  // diesel
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << int{k.Fuel} << " " << k.Fast);
@@ -290,10 +300,12 @@ TEST(PwrRules, IdleAndMediumSpeedCountOverTwentyFivePointsOfTheTrack) {
         const TPwrPhases p = FindPwrPhases(c.Track, 0);
         ASSERT_EQ(p.Idle.Length(), k.IdleLength);
         ASSERT_EQ(p.Work.Length(), k.WorkLength);
-        EXPECT_EQ(test::HasLine(list, "/!\\ Слишком малая длительность работы двигателя на холостом ходу."),
+        EXPECT_EQ(test::HasLine(
+                      list, "/!\\ Слишком малая длительность работы двигателя на холостом ходу."),
                   k.IdleLength <= 25)
             << list.Text();
-        EXPECT_EQ(test::HasLine(list, "/!\\ Не обнаружено плавного разгона двигателя"), k.WorkLength <= 25)
+        EXPECT_EQ(test::HasLine(list, "/!\\ Не обнаружено плавного разгона двигателя"),
+                  k.WorkLength <= 25)
             << list.Text();
     }
 }
@@ -314,7 +326,8 @@ TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
         TPwrContext c;
         TResultList list;
         RunPhases(c, list, kIdle, kWork, [&](std::int64_t i) {
-            return (i >= at - 300 ? 0.1 : 0.0) - (i >= at ? k.Fall : 0.0) + (i >= at + W50 ? 0.2 : 0.0);
+            return (i >= at - 300 ? 0.1 : 0.0) - (i >= at ? k.Fall : 0.0) +
+                   (i >= at + W50 ? 0.2 : 0.0);
         });
         ASSERT_EQ(c.ChargeLength, 0);
         ASSERT_EQ(c.Loads.size(), k.Loads) << list.Text();
@@ -367,16 +380,19 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
     Bare(c, list, kRate, 4 * static_cast<std::int64_t>(kRate));
     for (std::int64_t k = 0; k < c.N; ++k) {
         double i = 0, unseen = 0;
-        const std::int64_t dip = k - kInrushAt - h.DipAt, bump = k - kInrushAt - 40 - 20000 - h.BumpAt;
+        const std::int64_t dip = k - kInrushAt - h.DipAt,
+                           bump = k - kInrushAt - 40 - 20000 - h.BumpAt;
         if (bump >= 0 && bump < h.BumpLength)
             i = h.Bump;
         else if (k >= kInrushAt + 40 + 20000)
             i = h.After;
         else if (dip >= 0 && dip < h.DipLength) {
-            i = h.DipRamp > 0 ? std::max(h.DipLevel, h.Crank - h.DipRamp * static_cast<double>(dip + 1)) : h.DipLevel;
+            i = h.DipRamp > 0
+                    ? std::max(h.DipLevel, h.Crank - h.DipRamp * static_cast<double>(dip + 1))
+                    : h.DipLevel;
             unseen = (1 - h.DipRise) * (h.Crank - i);
-        }
-        else if (k - kInrushAt - h.EarlyDipAt >= 0 && k - kInrushAt - h.EarlyDipAt < h.EarlyDipLength)
+        } else if (k - kInrushAt - h.EarlyDipAt >= 0 &&
+                   k - kInrushAt - h.EarlyDipAt < h.EarlyDipLength)
             i = h.EarlyDipLevel;
         else if (k >= kInrushAt + 40)
             i = h.Crank;
@@ -403,21 +419,42 @@ TEST(PwrRules, InrushLimitsDecideTheirLines) {
         const char* Line;
         bool Present;
     } cases[] = {
-        {"69 A is too small", {69, 40, 30, 0}, "(!) Слишком маленькая амплитуда пускового тока.", true},
-        {"71 A is only small", {71, 40, 30, 0}, "(!) Слишком маленькая амплитуда пускового тока.", false},
+        {"69 A is too small",
+         {69, 40, 30, 0},
+         "(!) Слишком маленькая амплитуда пускового тока.",
+         true},
+        {"71 A is only small",
+         {71, 40, 30, 0},
+         "(!) Слишком маленькая амплитуда пускового тока.",
+         false},
         {"71 A warns", {71, 40, 30, 0}, "/!\\ Маленькая амплитуда пускового тока.", true},
         {"149 A warns", {149, 40, 30, 0}, "/!\\ Маленькая амплитуда пускового тока.", true},
         {"151 A does not", {151, 40, 30, 0}, "/!\\ Маленькая амплитуда пускового тока.", false},
         // 33 of the 40 inrush samples within 1 A of the peak is over 80 %, 32 is not; the
         // others, 1.2 A below, are not flat.
         {"33 of 40 flat", {400, 33, 100, 0}, "/!\\ Импульсы тока стартера ограничены сверху", true},
-        {"32 of 40 flat", {400, 32, 100, 0}, "/!\\ Импульсы тока стартера ограничены сверху", false},
+        {"32 of 40 flat",
+         {400, 32, 100, 0},
+         "/!\\ Импульсы тока стартера ограничены сверху",
+         false},
         // 5 x (0.02 x 540 + 98) = 544 is above 540; 5 x 109 = 545 below 550.
-        {"540 A of 108.8", {540, 40, 100, 0}, "/!\\ Импульсы тока стартера значительно искажены", false},
-        {"550 A of 109", {550, 40, 100, 0}, "/!\\ Импульсы тока стартера значительно искажены", true},
+        {"540 A of 108.8",
+         {540, 40, 100, 0},
+         "/!\\ Импульсы тока стартера значительно искажены",
+         false},
+        {"550 A of 109",
+         {550, 40, 100, 0},
+         "/!\\ Импульсы тока стартера значительно искажены",
+         true},
         // The clamp's zero, the mean of the quiet first second.
-        {"zero at 19.9 A", {400, 40, 100, 19.9}, "/!\\ Слишком большое смещение нуля токовых клещей", false},
-        {"zero at 20.1 A", {400, 40, 100, 20.1}, "/!\\ Слишком большое смещение нуля токовых клещей 20 A.", true},
+        {"zero at 19.9 A",
+         {400, 40, 100, 19.9},
+         "/!\\ Слишком большое смещение нуля токовых клещей",
+         false},
+        {"zero at 20.1 A",
+         {400, 40, 100, 20.1},
+         "/!\\ Слишком большое смещение нуля токовых клещей 20 A.",
+         true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -436,8 +473,10 @@ TEST(PwrRules, ClampZeroDropsReadingsOffByMoreThanTheLargerOfFiveAmperesAndTwoPe
     const struct {
         double Peak, Lead, Zero;
     } cases[] = {
-        {400, 8.8, 0.88}, {400, 9.0, 0},  // band 8 A: 7.92 A off, 8.1 A off
-        {200, 5.5, 0.55}, {200, 5.6, 0},  // band 5 A, not 4: 4.95 A off, 5.04 A off
+        {400, 8.8, 0.88},
+        {400, 9.0, 0},  // band 8 A: 7.92 A off, 8.1 A off
+        {200, 5.5, 0.55},
+        {200, 5.6, 0},  // band 5 A, not 4: 4.95 A off, 5.04 A off
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.Peak << " " << k.Lead);
@@ -451,9 +490,7 @@ TEST(PwrRules, ClampZeroDropsReadingsOffByMoreThanTheLargerOfFiveAmperesAndTwoPe
 TEST(PwrRules, InrushIsTheMeanOfTheSamplesAboveNineteenTwentiethsOfItsPeak) {
     // The first 20 inrush samples at 400 A make the largest 1-ms mean 400 A; the other 20
     // count only above 0.95 x 400 = 380 A.
-    const struct {
-        double Below, Iinr;
-    } cases[] = {{19, (400 + 381) / 2.0}, {21, 400}};
+    const struct { double Below, Iinr; } cases[] = {{19, (400 + 381) / 2.0}, {21, 400}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Below);
         TPwrContext c;
@@ -552,7 +589,8 @@ TEST(PwrRules, CrankingEndsBelowThreeTenthsOfTheLargestMean) {
         RunHandStart(c, list, {.Crank = 200, .After = k.After});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.CrankLength > 0, k.End);
-        EXPECT_EQ(test::HasLine(list, "/!\\ Не удалось найти окончание стартерной прокрутки."), !k.End);
+        EXPECT_EQ(test::HasLine(list, "/!\\ Не удалось найти окончание стартерной прокрутки."),
+                  !k.End);
     }
 }
 
@@ -570,10 +608,13 @@ TEST(PwrRules, CrankingPulseResumesAboveSevenTwentiethsOfTheLargestMean) {
         SCOPED_TRACE(k.Bump);
         TPwrContext c;
         TResultList list;
-        RunHandStart(c, list, {.Crank = 200, .After = 60, .BumpAt = 2000, .BumpLength = 2000, .Bump = k.Bump});
+        RunHandStart(
+            c, list,
+            {.Crank = 200, .After = 60, .BumpAt = 2000, .BumpLength = 2000, .Bump = k.Bump});
         ASSERT_FALSE(c.Failed) << list.Text();
         ASSERT_GT(c.CrankLength, 0) << list.Text();
-        EXPECT_NEAR(static_cast<double>(c.CrankStart + c.CrankLength), static_cast<double>(k.End), 20);
+        EXPECT_NEAR(static_cast<double>(c.CrankStart + c.CrankLength), static_cast<double>(k.End),
+                    20);
     }
 }
 
@@ -630,7 +671,9 @@ TEST(PwrRules, BreaksBelowATenthOfTheInrushAndTheirKind) {
                       .GlowFrom = k.Back > 0 ? kInrushAt + k.At + k.Length
                                   : k.Glow   ? kInrushAt + 5000
                                              : 0,
-                      .Glow = k.Back > 0 ? k.Back - (k.Crank - k.Level) : k.Glow ? 100.0 : 0.0});
+                      .Glow = k.Back > 0 ? k.Back - (k.Crank - k.Level)
+                              : k.Glow   ? 100.0
+                                         : 0.0});
         ASSERT_FALSE(c.Failed) << list.Text();
         EXPECT_EQ(c.Breaks, k.Breaks);
         EXPECT_EQ(c.BreakKind, k.Kind);
@@ -689,7 +732,8 @@ TCrankRun CrankRunOf(const std::vector<std::pair<double, double>>& pulses, doubl
         const double centre = w.Crank + at;
         for (std::int64_t k = f.At(centre - 0.03); k <= f.At(centre + 0.03); ++k) {
             const double x = static_cast<double>(k) / kRate - centre;
-            i[static_cast<std::size_t>(k)] += height * 0.5 * (1 + std::cos(2 * std::numbers::pi * x / 0.06));
+            i[static_cast<std::size_t>(k)] +=
+                height * 0.5 * (1 + std::cos(2 * std::numbers::pi * x / 0.06));
         }
     }
     f.Starter();
@@ -709,8 +753,8 @@ TEST(PwrRules, WeakFirstAndLastCompressionPulsesLeaveTheSpeed) {
     // share)) = 0.33 of it. Speed = 120 / (mean period x 4 cylinders). A fifth at 50 makes
     // the mean 87.5 and the last's bound max(21.875, min(28.875, 25)) = 25.
     const auto train = [](double first, double fifth, double last) {
-        return std::vector<std::pair<double, double>>{
-            {0.35, first}, {0.51, 100}, {0.65, 100}, {0.79, 100}, {0.93, fifth}, {1.06, last}};
+        return std::vector<std::pair<double, double>>{{0.35, first}, {0.51, 100},   {0.65, 100},
+                                                      {0.79, 100},   {0.93, fifth}, {1.06, last}};
     };
     const struct {
         const char* Name;
@@ -767,12 +811,13 @@ TEST(PwrRules, CompressionPulseOpensAboveOneAndSixTenthsPercentOfTheLargestMean)
     const double level = 0.016 * mean100 / (0.5 * (1 + 3 / (5 * std::numbers::pi)) - 0.15);
     const struct {
         double Share, Period;
-    } cases[] = {{1.02, 0.13}, {0.98, 0.78 / 5}, {0.9, 0.78 / 5}, {0.8, 0.78 / 5},
-                 {0.7, 0.78 / 5}, {0.6, 0.78 / 5}, {0.5, 0.78 / 5}};
+    } cases[] = {{1.02, 0.13},    {0.98, 0.78 / 5}, {0.9, 0.78 / 5}, {0.8, 0.78 / 5},
+                 {0.7, 0.78 / 5}, {0.6, 0.78 / 5},  {0.5, 0.78 / 5}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Share);
         std::vector<std::pair<double, double>> pulses;
-        for (int i = 0; i < 7; ++i) pulses.push_back({0.35 + 0.13 * i, i == 3 ? k.Share * level : 100});
+        for (int i = 0; i < 7; ++i)
+            pulses.push_back({0.35 + 0.13 * i, i == 3 ? k.Share * level : 100});
         EXPECT_NEAR(CrankRpmOf(pulses, 1.6), 120 / (k.Period * 4), 0.002 * 120 / (k.Period * 4));
     }
 }

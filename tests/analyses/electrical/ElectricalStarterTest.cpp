@@ -43,10 +43,10 @@ TEST(PwrBattery, RobustMeanDropsOutsideTheFollowingBand) {
         double Band;
         double Mean, Kept;
     } cases[] = {
-        {{10, 10, 10, 10, 30}, 5, 10, 0.8},              // the outlier dropped
-        {{10, 12, 11, 13}, 5, 11.5, 1},                   // all inside
+        {{10, 10, 10, 10, 30}, 5, 10, 0.8},                // the outlier dropped
+        {{10, 12, 11, 13}, 5, 11.5, 1},                    // all inside
         {{0, 100, 0, 100, 0, 100, 0, 100}, 1, 50, 0.125},  // under a quarter kept: plain mean
-        {{20, 10, 10, 10}, 3, 10, 0.75},                  // the band follows the mean left
+        {{20, 10, 10, 10}, 3, 10, 0.75},                   // the band follows the mean left
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Values.size());
@@ -115,18 +115,13 @@ TEST(PwrBattery, RestVoltageOnALimitAndOneCodeBeyond) {
             double U0;
             std::string Line;  // empty: no line
         } cases[] = {
-            {full, ""},
-            {full + kCode, high},
-            {full - 0.76, ""},
-            {full - 0.76 - kCode, low},
-            {8.0, low},
-            {8.0 - kCode, tooLow},
-            {16.0, high},
-            {16.0 + kCode, tooHigh},
+            {full, ""}, {full + kCode, high},  {full - 0.76, ""}, {full - 0.76 - kCode, low},
+            {8.0, low}, {8.0 - kCode, tooLow}, {16.0, high},      {16.0 + kCode, tooHigh},
         };
         for (const double rate : {5000.0, 10000.0, 20000.0, 50000.0}) {
             for (const auto& c : cases) {
-                SCOPED_TRACE(testing::Message() << "Te " << te << ", rate " << rate << ", U0 " << c.U0);
+                SCOPED_TRACE(testing::Message()
+                             << "Te " << te << ", rate " << rate << ", U0 " << c.U0);
                 TPwrContext ctx;
                 TResultList list;
                 ctx.List = &list;
@@ -421,8 +416,7 @@ TEST(PwrStarter, ExceptionInsideTheStepsEndsInTheAbortLine) {
     EXPECT_EQ(RunPwrSteps(f.C()), TPwrStop::Aborted);
     EXPECT_TRUE(f.C().Failed);
     ASSERT_FALSE(f.List().Empty());
-    EXPECT_EQ(f.List().Lines().back(),
-              std::string("(!) ") + kAnalysisAborted + kSupportSentence);
+    EXPECT_EQ(f.List().Lines().back(), std::string("(!) ") + kAnalysisAborted + kSupportSentence);
 }
 
 }  // namespace

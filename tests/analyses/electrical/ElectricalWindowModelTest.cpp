@@ -45,7 +45,9 @@ TPwrResult Analysis(const std::string& name) {
     return r;
 }
 
-int Row(const TPwrGrid& g, int tableRow) { return g.ShownRowOf(tableRow); }
+int Row(const TPwrGrid& g, int tableRow) {
+    return g.ShownRowOf(tableRow);
+}
 const TPwrGridCell& Cell(const TPwrGrid& g, int tableRow, int col) {
     return g.Cells[static_cast<std::size_t>(Row(g, tableRow))][static_cast<std::size_t>(col)];
 }
@@ -92,12 +94,18 @@ TEST(PwrGrid, EmptyMarkersAndColours) {
         double Value;
         TPwrCellColour Colour;
     } cases[] = {
-        {1, 12.6, TPwrCellColour::None},        {1, 12.3, TPwrCellColour::OutsideNormal},
-        {1, 10.9, TPwrCellColour::OutsideOuter}, {1, 14, TPwrCellColour::OutsideNormal},
-        {4, 2.5, TPwrCellColour::None},          {4, 5.5, TPwrCellColour::OutsideNormal},
-        {5, 8, TPwrCellColour::None},            {5, 9, TPwrCellColour::OutsideNormal},
-        {5, 10.5, TPwrCellColour::OutsideOuter}, {6, 300, TPwrCellColour::OutsideOuter},
-        {20, 0.5, TPwrCellColour::None},         {20, 1, TPwrCellColour::OutsideOuter},
+        {1, 12.6, TPwrCellColour::None},
+        {1, 12.3, TPwrCellColour::OutsideNormal},
+        {1, 10.9, TPwrCellColour::OutsideOuter},
+        {1, 14, TPwrCellColour::OutsideNormal},
+        {4, 2.5, TPwrCellColour::None},
+        {4, 5.5, TPwrCellColour::OutsideNormal},
+        {5, 8, TPwrCellColour::None},
+        {5, 9, TPwrCellColour::OutsideNormal},
+        {5, 10.5, TPwrCellColour::OutsideOuter},
+        {6, 300, TPwrCellColour::OutsideOuter},
+        {20, 0.5, TPwrCellColour::None},
+        {20, 1, TPwrCellColour::OutsideOuter},
         {11, 99, TPwrCellColour::None},  // no range
         {36, 50, TPwrCellColour::OutsideNormal},
     };
@@ -328,13 +336,23 @@ TEST(PwrSettings, Block224BytesAndDamagedFields) {
     TPwrSettings s;
     s.ResultPanel = true;
     s.AxisLabel = true;
-    s.Inputs = {.Engine = 1, .Cylinders = 6, .Vh = 2000, .Standard = 2, .CrankingAmps = 600,
-                .Te = -5, .ChA = 4, .ChV = 5, .ChSm = 0, .ChSp = 3, .ChGm = 0, .ChGp = 8};
+    s.Inputs = {.Engine = 1,
+                .Cylinders = 6,
+                .Vh = 2000,
+                .Standard = 2,
+                .CrankingAmps = 600,
+                .Te = -5,
+                .ChA = 4,
+                .ChV = 5,
+                .ChSm = 0,
+                .ChSp = 3,
+                .ChGm = 0,
+                .ChGp = 8};
     s.ControlView = true;
     const std::vector<std::uint8_t> b = EncodePwrBlock(s);
-    const std::vector<std::uint8_t> golden = {
-        1, 0, 1, 0xD0, 0x07, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 6, 1, 0x58, 0x02, 0, 0,
-        2, 4, 5, 0, 3, 0, 8, 1};
+    const std::vector<std::uint8_t> golden = {1,    0,    1, 0xD0, 0x07, 0,    0, 0xFB, 0xFF,
+                                              0xFF, 0xFF, 6, 1,    0x58, 0x02, 0, 0,    2,
+                                              4,    5,    0, 3,    0,    8,    1};
     ASSERT_EQ(b.size(), kPwrBlockSize);
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 25), golden);
     for (std::size_t i = 25; i < b.size(); ++i) EXPECT_EQ(b[i], 0) << i;

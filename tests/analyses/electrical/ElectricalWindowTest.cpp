@@ -22,20 +22,20 @@
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/electrical/PwrWindow.h"
 #include "app/BackgroundWork.h"
+#include "app/Broadcast.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/pack/Chart.h"
-#include "charts/tools/ScrollBarControlBar.h"
 #include "charts/pack/FastLineSeries.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "platform/IniFile.h"
-#include "tests/analyses/electrical/ElectricalFixture.h"
 #include "tests/analyses/common/FakeHost.h"
-#include "app/Broadcast.h"
+#include "tests/analyses/common/WindowTest.h"
+#include "tests/analyses/electrical/ElectricalFixture.h"
+#include "tests/platform/TempDir.h"
+#include "toolkit/Bitmap.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
-#include "toolkit/Bitmap.h"
 #include "toolkit/StringGrid.h"
-#include "tests/platform/TempDir.h"
-#include "tests/analyses/common/WindowTest.h"
 
 namespace vx {
 namespace {
@@ -219,7 +219,8 @@ TEST_F(PwrWindow, KeysPressTheirButtons) {
     EXPECT_EQ(oscMarkers[0].First, 2);
     EXPECT_EQ(oscMarkers[0].Second, 1);
     EXPECT_GT(oscMarkers[0].T1, oscMarkers[0].T2);
-    EXPECT_NEAR(oscMarkers[0].T1 - oscMarkers[0].T2, w->mrtxM2->Value() - w->mrtxM1->Value(), 1e-12);
+    EXPECT_NEAR(oscMarkers[0].T1 - oscMarkers[0].T2, w->mrtxM2->Value() - w->mrtxM1->Value(),
+                1e-12);
     EXPECT_NEAR(oscMarkers[0].T1 - oscMarkers[0].T2, 0.25, 0.01);
 }
 
@@ -248,8 +249,10 @@ TEST_F(PwrWindow, DraggingTheBordersSetsHeights) {
     // The splitter under the cranking panel moves the border to the panel below.
     const int crank = w->Panel(0)->height();
     QWidget* under = nullptr;
-    for (QWidget* c : w->Panel(0)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (c->cursor().shape() == Qt::SizeVerCursor) under = under == nullptr || c->y() < under->y() ? c : under;
+    for (QWidget* c :
+         w->Panel(0)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->cursor().shape() == Qt::SizeVerCursor)
+            under = under == nullptr || c->y() < under->y() ? c : under;
     ASSERT_NE(under, nullptr);
     QTest::mousePress(under, Qt::LeftButton, {}, {5, 1});
     QTest::mouseRelease(under, Qt::LeftButton, {}, {5, 31});
@@ -353,7 +356,9 @@ TEST_F(PwrWindow, SavesTheResultListUnderTheFileName) {
         offered = f + name;
         return std::optional<std::string>(folder + name);
     };
-    host.Hooks.ShowError = [this](const std::string& c, const std::string& t) { errors.push_back(c + t); };
+    host.Hooks.ShowError = [this](const std::string& c, const std::string& t) {
+        errors.push_back(c + t);
+    };
     unit.Settings.SaveResult = folder;
     w = std::make_unique<TfmPwr>(unit, host);
     w->OnCalcDone = [this] { ++done; };
@@ -388,7 +393,7 @@ TEST_F(PwrWindow, PrintsThePageAndSaysWhyItCannot) {
     EXPECT_NE(text.find("Начальное напряжение при 20°"), std::string::npos);
     EXPECT_NE(text.find(Cell(1, 1)), std::string::npos) << Cell(1, 1);
     RunCommand("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + std::string(VX_TEST_OUTPUT_DIR) +
-        "/electrical-print'");
+               "/electrical-print'");
     EXPECT_TRUE(std::filesystem::exists(std::string(VX_TEST_OUTPUT_DIR) + "/electrical-print.png"));
 
     // The same page on a bitmap: grey cells where the screen has colours.

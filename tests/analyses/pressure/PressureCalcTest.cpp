@@ -323,12 +323,13 @@ TEST(PressureCalc, TheProgressRisesAndAStopLeavesNothing) {
     ASSERT_GT(full.Res.CycleCount, 0);
 
     // A stop at the first poll, while unpacking, among the steps and at the last poll.
-    for (const std::size_t stopAt : {std::size_t{0}, std::size_t{1}, seen.size() / 2, seen.size() - 1}) {
+    for (const std::size_t stopAt :
+         {std::size_t{0}, std::size_t{1}, seen.size() / 2, seen.size() - 1}) {
         SCOPED_TRACE(stopAt);
         TPressureRecord r(100000, 2.0, true);
         std::size_t polls = 0;
-        TProgressSink stop([&polls, stopAt](std::int64_t, std::int64_t) { return polls++ == stopAt; },
-                           clock);
+        TProgressSink stop(
+            [&polls, stopAt](std::int64_t, std::int64_t) { return polls++ == stopAt; }, clock);
         EXPECT_FALSE(r.Calc(&stop));
         EXPECT_TRUE(r.Run.Cancelled);
         EXPECT_EQ(polls, stopAt + 1);  // nothing polled after the stop
@@ -436,7 +437,8 @@ TEST(PressureCalc, TooFewMarksAgainstAQuarterOfThePulses) {
         const auto marks = [dips](double t) {
             const double since = t - kFirstTdc - 0.05;
             const double s = std::fmod(since, 0.15);
-            return static_cast<std::uint8_t>(since >= 0 && since < dips * 0.15 && s < 0.002 ? 60 : 128);
+            return static_cast<std::uint8_t>(since >= 0 && since < dips * 0.15 && s < 0.002 ? 60
+                                                                                            : 128);
         };
         TPressureRecord r(100000, c.Seconds, false, 10, PlantedBar, marks);
         ASSERT_TRUE(r.Calc());

@@ -53,8 +53,7 @@ std::uint64_t Bits(double v) {
 // sums are taken again), none at all, and a trace whose values sit on the levels.
 TEST(PressureCodeSum, LevelSumsAreThePlainLoopsWhateverTheGuess) {
     std::array<double, kCpxCodes> value{};
-    for (std::size_t c = 0; c < kCpxCodes; ++c)
-        value[c] = static_cast<double>(c) * 0.0012207 - 2.5;
+    for (std::size_t c = 0; c < kCpxCodes; ++c) value[c] = static_cast<double>(c) * 0.0012207 - 2.5;
     std::mt19937 gen(7);
     std::normal_distribution<double> noise(0, 300);
     struct TCase {

@@ -348,8 +348,9 @@ TEST(PressureRules, TheIntakeClosesAtTheFirstDipDeepEnough) {
 struct TRatioCycle {
     TCpxRun Run;
     TCpxResults Res;
-    explicit TRatioCycle(const std::function<double(int)>& d,
-                         const std::function<double(int)>& ratio = [](int) { return 10.0; }) {
+    explicit TRatioCycle(
+        const std::function<double(int)>& d,
+        const std::function<double(int)>& ratio = [](int) { return 10.0; }) {
         constexpr double kPeak = 20, kAtm = 1.01, kN = 1.41 - 100.0 / 1000;
         constexpr int kFrom = 450 - 200, kTo = 450 + 200;  // grid indices solved for
         const auto mean = [&](int u) {  // the wanted window mean at grid index 450 + u
@@ -394,9 +395,9 @@ TEST(PressureRules, TheRatioPlateauRunIsLongerThan20DegreesEndsPast40AndStartsBe
         int X, W;
         int Distortions;
     } cases[] = {
-        {60, 21, 0}, {60, 20, 1},    // W > 20
+        {60, 21, 0},  {60, 20, 1},   // W > 20
         {149, 25, 0}, {150, 25, 1},  // X < 150
-        {20, 22, 0}, {19, 22, 1},    // X + W - 1 > 40
+        {20, 22, 0},  {19, 22, 1},   // X + W - 1 > 40
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.X << " + " << k.W);
@@ -467,7 +468,8 @@ TEST(PressureRules, TheDistortedSignalWarningNeedsMoreThanHalfTheRatiosDistorted
             const TRatioCycle& one = c < k.Distorted ? distorted : clean;
             // Each cycle's stretch about its TDC, 720 degrees on.
             for (int i = 250; i <= 650; ++i)
-                res.Grid[static_cast<std::size_t>(i + 720 * c)] = one.Res.Grid[static_cast<std::size_t>(i)];
+                res.Grid[static_cast<std::size_t>(i + 720 * c)] =
+                    one.Res.Grid[static_cast<std::size_t>(i)];
             TCpxCycle cycle = one.Res.Cycles[0];
             cycle.Angle = 720.0 * c;
             res.Cycles.push_back(cycle);
@@ -500,8 +502,10 @@ TEST(PressureRules, AToothBeyond2Point5TimesTheLevelCountsAsTwiceIt) {
         double High, Low, Lead, Tail;
         std::size_t Teeth;
     } cases[] = {
-        {0.46, 1, 2.2, 2.74, 30}, {0.46, 1, 2.44, 2.98, 20},  // the upper level
-        {1, 0.46, 2.74, 2.2, 30}, {1, 0.46, 2.98, 2.44, 20},  // the lower level
+        {0.46, 1, 2.2, 2.74, 30},
+        {0.46, 1, 2.44, 2.98, 20},  // the upper level
+        {1, 0.46, 2.74, 2.2, 30},
+        {1, 0.46, 2.98, 2.44, 20},  // the lower level
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.High << " / " << k.Low << ", " << k.Lead);
@@ -546,7 +550,6 @@ TEST(PressureRules, OneCamshaftToothPerFifteenDegrees) {
     }
 }
 
-
 // A pulse at angle 0 of a one-cycle run whose grid holds `before` at the angles before TDC
 // and `after` from TDC on (the grid's element 450 is angle 0).
 struct TFlatCycle {
@@ -572,7 +575,7 @@ TEST(PressureRules, TheSimpleRatioRaisesThePressureRatioToThePower071) {
         double Peak, P2, Delta;
         double Simple;
     } cases[] = {
-        {9, 0, -90, 2 * 5.128613840 - 1},                             // 10^0.71, sin 180 = 0
+        {9, 0, -90, 2 * 5.128613840 - 1},                              // 10^0.71, sin 180 = 0
         {20, 2, -30, 2 * (5.309387247 - 1) / (1 - 0.8660254038) + 1},  // 10.5^0.71, sin 120
     };
     for (const auto& c : cases) {

@@ -105,7 +105,8 @@ TEST(AnalysePressure, TheFilesPressureSensorReadsMeasuredOverVolts) {
     for (const char* line : {"pulses: ", "cycles: "}) {
         const auto lineOf = [line](const std::string& out) {
             const std::size_t at = out.find(line);
-            return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+            return at == std::string::npos ? std::string()
+                                           : out.substr(at, out.find('\n', at) - at);
         };
         ASSERT_NE(lineOf(fromPreset), "") << line;
         EXPECT_EQ(lineOf(fromFile), lineOf(fromPreset)) << fromFile.substr(0, 1500);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxSettings.h"
+#include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxView.h"
 #include "app/Broadcast.h"
 #include "app/MainConfig.h"
@@ -23,7 +23,8 @@ namespace {
 TEST(PressureView, FoldAngle) {
     const struct {
         double In, Out;
-    } cases[] = {{-200, 160}, {-90, 90}, {45, 45}, {200, 160}, {-360, 0}, {0, 0}, {179, 179}, {180, 180}};
+    } cases[] = {{-200, 160}, {-90, 90}, {45, 45},   {200, 160},
+                 {-360, 0},   {0, 0},    {179, 179}, {180, 180}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(FoldAngle(c.In), c.Out) << c.In;
 }
 
@@ -31,8 +32,8 @@ TEST(PressureView, StrokeColourByAngleModulo720) {
     const struct {
         double Angle;
         TColor Colour;
-    } cases[] = {{0, 0x008080},   {179, 0x008080}, {180, 0x0000FF}, {359, 0x0000FF},
-                 {360, 0x008000}, {539, 0x008000}, {540, 0xFF0000}, {719, 0xFF0000},
+    } cases[] = {{0, 0x008080},   {179, 0x008080}, {180, 0x0000FF},  {359, 0x0000FF},
+                 {360, 0x008000}, {539, 0x008000}, {540, 0xFF0000},  {719, 0xFF0000},
                  {720, 0x008080}, {-1, 0xFF0000},  {-180, 0xFF0000}, {-181, 0x008000}};
     for (const auto& c : cases) EXPECT_EQ(StrokeColor(c.Angle), c.Colour) << c.Angle;
 }
@@ -60,7 +61,8 @@ TEST(PressureView, CycleAngleToTime) {
     } cases[] = {
         {"x >= 0 takes the interval to the next pulse", 0, 360, 5 + (500 + 1000) * 0.001},
         {"past 720 moves to the next cycle", 0, 900, 5 + (0.25 * 1100 + 2000) * 0.001},
-        {"the last cycle keeps its angle, previous interval", 2, 900, 5 + (1.25 * 1100 + 3100) * 0.001},
+        {"the last cycle keeps its angle, previous interval", 2, 900,
+         5 + (1.25 * 1100 + 3100) * 0.001},
         {"x < 0 takes the previous interval", 2, -360, 5 + (-0.5 * 1100 + 3100) * 0.001},
         {"x < 0 on cycle 0 takes the next one", 0, -360, 5 + (-0.5 * 1000 + 1000) * 0.001},
         {"the middle cycle, x < 0", 1, -720, 5 + (-1000 + 2000) * 0.001},
@@ -100,7 +102,8 @@ TEST(PressureView, PolarRadiusIncrements) {
     const struct {
         double Span, Increment;
     } cases[] = {{80, 10}, {40, 5}, {20, 2}, {10, 1}, {5, 0.5}, {3, 0.2}, {75, 5}, {0, 0.2}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(PolarRadiusIncrement(c.Span), c.Increment) << c.Span;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(PolarRadiusIncrement(c.Span), c.Increment) << c.Span;
 }
 
 TEST(PressureView, SeriesValueAt) {
@@ -122,7 +125,8 @@ TCpxResults GridOfCycles(int count) {
     for (int i = 0; i < len; ++i) {
         const double a = std::fmod(i - 450 + 7200.0, 720.0);
         const double d = std::min(a, 720 - a);
-        r.Grid[static_cast<std::size_t>(i)] = d < 90 ? 20 * std::cos(d * 3.14159265358979 / 180) : 0;
+        r.Grid[static_cast<std::size_t>(i)] =
+            d < 90 ? 20 * std::cos(d * 3.14159265358979 / 180) : 0;
     }
     for (int k = 0; k < count; ++k) {
         TCpxCycle c;
@@ -255,7 +259,9 @@ TEST(PressureView, MarkerAnglesForTheOscilloscope) {
 TEST(PressureView, LoadMapHintsAndColours) {
     EXPECT_EQ(LoadMapHint(TCpxMapKind::Intake, 41.6, 812.4, 3, 6),
               "Впуск: 42 ед\r\nОбороты: 812 об/мин\r\nНагрузка: 30%\r\nКадр: 7");
-    EXPECT_EQ(LoadMapHint(TCpxMapKind::Exhaust, 12, 3000, 10, 0).rfind("Сопротивление: 12 ед\r\n", 0), 0u);
+    EXPECT_EQ(
+        LoadMapHint(TCpxMapKind::Exhaust, 12, 3000, 10, 0).rfind("Сопротивление: 12 ед\r\n", 0),
+        0u);
     EXPECT_EQ(LoadMapHint(TCpxMapKind::SparkAdvance, 15.2, 900, 0, 1).rfind("УОЗ: 15°\r\n", 0), 0u);
     std::array<bool, 11> ticked{};
     ticked.fill(true);
@@ -278,7 +284,7 @@ TEST(PressureView, OneButtonOfAPairStaysDown) {
         bool Cur, Down;
         TCpxPair After;
     } cases[] = {
-        {{true, false}, true, false, {true, false}},   // the last one up: down again
+        {{true, false}, true, false, {true, false}},  // the last one up: down again
         {{false, true}, false, false, {false, true}},
         {{true, false}, false, true, {true, true}},
         {{true, true}, true, false, {false, true}},
@@ -334,7 +340,9 @@ TEST(PressureOptions, StoredListsAndDamagedValues) {
         std::function<void(const TCpxOptions&)> Check;
     } cases[] = {
         {"two items", "cbExtenderList", "Нет#13#1060x4 Сталь",
-         [](const TCpxOptions& o) { EXPECT_EQ(o.ExtenderList, (std::vector<std::string>{"Нет", "60x4 Сталь"})); }},
+         [](const TCpxOptions& o) {
+             EXPECT_EQ(o.ExtenderList, (std::vector<std::string>{"Нет", "60x4 Сталь"}));
+         }},
         {"an empty list is the designed one", "cbExtenderList", "",
          [](const TCpxOptions& o) { EXPECT_EQ(o.ExtenderList, DefaultExtenderList()); }},
         {"thousands of items are cut", "cbExtenderList",
@@ -349,11 +357,14 @@ TEST(PressureOptions, StoredListsAndDamagedValues) {
              ASSERT_EQ(o.ExtenderList.size(), 1u);
              EXPECT_EQ(o.ExtenderList[0].size(), kCpxExtenderTextMax);
          }},
-        {"a channel past the list", "cbChCp", "99", [](const TCpxOptions& o) { EXPECT_EQ(o.ChCp, 0); }},
-        {"a negative pressure channel", "cbChPs", "-3", [](const TCpxOptions& o) { EXPECT_EQ(o.ChPs, 4); }},
+        {"a channel past the list", "cbChCp", "99",
+         [](const TCpxOptions& o) { EXPECT_EQ(o.ChCp, 0); }},
+        {"a negative pressure channel", "cbChPs", "-3",
+         [](const TCpxOptions& o) { EXPECT_EQ(o.ChPs, 4); }},
         {"a synchronisation item past the list", "cbChTr", "2",
          [](const TCpxOptions& o) { EXPECT_EQ(o.ChTr, 0); }},
-        {"a displacement out of range", "seVe", "100000", [](const TCpxOptions& o) { EXPECT_EQ(o.Ve, 1600); }},
+        {"a displacement out of range", "seVe", "100000",
+         [](const TCpxOptions& o) { EXPECT_EQ(o.Ve, 1600); }},
         {"both view buttons off", "btView1", "0",
          [](const TCpxOptions& o) {
              EXPECT_TRUE(o.View1);

@@ -39,15 +39,15 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "platform/IniFile.h"
 #include "sim/EngineKinds.h"
+#include "tests/analyses/common/FakeHost.h"
 #include "tests/analyses/common/SavedPresetRecord.h"
+#include "tests/analyses/common/WindowTest.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/GuiHelpers.h"
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
-#include "tests/analyses/common/FakeHost.h"
-#include "tests/analyses/common/WindowTest.h"
 
 namespace vx {
 namespace {
@@ -89,8 +89,9 @@ int ColourCount(const QImage& img, TColor colour) {
 // The simulated engine: pressure on channel 1, crank on channel 3, the first-cylinder mark
 // on the synchronisation channel.
 const std::vector<std::string_view> kEngineArgs = {
-    "pressure", "--sim", "--signal 0=pressure --signal 1=vacuum --signal 2=crank", "--rate",
-    "200000", "--seconds", "4"};
+    "pressure", "--sim",  "--signal 0=pressure --signal 1=vacuum --signal 2=crank",
+    "--rate",   "200000", "--seconds",
+    "4"};
 
 // The simulated engine's record as the oscilloscope would hand it over.
 struct TEngineRecord {
@@ -111,7 +112,8 @@ struct TEngineRecord {
         Snap.SignalMode = TSignalMode::Recorder;
         Snap.DataMax = Snap.Header.Rate > 0 ? Snap.Header.Samples / Snap.Header.Rate : 0;
         for (int ch = 0; ch < 8; ++ch) {
-            Snap.ChannelOn[static_cast<std::size_t>(ch)] = Snap.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;
+            Snap.ChannelOn[static_cast<std::size_t>(ch)] =
+                Snap.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;
             Snap.Captions[static_cast<std::size_t>(ch)] = "Канал " + std::to_string(ch + 1);
             Snap.Colours[static_cast<std::size_t>(ch)] = 0x0000C0;
         }
@@ -149,7 +151,9 @@ protected:
         };
         host.Hooks.ChannelSensor = [](int, std::string& u, double&) { u = "бар"; };
         host.Hooks.SetOscMarkers = [this](std::uint8_t a, std::uint8_t b, double t1, double t2,
-                                          std::uint8_t) { osc.push_back({a, b, t1, t2}); };
+                                          std::uint8_t) {
+            osc.push_back({a, b, t1, t2});
+        };
         Attach(std::make_unique<TfmCpx>(unit, host));
         ShowAt(1100, 760);
         // Keys and focus need the active window (on a real X server too).
@@ -160,7 +164,8 @@ protected:
         if (!ClickCalcAndWait(120000)) return false;
         // On a slow machine the progress dialog showed and took the activation; a window
         // manager hands it back to the window when the dialog closes.
-        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; })) return false;
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }))
+            return false;
         w->activateWindow();
         return QTest::qWaitForWindowActive(w.get());
     }
@@ -452,7 +457,8 @@ TEST_F(CpxWindow, TheReadoutBoxesHaveTheirWidthsAndColumns) {
         int Width;
     } widths[] = {{ctPs, 1.5, 90}, {ctMA, 1.5, 144}, {ctPh, 1.5, 81},
                   {ctPs, 1, 60},   {ctMA, 2, 192},   {ctPh, 1.25, 68}};
-    for (const auto& c : widths) EXPECT_EQ(TfmCpx::ReadoutBoxWidth(c.Tab, c.Scale), c.Width) << c.Tab;
+    for (const auto& c : widths)
+        EXPECT_EQ(TfmCpx::ReadoutBoxWidth(c.Tab, c.Scale), c.Width) << c.Tab;
 
     Open();
     for (int t = 0; t < 3; ++t)
@@ -508,10 +514,11 @@ TEST_F(CpxWindow, DoubleClicksSendTheCycleTimesToTheOscilloscope) {
     EXPECT_EQ(osc[0].Second, 2);
     // 350 degrees after the shown cycle's TDC: its pulse and 350/720 of the interval.
     const double period = r.SamplePeriod;
-    const double t = (static_cast<double>(r.Cycles[0].Position) +
-                      m1->Value() / 720 * static_cast<double>(r.Cycles[1].Position - r.Cycles[0].Position)) *
-                         period +
-                     r.StartTime;
+    const double t =
+        (static_cast<double>(r.Cycles[0].Position) +
+         m1->Value() / 720 * static_cast<double>(r.Cycles[1].Position - r.Cycles[0].Position)) *
+            period +
+        r.StartTime;
     EXPECT_NEAR(osc[0].T1, t, 1e-9);
     EXPECT_NEAR(osc[0].T2, CycleAngleToTime(r, 0, m2->Value()), 1e-9);
 
@@ -637,7 +644,8 @@ TEST_F(CpxWindow, AChannelSwitchedOnOrOffRecoloursItsItems) {
     Open(false);  // the crank channel, 3, is off
     const auto item = [](TChannelCombo* c) { return c->FirstChannelItem() + 2; };
     EXPECT_EQ(w->cbChCp->FrameColor(), clRed);
-    for (TChannelCombo* c : {w->cbChPs, w->cbChCp}) EXPECT_EQ(c->ItemColor(item(c)), QColour(clGray));
+    for (TChannelCombo* c : {w->cbChPs, w->cbChCp})
+        EXPECT_EQ(c->ItemColor(item(c)), QColour(clGray));
     rec->Snap.ChannelOn[2] = true;
     unit.Notify(ncode::ChannelOnOff);
     for (TChannelCombo* c : {w->cbChPs, w->cbChCp})
@@ -654,8 +662,8 @@ TEST_F(CpxWindow, AChannelSwitchedOnOrOffRecoloursItsItems) {
 TEST_F(CpxWindow, TabWalksTheControlPanelAndTheExtenderList) {
     Open();
     const std::vector<QWidget*> order = {w->cbCylinderOrder, w->cbExtender, w->btExtenderAdd,
-                                         w->btExtenderDel, w->seVe, w->cbChPs, w->cbChCp,
-                                         w->cbChTr, w->btCalc};
+                                         w->btExtenderDel,   w->seVe,       w->cbChPs,
+                                         w->cbChCp,          w->cbChTr,     w->btCalc};
     w->activateWindow();
     w->cbCylinderOrder->setFocus();
     QApplication::processEvents();
@@ -663,7 +671,8 @@ TEST_F(CpxWindow, TabWalksTheControlPanelAndTheExtenderList) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* f = QApplication::focusWidget();
         while (f != nullptr && f != order[i] && !order[i]->isAncestorOf(f)) f = nullptr;
-        EXPECT_NE(f, nullptr) << i << " " << QApplication::focusWidget()->objectName().toStdString();
+        EXPECT_NE(f, nullptr) << i << " "
+                              << QApplication::focusWidget()->objectName().toStdString();
     }
     // The extender list: add only what is not there, delete what is.
     const int count = w->cbExtender->count();

@@ -349,7 +349,7 @@ TEST(SecondaryChain, ChunkSizesDoNotChangeTheChain) {
             EXPECT_EQ(a[i].DwellSamples, b[j].DwellSamples);
         }
         // And the same frames from the first frame both build.
-        const TSecFrameList&fa = whole.Frames(), &fb = live.Frames();
+        const TSecFrameList &fa = whole.Frames(), &fb = live.Frames();
         ASSERT_FALSE(fa.empty());
         ASSERT_FALSE(fb.empty());
         std::size_t x = 0, y = 0;
@@ -414,7 +414,7 @@ TEST(SecondaryChain, PositionsBeyond2To31) {
         EXPECT_EQ(b[i].Kind, a[i].Kind);
         EXPECT_EQ(b[i].BurnSamples, a[i].BurnSamples);
     }
-    const TSecFrameList&fa = low.Frames(), &fb = high.Frames();
+    const TSecFrameList &fa = low.Frames(), &fb = high.Frames();
     ASSERT_GT(fa.size(), 5u);
     ASSERT_EQ(fa.size(), fb.size());
     for (std::size_t i = 0; i < fa.size(); ++i) {

@@ -74,8 +74,8 @@ TEST(SecondaryChartModel, BandsAndAlignmentOfTheViews) {
         TSecViewInput in = Four(kSecModeClassic, svOverlay);
         in.Settings.TwoChannels = 1;
         in.WasteSpark = waste;
-        in.CylinderVisible = {true, false, true, true, false, false, false, false, false, false,
-                              false, false};
+        in.CylinderVisible = {true,  false, true,  true,  false, false,
+                              false, false, false, false, false, false};
         TSecLayout l = SecApplyView(in);
         EXPECT_EQ(l.Align, 0);
         const TSecAxisLayout& m = l.Axes[static_cast<std::size_t>(SecMainAxis(0))];
@@ -146,7 +146,8 @@ TEST(SecondaryChartModel, CaptionsColoursAndPanels) {
     l = SecApplyView(in);
     EXPECT_FALSE(l.PanelsShare);
     EXPECT_EQ(SecPanelSpan(l, 2, 4, 300), (std::pair<int, int>{0, 300}));
-    for (int b = 0; b < kSecBoxCount; ++b) EXPECT_EQ(l.Boxes[static_cast<std::size_t>(b)].Visible, b == 2);
+    for (int b = 0; b < kSecBoxCount; ++b)
+        EXPECT_EQ(l.Boxes[static_cast<std::size_t>(b)].Visible, b == 2);
     EXPECT_EQ(l.Axes[kSecAxisCpx].Color, SecMainColour(4));
 }
 
@@ -171,7 +172,7 @@ TEST(SecondaryChartModel, BoxWidthsAndTexts) {
         bool Large;
         const char* Caption;
         int Width;
-    } widths[] = {{20, true, "1", 13},  {20, false, "1", 20},    {20, false, "1'", 30},
+    } widths[] = {{20, true, "1", 13},    {20, false, "1", 20},    {20, false, "1'", 30},
                   {20, false, "12'", 30}, {20, false, "12'+", 40}, {100, true, "12'+", 66}};
     for (const auto& c : widths)
         EXPECT_EQ(SecBoxWidth(c.Height, c.Large, c.Caption), c.Width) << c.Caption;
@@ -209,9 +210,9 @@ TEST(SecondaryChartModel, FitKeepsARangeCloseAroundTheNewOne) {
         double S;
         bool Kept;
     } cases[] = {
-        {{-11, 11}, {-10, 10}, 10, true},    // within 0.2 S outside
-        {{-13, 11}, {-10, 10}, 10, false},   // too far below
-        {{-9, 11}, {-10, 10}, 10, false},    // does not hold the new range
+        {{-11, 11}, {-10, 10}, 10, true},   // within 0.2 S outside
+        {{-13, 11}, {-10, 10}, 10, false},  // too far below
+        {{-9, 11}, {-10, 10}, 10, false},   // does not hold the new range
         {{-20, 20}, {-20, 20}, 40, true},
     };
     for (const auto& c : cases) {
@@ -240,17 +241,16 @@ TEST(SecondaryChartModel, FramePlans) {
     TSecViewInput in = Four(kSecModeSequential);
     in.ContiSpark = true;
     in.HasResults = true;
-    const TSecFrameList frames = {FrameOf(0, 1000, 1), FrameOf(1, 1080, 2),
-                                           FrameOf(1, 1200, 3), FrameOf(2, 1150, 4),
-                                           FrameOf(3, 930, 5)};
+    const TSecFrameList frames = {FrameOf(0, 1000, 1), FrameOf(1, 1080, 2), FrameOf(1, 1200, 3),
+                                  FrameOf(2, 1150, 4), FrameOf(3, 930, 5)};
     in.FrameCount = static_cast<std::int64_t>(frames.size());
     const TSecLayout l = SecApplyView(in);
     TSecFramePlan p = SecPlanFrame(in, l, frames, 1);
     ASSERT_TRUE(p.Valid);
     EXPECT_EQ(p.ShownSlot, 0);
-    EXPECT_EQ(p.Slots[1].Frame, 1);       // 1080 rather than 1200
-    EXPECT_FALSE(p.Slots[2].Filled);      // 15 % away
-    EXPECT_EQ(p.Slots[3].Frame, 4);       // 7 % below
+    EXPECT_EQ(p.Slots[1].Frame, 1);   // 1080 rather than 1200
+    EXPECT_FALSE(p.Slots[2].Filled);  // 15 % away
+    EXPECT_EQ(p.Slots[3].Frame, 4);   // 7 % below
     EXPECT_EQ(p.Slots[3].Start, 5000);
     for (const std::int64_t bad : {std::int64_t{0}, std::int64_t{6}, std::int64_t{-1}})
         EXPECT_FALSE(SecPlanFrame(in, l, frames, bad).Valid) << bad;

@@ -4,9 +4,9 @@
 // frame keys and the bar's frame buttons step frames, and a fetch that fails leaves nothing
 // stale. The pictures of the four views are kept in test-output/.
 #include <QApplication>
-#include <QCursor>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +22,6 @@
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecSettings.h"
 #include "analyses/secondary/engine/SecDrivers.h"
-#include "core/samples/Unpack.h"
 #include "charts/framework/BoxToolEx.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
@@ -32,6 +31,7 @@
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "core/samples/Unpack.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/secondary/SecondaryFileCalc.h"
 #include "tests/analyses/secondary/SecondaryFixture.h"
@@ -110,7 +110,8 @@ TEST_F(SecChart, ParadeDrawsEachSlotInItsColourInsideItsBand) {
         }
         EXPECT_FALSE(std::isnan(chart->BoxValues().Breakdown[static_cast<std::size_t>(i)]));
         // The box sits right of its spark.
-        EXPECT_NEAR(chart->BoxLeft(i), PixelX(chart->SlotOffsets()[static_cast<std::size_t>(i)]) + 2, 1);
+        EXPECT_NEAR(chart->BoxLeft(i),
+                    PixelX(chart->SlotOffsets()[static_cast<std::size_t>(i)]) + 2, 1);
     }
     EXPECT_NE(chart->lbRPM->text(), QString("-   "));
     EXPECT_NEAR(chart->lbRPM->text().toDouble(), 800, 20);
@@ -171,7 +172,8 @@ TEST_F(SecChart, ViewKeysAndButtons) {
 
 TEST_F(SecChart, TheLastCylinderTickStaysAndFramesStep) {
     Key(*chart, Qt::Key_F3);
-    for (int j = 1; j < 4; ++j) QTest::mouseClick(chart->cbCylinders[static_cast<std::size_t>(j)], Qt::LeftButton);
+    for (int j = 1; j < 4; ++j)
+        QTest::mouseClick(chart->cbCylinders[static_cast<std::size_t>(j)], Qt::LeftButton);
     EXPECT_FALSE(chart->cbCylinders[1]->isChecked());
     EXPECT_FALSE(chart->axes[static_cast<std::size_t>(SecMainAxis(1))]->Visible());
     QTest::mouseClick(chart->cbCylinders[0], Qt::LeftButton);
@@ -379,15 +381,15 @@ TEST(SecChartAlone, BoxHeightsFarOutOfRangeTakeTheNearestLimit) {
 // A short fuzz run of the boxes' heights as a workspace holds them: values that bite on
 // random boxes, applied one after the other to one chart; every box keeps to its limits.
 TEST(SecChartAlone, ShortFuzzRunOfBoxHeights) {
-    const char* const values[] = {"1e308", "-1e308", "NaN", "inf", "2147483648", "-2147483649",
-                                  "1E-300", "25", "x", "", "40,5", "9,99"};
+    const char* const values[] = {"1e308",  "-1e308", "NaN", "inf", "2147483648", "-2147483649",
+                                  "1E-300", "25",     "x",   "",    "40,5",       "9,99"};
     std::mt19937_64 rng(59);
     TSecMainChart chart;
     for (int i = 0; i < 200 && !HasFailure(); ++i) {
         std::string text = "[Sec]\r\n";
         for (int k = 0; k < 4; ++k)
-            text += SecBoxName(static_cast<int>(rng() % kSecBoxCount)) + ".Height=" +
-                    values[rng() % std::size(values)] + "\r\n";
+            text += SecBoxName(static_cast<int>(rng() % kSecBoxCount)) +
+                    ".Height=" + values[rng() % std::size(values)] + "\r\n";
         IniFile ini;
         ini.LoadFromText(text);
         TSecWindowSettings s;
@@ -414,7 +416,9 @@ TEST_F(SecChart, MarkersReportAndJumpAndTheSelectionCopies) {
     std::vector<std::pair<double, double>> moved;
     std::vector<std::array<double, 3>> clicked;
     chart->MarkersChanged = [&](double x1, double x2) { moved.push_back({x1, x2}); };
-    chart->MarkerDblClick = [&](int m, double x1, double x2) { clicked.push_back({double(m), x1, x2}); };
+    chart->MarkerDblClick = [&](int m, double x1, double x2) {
+        clicked.push_back({double(m), x1, x2});
+    };
     chart->ShowFrameNumber(3);
     chart->chMain->grab();
     ASSERT_FALSE(moved.empty());
@@ -490,10 +494,10 @@ TEST_F(SecChart, WorkspaceKeysCarryTheComponentsNamesThroughTheSection) {
     const struct {
         const char* Key;
         const char* Value;
-    } written[] = {{"actxCp3.Minimum", "-7,5"},       {"actxCp3.Maximum", "12,25"},
-                   {"actxCp3.Scale", "0,75"},         {"actxCw2.VisibleLabel", "0"},
-                   {"btxCw2.Height", "25"},           {"cscbMain.GridStatic", "1"},
-                   {"cscbMain.GridInc", "30"},        {"cscbMain.FrameDelay", "250"}};
+    } written[] = {{"actxCp3.Minimum", "-7,5"}, {"actxCp3.Maximum", "12,25"},
+                   {"actxCp3.Scale", "0,75"},   {"actxCw2.VisibleLabel", "0"},
+                   {"btxCw2.Height", "25"},     {"cscbMain.GridStatic", "1"},
+                   {"cscbMain.GridInc", "30"},  {"cscbMain.FrameDelay", "250"}};
     for (const auto& w : written) EXPECT_EQ(ini.ReadString("Sec", w.Key, "?"), w.Value) << w.Key;
 
     TSecWindowSettings back;
@@ -511,9 +515,12 @@ TEST_F(SecChart, WorkspaceKeysCarryTheComponentsNamesThroughTheSection) {
     EXPECT_EQ(other.State().Keys, s.Chart.Keys);
 
     // Damaged values keep the chart's own.
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"actxCp3.Minimum", "abc"}, {"actxCp3.Maximum", "-100"}, {"cscbMain.FrameDelay", "-5"},
-             {"btxCw2.Height", "x"},     {"actxCp3.Scale", "0"}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"actxCp3.Minimum", "abc"},
+                                                          {"actxCp3.Maximum", "-100"},
+                                                          {"cscbMain.FrameDelay", "-5"},
+                                                          {"btxCw2.Height", "x"},
+                                                          {"actxCp3.Scale", "0"}}) {
         TSecChartState damaged = back.Chart;
         damaged.Keys[key] = value;
         TSecMainChart c;
@@ -536,7 +543,9 @@ TEST(SecChartAlone, TheSequentialPanelShowsTheAnalysisModel) {
     TContiguousPanel p;
     c.LayoutContiguous(p, s);
     EXPECT_EQ(p.OrderText, "1  3  4  2");
-    for (int i = 0; i < 3; ++i) EXPECT_LT(p.MarkerX[static_cast<std::size_t>(i)], p.MarkerX[static_cast<std::size_t>(i + 1)]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(p.MarkerX[static_cast<std::size_t>(i)],
+                  p.MarkerX[static_cast<std::size_t>(i + 1)]);
     EXPECT_GT(p.MarkerX[0], 300) << "the order is centred in the chart's width";
     EXPECT_FALSE(c.pnContiguous->isVisible());
     for (bool green : {false, true}) {
@@ -554,7 +563,8 @@ TEST(SecChartAlone, TheSequentialPanelShowsTheAnalysisModel) {
         EXPECT_EQ(c.lbContiguousCylinderMarker->x(), p.MarkerX[2]);
         EXPECT_EQ(c.lbContiguousTimer->palette().color(QPalette::WindowText),
                   green ? QColor(0, 0x80, 0) : QColor(0xFF, 0, 0));
-        SaveShot(c, green ? "secondary-chart-sequential-presence.png" : "secondary-chart-sequential-absence.png");
+        SaveShot(c, green ? "secondary-chart-sequential-presence.png"
+                          : "secondary-chart-sequential-absence.png");
     }
     p.Visible = false;
     c.ShowContiguous(p);
@@ -564,8 +574,8 @@ TEST(SecChartAlone, TheSequentialPanelShowsTheAnalysisModel) {
 // The same record saved by the program's writer and analysed again from the file: every
 // frame shown draws the same pixels in each view.
 TEST(SecChartFile, ASavedRecordReopenedDrawsTheSamePixels) {
-    const std::vector<std::string_view> preset{"secondary", "--sim", "--signal 0=secondary",
-                                               "--rate", "1000000", "--seconds", "3"};
+    const std::vector<std::string_view> preset{
+        "secondary", "--sim", "--signal 0=secondary", "--rate", "1000000", "--seconds", "3"};
     test::TSecFileCalc first;
     ASSERT_EQ(first.Run(preset), "");
     const std::string bytes = first.SavedBytes();

@@ -40,8 +40,8 @@ struct TAnalysed {
         EXPECT_TRUE(Record->Ok());
         Record->SetUp(Engine, dis);
         EXPECT_TRUE(Engine.PrepareCalc(true));
-        Engine.RunChunks(static_cast<std::int64_t>(Engine.Prm.Work.Source.Header.Samples), kSecChunk,
-                         [&] {
+        Engine.RunChunks(static_cast<std::int64_t>(Engine.Prm.Work.Source.Header.Samples),
+                         kSecChunk, [&] {
                              if (after) after(Engine);
                              return true;
                          });
@@ -280,18 +280,27 @@ TEST(SecondaryDetect, RunStretchesMatchTheSteps) {
     } cases[] = {
         {"rising", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
         {"equal tops", {3, 5, 5, 4, 5, 2.6, 5, 3, 3, 4}, {1, 4, 2, 4, 3, 4, 1, 4, 0, 1}, true},
-        {"NaN and zeros in s", {2, 2, 3, 3, 3, 2, 2, 4, 4, 3},
-         {nan, -0.0, 0.0, nan, -0.0, nan, 0.0, nan, -1, nan}, true},
-        {"s all NaN, below the top", {0.5, 0.7, 1, 0.9, 0.6, 0.8, 0.55, 0.6, 1, 0.7},
-         {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan}, true},
-        {"s infinite", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3}, {inf, 1, -inf, inf, 0, 1, 1, 1, 1, 1},
+        {"NaN and zeros in s",
+         {2, 2, 3, 3, 3, 2, 2, 4, 4, 3},
+         {nan, -0.0, 0.0, nan, -0.0, nan, 0.0, nan, -1, nan},
          true},
-        {"charge at half its top", {4, 6, 5, 4, 3, 2, 4, 4, 4, 4}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"s all NaN, below the top",
+         {0.5, 0.7, 1, 0.9, 0.6, 0.8, 0.55, 0.6, 1, 0.7},
+         {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan},
          true},
-        {"charge just above half", {4, 6, 5, 4, 3.0000001, 3.5, 8, 4.5, 4.0000001, 5},
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        {"charge below half while short", {4, 6, 1, 0.5, 7, 0.1, 2, 3, 1, 1},
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"s infinite", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3}, {inf, 1, -inf, inf, 0, 1, 1, 1, 1, 1}, true},
+        {"charge at half its top",
+         {4, 6, 5, 4, 3, 2, 4, 4, 4, 4},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         true},
+        {"charge just above half",
+         {4, 6, 5, 4, 3.0000001, 3.5, 8, 4.5, 4.0000001, 5},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         true},
+        {"charge below half while short",
+         {4, 6, 1, 0.5, 7, 0.1, 2, 3, 1, 1},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -348,8 +357,8 @@ TEST(SecondaryDetect, RunStretchesMatchTheSteps) {
             ChargeRunStep(crStep, cl, limits, c.F[K], xr[K], t0 + k, mb[K], ma[K]);
             if (crStep.Len == 0) closes = k;
         }
-        const std::int64_t took = ChargeRunSpan(crSpan, c.F.data(), xr.data(), t0, mb.data(),
-                                                ma.data(), n, c.Long);
+        const std::int64_t took =
+            ChargeRunSpan(crSpan, c.F.data(), xr.data(), t0, mb.data(), ma.data(), n, c.Long);
         EXPECT_EQ(took, closes);
         if (took < n) {
             const auto K = static_cast<std::size_t>(took);
@@ -462,11 +471,16 @@ TEST(SecondaryDetect, InversionRule) {
         {1, 1, 1, 1, false},     // undecided: upright
         {10, 1, 3, 100, false},  // the spikes decide before the steps
         // Each rule's factor of three just either side, the next rule deciding otherwise.
-        {3.1, 1, 1, 3.5, false}, {2.9, 1, 1, 3.5, true},     // N against 3P
-        {1, 3.5, 3.1, 1, true}, {1, 3.5, 2.9, 1, false},     // P against 3N
-        {2.8, 1, 1, 3.1, true}, {2.8, 1, 1, 2.9, false},     // PS against 3NS
-        {2.7, 0.34, 1, 1, false}, {2.55, 0.34, 1, 1, true},  // NS/PS + N/P = 3.04, 2.89
-        {0.5, 0.95, 1, 1, true}, {0.5, 1.05, 1, 1, false},   // PS/NS + P/N = 3.05, 2.95
+        {3.1, 1, 1, 3.5, false},
+        {2.9, 1, 1, 3.5, true},  // N against 3P
+        {1, 3.5, 3.1, 1, true},
+        {1, 3.5, 2.9, 1, false},  // P against 3N
+        {2.8, 1, 1, 3.1, true},
+        {2.8, 1, 1, 2.9, false},  // PS against 3NS
+        {2.7, 0.34, 1, 1, false},
+        {2.55, 0.34, 1, 1, true},  // NS/PS + N/P = 3.04, 2.89
+        {0.5, 0.95, 1, 1, true},
+        {0.5, 1.05, 1, 1, false},  // PS/NS + P/N = 3.05, 2.95
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.N << " " << c.NS << " " << c.P << " " << c.PS);
@@ -477,9 +491,13 @@ TEST(SecondaryDetect, InversionRule) {
 TEST(SecondaryDetect, StepWeight) {
     const struct {
         double Ratio, Weight;
-    } cases[] = {
-        {4, 1.0}, {4.9, 1.0}, {5, 1.333333 - 0.066667 * 5}, {10, 1.333333 - 0.066667 * 10},
-        {14.9, 1.333333 - 0.066667 * 14.9}, {15, 0}, {20, 0}};
+    } cases[] = {{4, 1.0},
+                 {4.9, 1.0},
+                 {5, 1.333333 - 0.066667 * 5},
+                 {10, 1.333333 - 0.066667 * 10},
+                 {14.9, 1.333333 - 0.066667 * 14.9},
+                 {15, 0},
+                 {20, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ratio);
         EXPECT_DOUBLE_EQ(StepWeightOf(-c.Ratio, -1), c.Weight);

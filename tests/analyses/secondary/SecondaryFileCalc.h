@@ -61,8 +61,8 @@ struct TSecFileCalc {
     // The loaded record as the program's writer saves it (empty on failure).
     std::string SavedBytes() const {
         std::vector<std::uint8_t> packets(AnnouncedSampleBytes(In.Content.Header));
-        if (::pread(In.Record.Place.File, packets.data(), packets.size(), In.Record.Place.FileOffset) !=
-            static_cast<ssize_t>(packets.size()))
+        if (::pread(In.Record.Place.File, packets.data(), packets.size(),
+                    In.Record.Place.FileOffset) != static_cast<ssize_t>(packets.size()))
             return {};
         TDataFileContent content = In.Content;
         content.Samples = {0, packets.size()};

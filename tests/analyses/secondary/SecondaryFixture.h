@@ -117,7 +117,7 @@ struct TDialogCase {
     bool Dialog;
 };
 inline constexpr TDialogCase kDialogCases[] = {{kSecDialogSamples, false},
-                                              {kSecDialogSamples + 1, true}};
+                                               {kSecDialogSamples + 1, true}};
 
 // The event lists of an analysis, for comparing two runs.
 struct TSecEvents {

@@ -24,18 +24,18 @@
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
-#include "main/OscSnapshotFill.h"
 #include "oscilloscope/registration/OscRegControl.h"
 #include "sim/EngineKinds.h"
 #include "sim/EngineSource.h"
 #include "tests/analyses/common/FakeHost.h"
 #include "tests/oscilloscope/OscLoopbackWindow.h"
+#include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/sim/EngineUnit.h"
 #include "tests/sim/RegFixture.h"
 #include "toolkit/SpeedButton.h"
-#include "tests/oscilloscope/OscWindowProbe.h"
 
 namespace vx {
 namespace {

@@ -59,8 +59,8 @@ std::vector<TOutcomeCase> OutcomeCases() {
     c.push_back({"chunks of 1500", Engine(2), 1e6, false, 1500});
     c.push_back({"2 MS/s small margin", Engine(2), 2e6, false, 30000, kSecBufferElements, 1 << 16});
     c.push_back({"live", Engine(3), 1e6, false, 70000, kSecBufferElements, kSecWindowMargin, true});
-    c.push_back({"live inverted", Engine(2.5, [](SecondaryIgnition& p) { p.Inverted = true; }),
-                 1e6, false, 200000, kSecBufferElements, kSecWindowMargin, true});
+    c.push_back({"live inverted", Engine(2.5, [](SecondaryIgnition& p) { p.Inverted = true; }), 1e6,
+                 false, 200000, kSecBufferElements, kSecWindowMargin, true});
     return c;
 }
 
@@ -108,8 +108,8 @@ TOutcomeRun RunCase(const TOutcomeCase& c, const TSecRecord& rec, TLoading loadi
     } else {
         e.CalcRecordChunks(c.Chunk);
     }
-    return {test::OutcomeOf(e), list.Lines(), e.Prm.Work.CalcError, e.WalksWithSideSums(),
-            e.ChunksUnpackedHere(), e.WalksThatFiltered()};
+    return {test::OutcomeOf(e),    list.Lines(),           e.Prm.Work.CalcError,
+            e.WalksWithSideSums(), e.ChunksUnpackedHere(), e.WalksThatFiltered()};
 }
 
 // Whether the next chunks are loaded on a second thread while the analysis reads the one

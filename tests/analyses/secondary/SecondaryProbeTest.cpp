@@ -62,8 +62,10 @@ struct TProbeSim {
             TrackSequentialProbe(Prm, Running, Panel.Visible, steps);
             // The window applies the steps: the panel's marker and timer, the new cylinder.
             for (const TSecStep& step : steps) {
-                if (step.Kind == TSecStepKind::UpdateSequential) UpdateContiguousPanel(Panel, Prm, Options);
-                if (step.Kind == TSecStepKind::ProbeAdvanced) Advances.emplace_back(step.Index, step.Cylinder);
+                if (step.Kind == TSecStepKind::UpdateSequential)
+                    UpdateContiguousPanel(Panel, Prm, Options);
+                if (step.Kind == TSecStepKind::ProbeAdvanced)
+                    Advances.emplace_back(step.Index, step.Cylinder);
             }
         }
     }
@@ -117,8 +119,9 @@ TEST(SecondaryProbe, TheProbeGoesRoundTheOrderAgain) {
         panelAfterStay.push_back(p.Panel.Visible);
         p.Run(kLeadAbsence - 3, false);
     }
-    EXPECT_EQ(p.Advances, (std::vector<std::pair<int, int>>{
-                              {1, 3}, {2, 4}, {3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}, {0, 1}, {1, 3}}));
+    EXPECT_EQ(p.Advances,
+              (std::vector<std::pair<int, int>>{
+                  {1, 3}, {2, 4}, {3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}, {0, 1}, {1, 3}}));
     EXPECT_EQ(panelAfterStay, std::vector<bool>(9, true));
     EXPECT_EQ(p.Prm.Work.AllDone, 1);  // every cylinder seen once at least
     EXPECT_EQ(p.Index(), 1);
@@ -135,7 +138,8 @@ TEST(SecondaryProbe, TheProbeGoesRoundTheOrderAgain) {
             EXPECT_EQ(q.Prm.Work.AllDone, 0);
         }
     }
-    EXPECT_EQ(q.Advances, (std::vector<std::pair<int, int>>{{3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}}));
+    EXPECT_EQ(q.Advances,
+              (std::vector<std::pair<int, int>>{{3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}}));
     EXPECT_EQ(q.Prm.Work.AllDone, 1);
 }
 
@@ -201,7 +205,8 @@ TEST(SecondaryProbe, TheEngineAdvancesOnAPullInSignalTime) {
         e.Input.Options.TimePresence = 1;
         const auto take = [&](const TSecRun& run) {
             for (const TSecStep& step : run.Steps)
-                if (step.Kind == TSecStepKind::ProbeAdvanced) advances.emplace_back(step.Index, step.Cylinder);
+                if (step.Kind == TSecStepKind::ProbeAdvanced)
+                    advances.emplace_back(step.Index, step.Cylinder);
         };
         e.ResetCalc();
         ASSERT_TRUE(e.PrepareCalc(true));

@@ -30,7 +30,10 @@ TEST(SecondaryResultList, AWrappedLineGrowsAsTheListNarrows) {
         int Lines;
     } cases[] = {
         // The text is 179 characters; width - 46 pixels hold (width - 46) / 7 of them.
-        {2000, 1}, {1000, 2}, {500, 3}, {300, 6},
+        {2000, 1},
+        {1000, 2},
+        {500, 3},
+        {300, 6},
     };
     int previous = 0;
     for (const auto& c : cases) {

@@ -77,9 +77,15 @@ TEST(SecondaryChecks, LinesInOrder) {
          [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 99900; },
          false,
          {Err(sec_text::kRateError)}},
-        {"100 kHz", true, [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 100000; }, true,
+        {"100 kHz",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 100000; },
+         true,
          {Warn(sec_text::kRateWarning)}},
-        {"499.9 kHz", true, [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 499900; }, true,
+        {"499.9 kHz",
+         true,
+         [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 499900; },
+         true,
          {Warn(sec_text::kRateWarning)}},
         {"500 kHz", true, [](TSecCalcInput& in) { in.Snapshot.Header.Rate = 500000; }, true, {}},
         {"rate 0",
@@ -367,7 +373,8 @@ TEST(SecondaryCalc, RecordStart) {
         for (const TSecStep& step : run.Steps) kinds.push_back(step.Kind);
         // A failed check keeps the results that were there.
         const std::vector<TSecStepKind> expected =
-            good ? std::vector<TSecStepKind>{TSecStepKind::ResetViews, TSecStepKind::LayoutSequential,
+            good ? std::vector<TSecStepKind>{TSecStepKind::ResetViews,
+                                             TSecStepKind::LayoutSequential,
                                              TSecStepKind::DrawTolerance}
                  : std::vector<TSecStepKind>{TSecStepKind::ShowResultPanel};
         EXPECT_EQ(kinds, expected);
@@ -401,7 +408,8 @@ TEST(SecondaryCalc, LiveStart) {
         const TSecRun begun = a.Begin(first);
         EXPECT_EQ(e.LiveCalc, 1);
         const std::vector<TSecStep> locks =
-            lock ? std::vector<TSecStep>{{TSecStepKind::DrawLock, 0, 0, true}} : std::vector<TSecStep>{};
+            lock ? std::vector<TSecStep>{{TSecStepKind::DrawLock, 0, 0, true}}
+                 : std::vector<TSecStep>{};
         EXPECT_EQ(begun.Steps, locks);
         ASSERT_EQ(list.Count(), 1u);
         EXPECT_EQ(list.Lines()[0], "{i} Начало анализа: 12:00:00");

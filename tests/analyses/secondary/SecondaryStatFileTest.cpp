@@ -1,10 +1,10 @@
 // The statistics side against a saved data file: Calc on a generated record, the same
 // record saved by the program's writer and read back into a fresh side, Calc again: the
 // bars, histories and pie hold the same values and draw the same pixels.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -31,8 +31,8 @@ std::unique_ptr<TSecStatSide> Side(const TSecAnalysis& a, TManualTimers& timers)
 }
 
 TEST(SecStatFile, ASavedRecordReopenedGivesTheSameStatistics) {
-    const std::vector<std::string_view> preset{"secondary", "--sim", "--signal 0=secondary",
-                                               "--rate", "1000000", "--seconds", "4"};
+    const std::vector<std::string_view> preset{
+        "secondary", "--sim", "--signal 0=secondary", "--rate", "1000000", "--seconds", "4"};
     TFileCalc first;
     ASSERT_EQ(first.Run(preset), "");
     ASSERT_GT(first.A->Engine().Prm.Results.FrameCount, 10);
@@ -67,7 +67,8 @@ TEST(SecStatFile, ASavedRecordReopenedGivesTheSameStatistics) {
     }
     EXPECT_GT(a->LineChart(0)->Series(0)->Count(), 5);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(a->PieChart()->Series(0)->YValues.Value(i), b->PieChart()->Series(0)->YValues.Value(i));
+        EXPECT_EQ(a->PieChart()->Series(0)->YValues.Value(i),
+                  b->PieChart()->Series(0)->YValues.Value(i));
     // The same pixels: bars, then histories.
     for (bool lines : {false, true}) {
         a->SetLineChart(lines);
@@ -76,7 +77,8 @@ TEST(SecStatFile, ASavedRecordReopenedGivesTheSameStatistics) {
         for (int p = 0; p < kSecStatPanels; ++p) {
             QWidget* wa = lines ? static_cast<QWidget*>(a->LineChart(p)) : a->BarChart(p);
             QWidget* wb = lines ? static_cast<QWidget*>(b->LineChart(p)) : b->BarChart(p);
-            EXPECT_EQ(wa->grab().toImage(), wb->grab().toImage()) << p << (lines ? " lines" : " bars");
+            EXPECT_EQ(wa->grab().toImage(), wb->grab().toImage())
+                << p << (lines ? " lines" : " bars");
         }
     }
 }

@@ -59,8 +59,9 @@ TEST(SecStatModel, BarColoursAndTexts) {
         double V;
         bool Misfire;
         const char* Want;
-    } texts[] = {{12.4, false, "12"}, {3.25, false, "3.3"}, {0.5, false, "0.50"}, {0, false, "0"},
-                 {-12.5, false, "-13"}, {2.5, true, "3"},   {0, true, "0"},      {0.004, false, "0.00"}};
+    } texts[] = {{12.4, false, "12"}, {3.25, false, "3.3"},  {0.5, false, "0.50"},
+                 {0, false, "0"},     {-12.5, false, "-13"}, {2.5, true, "3"},
+                 {0, true, "0"},      {0.004, false, "0.00"}};
     for (const auto& t : texts) {
         SCOPED_TRACE(t.V);
         EXPECT_EQ(BarValueText(t.V, t.Misfire), t.Want);
@@ -159,7 +160,7 @@ TEST(SecStatModel, FramePie) {
     EXPECT_EQ(PieLabel("12", false, kPieEmptySlice, 4 * kPieEmptySlice), "12\n- %");
     const struct {
         int Width, Slices, Want;
-    } fonts[] = {{200, 4, -40}, {200, 5, -29}, {200, 6, -25}, {200, 7, -25},
+    } fonts[] = {{200, 4, -40}, {200, 5, -29},  {200, 6, -25}, {200, 7, -25},
                  {200, 8, -20}, {200, 12, -20}, {1000, 2, -48}};
     for (const auto& f : fonts) {
         SCOPED_TRACE(f.Slices);
@@ -178,7 +179,8 @@ TEST(SecStatModel, BandsFramesAndMarkerTexts) {
     const struct {
         double X;
         std::int64_t Want;
-    } frames[] = {{0.4, 0}, {0.6, 1}, {1.5, 2}, {10.4, 10}, {10.6, 0}, {-3, 0}, {kNaN, 0}, {1e300, 0}};
+    } frames[] = {{0.4, 0},  {0.6, 1}, {1.5, 2},  {10.4, 10},
+                  {10.6, 0}, {-3, 0},  {kNaN, 0}, {1e300, 0}};
     for (const auto& f : frames) {
         SCOPED_TRACE(f.X);
         EXPECT_EQ(FrameAt(f.X, 10), f.Want);

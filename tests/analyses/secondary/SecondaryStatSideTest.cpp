@@ -2,18 +2,18 @@
 // generated record with misfires fills the five panels, the cycle-time page and the pie;
 // keys, the misfire reset, the storage unit, double clicks, the panels' layout and the
 // workspace keys; screenshots with pixel probes.
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QToolButton>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -133,7 +133,8 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
         for (std::int64_t v : cls) misfires += v;
     EXPECT_GT(misfires, 0);
     // The page: the deviation series and the speed.
-    EXPECT_EQ(side->StatRpmChart()->Series(kSecSlots)->Count(), static_cast<int>(st.StatD[0].size()));
+    EXPECT_EQ(side->StatRpmChart()->Series(kSecSlots)->Count(),
+              static_cast<int>(st.StatD[0].size()));
     // The pie of all frames: the unevenness shares when none is 0.
     TChartSeries* pie = side->PieChart()->Series(0);
     ASSERT_EQ(pie->Count(), 4);
@@ -155,7 +156,9 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
             const TSecBar& b = st.Bars[0][static_cast<std::size_t>(j)];
             const int x = c->BottomAxis()->CalcXPosValue(j);
             const int y = c->LeftAxis()->CalcYPosValue(b.Min / 2);
-            const TColor want = BarColor(bkMin, CylinderColour(std::array{1, 3, 4, 2}[static_cast<std::size_t>(j)]), uniform);
+            const TColor want =
+                BarColor(bkMin, CylinderColour(std::array{1, 3, 4, 2}[static_cast<std::size_t>(j)]),
+                         uniform);
             EXPECT_EQ(img.pixelColor(x, y), Q(want)) << j << (uniform ? " uniform" : "");
         }
     };
@@ -232,7 +235,8 @@ TEST_F(SecStatSideTest, ACalcFillsBarsHistoriesPageAndPie) {
     QApplication::sendEvent(side->PageButton(1), &menu);
     EXPECT_EQ(side->State().Keys["StatPieFrame"], "1");
     side->SetCurrentFrame(static_cast<int>(run.Frames() / 2));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(pie->YValues.Value(i), side->FramePie()[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pie->YValues.Value(i), side->FramePie()[static_cast<std::size_t>(i)]);
     // The time, deviation and misfire groups hide with their buttons.
     QTest::mouseClick(side->PageButton(2), Qt::LeftButton);
     EXPECT_FALSE(side->StatRpmChart()->Series(0)->Active());
@@ -284,7 +288,8 @@ TEST_F(SecStatSideTest, TheSequentialModeKeepsABarPerCylinderAndTheSingleModeOne
                 EXPECT_EQ(bars->XLabel(j), c.Labels[k]);
                 if (panel == 4) continue;  // misfires: none in either mode
                 double total = 0;
-                for (int s = 0; s < 3; ++s) total += side->BarChart(panel)->Series(s)->YValues.Value(j);
+                for (int s = 0; s < 3; ++s)
+                    total += side->BarChart(panel)->Series(s)->YValues.Value(j);
                 EXPECT_EQ(total != 0, c.Filled[k]) << j;
             }
         }
@@ -298,14 +303,17 @@ TEST_F(SecStatSideTest, MisfireResetUnitSwitchAndDoubleClicks) {
     // Z: misfire lines and bars cleared, the other panels kept.
     const int breakdown = side->LineChart(0)->Series(0)->Count();
     ASSERT_TRUE(Key(*side, Qt::Key_Z));
-    for (int s = 0; s < kSecSlots; ++s) EXPECT_EQ(side->LineChart(spMisfire)->Series(s)->Count(), 0);
+    for (int s = 0; s < kSecSlots; ++s)
+        EXPECT_EQ(side->LineChart(spMisfire)->Series(s)->Count(), 0);
     for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(side->BarChart(spMisfire)->Series(k)->YValues.Value(j), 0);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(side->BarChart(spMisfire)->Series(k)->YValues.Value(j), 0);
     EXPECT_EQ(side->LineChart(0)->Series(0)->Count(), breakdown);
     // A later fill brings no misfire back that was cleared.
     side->ResultsChanged();
     for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(side->BarChart(spMisfire)->Series(k)->YValues.Value(j), 0);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(side->BarChart(spMisfire)->Series(k)->YValues.Value(j), 0);
 
     // A unit switch refills the storage panel alone, in the new unit.
     int refills = 0;
@@ -345,8 +353,9 @@ TEST_F(SecStatSideTest, MisfireResetUnitSwitchAndDoubleClicks) {
     side->LineBar(0)->Model().SetView(run.Frames() - 5, run.Frames() + 20);
     QApplication::processEvents();
     line->grab();
-    QTest::mouseDClick(line, Qt::LeftButton, {},
-                       {line->BottomAxis()->CalcXPosValue(static_cast<double>(run.Frames() + 10)), y});
+    QTest::mouseDClick(
+        line, Qt::LeftButton, {},
+        {line->BottomAxis()->CalcXPosValue(static_cast<double>(run.Frames() + 10)), y});
     EXPECT_EQ(shown.size(), 1u);
 
     // The page's markers: the speed under them, and a double click shows the clicked
@@ -363,7 +372,8 @@ TEST_F(SecStatSideTest, MisfireResetUnitSwitchAndDoubleClicks) {
     EXPECT_EQ(shown, std::vector<int>{5});
     const double rate = run.A->Engine().Prm.Work.ResultHeader.Rate;
     const auto at = [&](int frame, int slot) {
-        const std::int64_t c = res.Frames[static_cast<std::size_t>(frame - 1)].CycleIndex[static_cast<std::size_t>(slot)];
+        const std::int64_t c = res.Frames[static_cast<std::size_t>(frame - 1)]
+                                   .CycleIndex[static_cast<std::size_t>(slot)];
         return static_cast<double>(res.Cycles[static_cast<std::size_t>(c)].Position) / rate;
     };
     EXPECT_EQ(times, (std::vector<double>{at(5, 2), at(3, 0)}));
@@ -453,7 +463,8 @@ TEST_F(SecStatSideTest, KeysPanelsAndWorkspace) {
     auto third = std::make_unique<TSecStatSide>(host.get(), timers);
     third->ApplyState(damaged);
     EXPECT_EQ(third->Panels().Layout().MaximizedIndex(), 255);
-    for (const TStatPanelItem& item : third->Panels().Layout().Panels) EXPECT_DOUBLE_EQ(item.Height, 0.2);
+    for (const TStatPanelItem& item : third->Panels().Layout().Panels)
+        EXPECT_DOUBLE_EQ(item.Height, 0.2);
     EXPECT_EQ(third->State().StorageUnit, 0);
 
     ASSERT_TRUE(Key(*side, Qt::Key_J));
@@ -544,8 +555,9 @@ TEST_F(SecStatSideTest, HistoryMenuAndPanelBorders) {
         QWidget* w = side->Panels().Panels()[static_cast<std::size_t>(panel)].Panel;
         const QImage img = w->grab().toImage();
         const int mid = w->height() / 2;
-        return std::pair{img.pixelColor(w->width() / 2, w->height() - 1) == border,
-                         img.pixelColor(0, mid) == border && img.pixelColor(w->width() - 1, mid) == border};
+        return std::pair{
+            img.pixelColor(w->width() / 2, w->height() - 1) == border,
+            img.pixelColor(0, mid) == border && img.pixelColor(w->width() - 1, mid) == border};
     };
     for (int p : {0, 3}) {
         SCOPED_TRACE(p);

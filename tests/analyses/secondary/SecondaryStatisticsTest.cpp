@@ -22,7 +22,8 @@ constexpr std::int64_t kInterval = 37500;  // 800 rpm, 4 cylinders
 struct TChain {
     TSecCalcPrm Prm;
 
-    explicit TChain(const std::vector<std::int64_t>& intervals, std::uint8_t mode = kSecModeClassic) {
+    explicit TChain(const std::vector<std::int64_t>& intervals,
+                    std::uint8_t mode = kSecModeClassic) {
         Prm.Settings.Mode = mode;
         Prm.Settings.CylinderCount = 4;
         Prm.Work.ResultHeader.Rate = kRate;
@@ -48,10 +49,11 @@ struct TChain {
             TSecFrame f;
             for (int i = 0; i < 4; ++i) f.CycleIndex[static_cast<std::size_t>(i)] = c + i;
             const std::size_t j = Prm.Results.Frames.size();
-            f.Rpm = j < rpm.size() ? rpm[j]
-                                   : kRate * 120 /
-                                         static_cast<double>(cy[static_cast<std::size_t>(c + 4)].Position -
-                                                             cy[static_cast<std::size_t>(c)].Position);
+            f.Rpm = j < rpm.size()
+                        ? rpm[j]
+                        : kRate * 120 /
+                              static_cast<double>(cy[static_cast<std::size_t>(c + 4)].Position -
+                                                  cy[static_cast<std::size_t>(c)].Position);
             Prm.Results.Frames.push_back(f);
         }
         Prm.Results.FrameCount = static_cast<std::int64_t>(Prm.Results.Frames.size());
@@ -104,7 +106,8 @@ TEST(SecondaryMisfire, ALongIntervalIsTheMisfireOfTheCylinderBeforeIt) {
         }
         // The deviation of that slot: three equal intervals predict the fourth.
         const TStatSeries& d = st.StatD[2];
-        const auto it = std::find_if(d.begin(), d.end(), [](const TStatPoint& p) { return p.X == 2.5; });
+        const auto it =
+            std::find_if(d.begin(), d.end(), [](const TStatPoint& p) { return p.X == 2.5; });
         ASSERT_NE(it, d.end());
         EXPECT_NEAR(it->Y, c.Stretch * 100, 1e-3);
     }
@@ -120,11 +123,23 @@ TEST(SecondaryMisfire, ClassesAndTheOptionsThatCountThem) {
         bool Down, Idle;
         std::array<std::int64_t, 3> Counts;  // classes 0, 1, 2
     } cases[] = {
-        {"constant speed, defaults: marked, not counted", {800, 800, 800, 800}, false, false, {0, 0, 0}},
+        {"constant speed, defaults: marked, not counted",
+         {800, 800, 800, 800},
+         false,
+         false,
+         {0, 0, 0}},
         {"constant speed, idle option", {800, 800, 800, 800}, false, true, {0, 3, 0}},
-        {"rising over 2.5 % a frame is always counted", {800, 830, 860, 890}, false, false, {0, 0, 3}},
+        {"rising over 2.5 % a frame is always counted",
+         {800, 830, 860, 890},
+         false,
+         false,
+         {0, 0, 3}},
         {"rising 2 % a frame is steady", {800, 816, 832, 849}, false, false, {0, 0, 0}},
-        {"falling above 1400 rpm with the down option", {2000, 1980, 1960, 1940}, true, false, {3, 0, 0}},
+        {"falling above 1400 rpm with the down option",
+         {2000, 1980, 1960, 1940},
+         true,
+         false,
+         {3, 0, 0}},
         {"falling, defaults", {2000, 1980, 1960, 1940}, false, false, {0, 0, 0}},
         {"falling below 1400 is steady", {1300, 1280, 1260, 1240}, true, true, {0, 3, 0}},
         // Just either side of each limit: a rise of 2.52 % and of 2.48 % of the frame's
@@ -146,11 +161,15 @@ TEST(SecondaryMisfire, ClassesAndTheOptionsThatCountThem) {
         rq.Options.FailRpmIdle = c.Idle;
         FillStatistics(ch.Prm, st, rq);
         EXPECT_EQ(st.StatF[1].size(), 3u);  // the cycle-time page marks every one
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(st.MisfireBars[static_cast<std::size_t>(k)][1], c.Counts[static_cast<std::size_t>(k)]) << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(st.MisfireBars[static_cast<std::size_t>(k)][1],
+                      c.Counts[static_cast<std::size_t>(k)])
+                << k;
         const std::int64_t counted = c.Counts[0] + c.Counts[1] + c.Counts[2];
         ASSERT_EQ(st.Lines[spMisfire][1].size(), static_cast<std::size_t>(counted));
         for (std::int64_t k = 0; k < counted; ++k)
-            EXPECT_EQ(st.Lines[spMisfire][1][static_cast<std::size_t>(k)].Y, static_cast<double>(k + 1));
+            EXPECT_EQ(st.Lines[spMisfire][1][static_cast<std::size_t>(k)].Y,
+                      static_cast<double>(k + 1));
         // Slot 3 reads the interval after each long one as long (predicted short).
         EXPECT_EQ(st.StatF[3].size(), 3u);
         EXPECT_EQ(Counted(st), 2 * counted);
@@ -204,7 +223,7 @@ TEST(SecondaryMisfire, UnevennessOnlyFromWholeFrames) {
     // Frames 1, 3 and 4 add 100 each.
     EXPECT_NEAR(total, 300, 1e-9);
     EXPECT_GT(st.Unevenness[1], st.Unevenness[0]);  // the lengthened interval's cylinder
-    EXPECT_TRUE(lastShares);  // the pie of all frames changes
+    EXPECT_TRUE(lastShares);                        // the pie of all frames changes
 }
 
 TEST(SecondaryCycleTimePage, FiguresOfAShortChain) {
@@ -293,7 +312,8 @@ TEST(SecondaryStorage, UnitsAndTheFullRefill) {
     const struct {
         TStorageUnit Unit;
         double Value;
-    } cases[] = {{TStorageUnit::Degrees, 22.5}, {TStorageUnit::Percent, 25}, {TStorageUnit::Ms, 9.375}};
+    } cases[] = {
+        {TStorageUnit::Degrees, 22.5}, {TStorageUnit::Percent, 25}, {TStorageUnit::Ms, 9.375}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Unit));
         TSecStatRequest full;
@@ -308,7 +328,8 @@ TEST(SecondaryStorage, UnitsAndTheFullRefill) {
         }
         // Only the storage lines change.
         for (int p : {spBreakdown, spBurnVoltage, spBurnTime, spMisfire})
-            EXPECT_EQ(st.Lines[static_cast<std::size_t>(p)], before.Lines[static_cast<std::size_t>(p)]);
+            EXPECT_EQ(st.Lines[static_cast<std::size_t>(p)],
+                      before.Lines[static_cast<std::size_t>(p)]);
         EXPECT_EQ(st.RpmLines, before.RpmLines);
         EXPECT_EQ(st.StatD, before.StatD);
         EXPECT_EQ(st.MisfireBars, before.MisfireBars);

@@ -47,7 +47,10 @@ TEST(SecondarySync, APulseIsWeighedByItsNeighboursAnEngineCycleAway) {
         {"after 101 late", {{0, 10}, {600, 10}, {1501, 10}, {3000, 10}}, 400, 400, 11.5},
         // The reach is the engine cycle divided by the cylinders, whole samples: 403 gives
         // 100, the place 597, and 497 is at the reach.
-        {"before at a truncated reach", {{0, 10}, {497, 10}, {1400, 10}, {3000, 10}}, 403, 400,
+        {"before at a truncated reach",
+         {{0, 10}, {497, 10}, {1400, 10}, {3000, 10}},
+         403,
+         400,
          11.96},
         // A neighbour supports up to the pulse's own area.
         {"a stronger neighbour", {{0, 10}, {600, 30}, {1400, 10}, {3000, 10}}, 400, 400, 13.8},
@@ -86,8 +89,8 @@ TEST(SecondarySync, AnEarlierPulseWinsUnlessALaterOneIsClearlyBetter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::vector<TSyncBytePulse> pulses = PulsesOf(
-            {{c.FirstLate, 10}, {400, 10}, {800, c.ThirdArea}, {1200, 10}, {1600, 10}});
+        const std::vector<TSyncBytePulse> pulses =
+            PulsesOf({{c.FirstLate, 10}, {400, 10}, {800, c.ThirdArea}, {1200, 10}, {1600, 10}});
         const double second = SyncPulseWeight(pulses, 1, 400, 400, 4);
         const double third = SyncPulseWeight(pulses, 2, 400, 400, 4);
         EXPECT_EQ(second > third, c.SecondWins) << second << " against " << third;

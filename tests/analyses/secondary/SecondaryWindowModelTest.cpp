@@ -48,7 +48,8 @@ TSecWindowSettings Sample() {
     s.Panel.IgnitionType = 1;
     s.Panel.SparkAngle = 12.5;
     s.Panel.CylinderOrder = "1-5-3-6-2-4";
-    s.Panel.SparkPolar = {true, false, true, false, false, true, false, false, true, true, false, false};
+    s.Panel.SparkPolar = {true,  false, true, false, false, true,
+                          false, false, true, true,  false, false};
     s.Panel.ChNegative = 2;
     s.Panel.ChPositive = 5;
     s.Panel.ChTrigger = 0;
@@ -81,7 +82,8 @@ TEST(SecBlock, EncodesTheGoldenBytesAndAppliesThemBack) {
     StoreF64(&golden[61], 12.5);
     const std::string order = "1-5-3-6-2-4";
     golden[69] = static_cast<std::uint8_t>(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) golden[70 + i] = static_cast<std::uint8_t>(order[i]);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        golden[70 + i] = static_cast<std::uint8_t>(order[i]);
     const std::uint8_t polar[12] = {1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0};
     for (int i = 0; i < 12; ++i) golden[96 + i] = polar[i];
     golden[108] = 2;
@@ -125,25 +127,55 @@ TEST(SecBlock, DamagedFieldsKeepTheirControlsAndTheRestApplies) {
     };
     const std::uint32_t minusOne = 0xFFFFFFFFu;
     const Case cases[] = {
-        {"order length 200 is cut to 26 and the text checked", 69, {200},
-         [&](const TSecWindowSettings& s) { return s.Panel.CylinderOrder == designed.Panel.CylinderOrder; }},
+        {"order length 200 is cut to 26 and the text checked",
+         69,
+         {200},
+         [&](const TSecWindowSettings& s) {
+             return s.Panel.CylinderOrder == designed.Panel.CylinderOrder;
+         }},
         {"mode 7", 112, {7}, [&](const TSecWindowSettings& s) { return s.Panel.ModeMet == 0; }},
         {"view 9", 32, {9}, [&](const TSecWindowSettings& s) { return s.Chart.ViewMode == 0; }},
-        {"negative channel 12", 108, {12}, [&](const TSecWindowSettings& s) { return s.Panel.ChNegative == 7; }},
-        {"positive channel 200", 109, {200}, [&](const TSecWindowSettings& s) { return s.Panel.ChPositive == 7; }},
-        {"type -1", 57,
-         {std::uint8_t(minusOne), std::uint8_t(minusOne >> 8), std::uint8_t(minusOne >> 16), std::uint8_t(minusOne >> 24)},
+        {"negative channel 12",
+         108,
+         {12},
+         [&](const TSecWindowSettings& s) { return s.Panel.ChNegative == 7; }},
+        {"positive channel 200",
+         109,
+         {200},
+         [&](const TSecWindowSettings& s) { return s.Panel.ChPositive == 7; }},
+        {"type -1",
+         57,
+         {std::uint8_t(minusOne), std::uint8_t(minusOne >> 8), std::uint8_t(minusOne >> 16),
+          std::uint8_t(minusOne >> 24)},
          [&](const TSecWindowSettings& s) { return s.Panel.IgnitionType == 0; }},
-        {"type 3", 57, {3, 0, 0, 0}, [&](const TSecWindowSettings& s) { return s.Panel.IgnitionType == 0; }},
-        {"cylinder 0", 111, {0}, [&](const TSecWindowSettings& s) { return s.Panel.CylinderTrigger == 1; }},
-        {"cylinder 13", 111, {13}, [&](const TSecWindowSettings& s) { return s.Panel.CylinderTrigger == 1; }},
-        {"storage unit 3", 44, {3}, [&](const TSecWindowSettings& s) { return s.Stat.StorageUnit == 0; }},
-        {"waste and all-cylinders bits with a stray bit", 33, {5},
+        {"type 3",
+         57,
+         {3, 0, 0, 0},
+         [&](const TSecWindowSettings& s) { return s.Panel.IgnitionType == 0; }},
+        {"cylinder 0",
+         111,
+         {0},
+         [&](const TSecWindowSettings& s) { return s.Panel.CylinderTrigger == 1; }},
+        {"cylinder 13",
+         111,
+         {13},
+         [&](const TSecWindowSettings& s) { return s.Panel.CylinderTrigger == 1; }},
+        {"storage unit 3",
+         44,
+         {3},
+         [&](const TSecWindowSettings& s) { return s.Stat.StorageUnit == 0; }},
+        {"waste and all-cylinders bits with a stray bit",
+         33,
+         {5},
          [&](const TSecWindowSettings& s) { return !s.Chart.WasteSpark && !s.Chart.ContiSpark; }},
         {"flag 2", 34, {2}, [&](const TSecWindowSettings& s) { return !s.Chart.CylinderPanel; }},
-        {"angle 1000", 61, {0, 0, 0, 0, 0, 0x40, 0x8F, 0x40},
+        {"angle 1000",
+         61,
+         {0, 0, 0, 0, 0, 0x40, 0x8F, 0x40},
          [&](const TSecWindowSettings& s) { return s.Panel.SparkAngle == 0; }},
-        {"angle NaN", 61, {0, 0, 0, 0, 0, 0, 0xF8, 0x7F},
+        {"angle NaN",
+         61,
+         {0, 0, 0, 0, 0, 0, 0xF8, 0x7F},
          [&](const TSecWindowSettings& s) { return s.Panel.SparkAngle == 0; }},
     };
     for (const Case& c : cases) {
@@ -173,14 +205,17 @@ TEST(SecSettingsIni, DesignedSectionIsTheGoldenText) {
     const std::string golden = SecGolden("SecDesigned.ini");
     if (text != golden) {
         std::filesystem::create_directories(VX_TEST_OUTPUT_DIR);
-        std::ofstream(std::string(VX_TEST_OUTPUT_DIR) + "/SecDesigned.ini", std::ios::binary) << text;
+        std::ofstream(std::string(VX_TEST_OUTPUT_DIR) + "/SecDesigned.ini", std::ios::binary)
+            << text;
     }
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(text, golden);
 
     // The keys written only sit where the read order leaves them.
     const std::vector<std::string> keys = ini.ReadSection("Sec");
-    const auto at = [&](const char* k) { return std::find(keys.begin(), keys.end(), k) - keys.begin(); };
+    const auto at = [&](const char* k) {
+        return std::find(keys.begin(), keys.end(), k) - keys.begin();
+    };
     EXPECT_EQ(at("btResultPanel"), at("btRPM") + 1);
     EXPECT_EQ(at("cbChTrigger"), at("cbChPositive") + 1);
     EXPECT_EQ(ini.ReadString("Window", "2", ""), "Вторичное напряжение");
@@ -238,10 +273,13 @@ TEST(SecSettingsIni, ValuesOutOfRangeFallBackToTheDesignedState) {
         {"ModeMet", "-1", [](const TSecWindowSettings& s) { return s.Panel.ModeMet == 0; }},
         {"cbCylinderOrder", "1-2-3-4-5-6-7-8-9-10-11-12-1-2-3-4-5-6-7",
          [](const TSecWindowSettings& s) { return s.Panel.CylinderOrder == "1-3-4-2"; }},
-        {"cbCylinderOrder", "abc", [](const TSecWindowSettings& s) { return s.Panel.CylinderOrder == "1-3-4-2"; }},
-        {"cbIgnitionType", "3", [](const TSecWindowSettings& s) { return s.Panel.IgnitionType == 0; }},
+        {"cbCylinderOrder", "abc",
+         [](const TSecWindowSettings& s) { return s.Panel.CylinderOrder == "1-3-4-2"; }},
+        {"cbIgnitionType", "3",
+         [](const TSecWindowSettings& s) { return s.Panel.IgnitionType == 0; }},
         {"cbChNegative", "8", [](const TSecWindowSettings& s) { return s.Panel.ChNegative == 7; }},
-        {"seCylinderTrigger", "13", [](const TSecWindowSettings& s) { return s.Panel.CylinderTrigger == 1; }},
+        {"seCylinderTrigger", "13",
+         [](const TSecWindowSettings& s) { return s.Panel.CylinderTrigger == 1; }},
         {"seSparkAngle", "91", [](const TSecWindowSettings& s) { return s.Panel.SparkAngle == 0; }},
         {"ViewStorage", "7", [](const TSecWindowSettings& s) { return s.Stat.StorageUnit == 0; }},
     };
@@ -337,41 +375,68 @@ TEST(SecPanelRules, ForcedModesEnablesAndClamps) {
     TSecSettings twoChannelResult;
     twoChannelResult.TwoChannels = 1;
     const Case cases[] = {
-        {"DIS chosen while single-cylinder: classic",
-         controls([](auto& c) { c.IgnitionType = 1; c.ModeMet = 1; }), TSecPanelChange::IgnitionType, false,
-         [](const TSecPanelState& s) { return s.Controls.ModeMet == 0 && s.Settings.IgnitionType == 1; }},
-        {"a non-classic mode with DIS: the type back to classic",
-         controls([](auto& c) { c.IgnitionType = 1; c.ModeMet = 2; }), TSecPanelChange::Other, false,
+        {"DIS chosen while single-cylinder: classic", controls([](auto& c) {
+             c.IgnitionType = 1;
+             c.ModeMet = 1;
+         }),
+         TSecPanelChange::IgnitionType, false,
          [](const TSecPanelState& s) {
-             return s.Controls.IgnitionType == 0 && s.Settings.Mode == 2 && s.ContiEnabled && !s.TriggerEnabled;
+             return s.Controls.ModeMet == 0 && s.Settings.IgnitionType == 1;
          }},
-        {"DIS on one channel twice: not two-channel, waste disabled",
-         controls([](auto& c) { c.IgnitionType = 1; c.ChNegative = 3; c.ChPositive = 3; }), TSecPanelChange::Other,
-         false, [](const TSecPanelState& s) { return s.Settings.TwoChannels == 0 && !s.WasteEnabled && s.PositiveEnabled; }},
-        {"DIS on two channels: waste enabled",
-         controls([](auto& c) { c.IgnitionType = 1; c.ChNegative = 3; c.ChPositive = 4; }), TSecPanelChange::Other,
-         false, [](const TSecPanelState& s) { return s.Settings.TwoChannels == 1 && s.WasteEnabled; }},
-        {"cylinder above n clamped to n",
-         controls([](auto& c) { c.CylinderOrder = "1-2-3"; c.CylinderTrigger = 6; }), TSecPanelChange::Other, false,
+        {"a non-classic mode with DIS: the type back to classic", controls([](auto& c) {
+             c.IgnitionType = 1;
+             c.ModeMet = 2;
+         }),
+         TSecPanelChange::Other, false,
          [](const TSecPanelState& s) {
-             return s.Controls.CylinderTrigger == 3 && s.TriggerMax == 3 && s.Settings.TriggerCylinder == 3 &&
-                    s.Settings.TriggerIndex == 2;
+             return s.Controls.IgnitionType == 0 && s.Settings.Mode == 2 && s.ContiEnabled &&
+                    !s.TriggerEnabled;
          }},
-        {"the slot is the cylinder's position",
-         controls([](auto& c) { c.CylinderTrigger = 4; }), TSecPanelChange::Other, false,
-         [](const TSecPanelState& s) { return s.Settings.TriggerIndex == 2 && s.Settings.CylinderCount == 4; }},
-        {"angle clamped", controls([](auto& c) { c.SparkAngle = 120; }), TSecPanelChange::Other, false,
-         [](const TSecPanelState& s) { return s.Settings.SparkAngle == 90; }},
-        {"invalid order: red frame, labels hidden, the order as before",
-         controls([](auto& c) { c.IgnitionType = 1; c.CylinderOrder = "1-3-3"; }), TSecPanelChange::Other, false,
+        {"DIS on one channel twice: not two-channel, waste disabled", controls([](auto& c) {
+             c.IgnitionType = 1;
+             c.ChNegative = 3;
+             c.ChPositive = 3;
+         }),
+         TSecPanelChange::Other, false,
+         [](const TSecPanelState& s) {
+             return s.Settings.TwoChannels == 0 && !s.WasteEnabled && s.PositiveEnabled;
+         }},
+        {"DIS on two channels: waste enabled", controls([](auto& c) {
+             c.IgnitionType = 1;
+             c.ChNegative = 3;
+             c.ChPositive = 4;
+         }),
+         TSecPanelChange::Other, false,
+         [](const TSecPanelState& s) { return s.Settings.TwoChannels == 1 && s.WasteEnabled; }},
+        {"cylinder above n clamped to n", controls([](auto& c) {
+             c.CylinderOrder = "1-2-3";
+             c.CylinderTrigger = 6;
+         }),
+         TSecPanelChange::Other, false,
+         [](const TSecPanelState& s) {
+             return s.Controls.CylinderTrigger == 3 && s.TriggerMax == 3 &&
+                    s.Settings.TriggerCylinder == 3 && s.Settings.TriggerIndex == 2;
+         }},
+        {"the slot is the cylinder's position", controls([](auto& c) { c.CylinderTrigger = 4; }),
+         TSecPanelChange::Other, false,
+         [](const TSecPanelState& s) {
+             return s.Settings.TriggerIndex == 2 && s.Settings.CylinderCount == 4;
+         }},
+        {"angle clamped", controls([](auto& c) { c.SparkAngle = 120; }), TSecPanelChange::Other,
+         false, [](const TSecPanelState& s) { return s.Settings.SparkAngle == 90; }},
+        {"invalid order: red frame, labels hidden, the order as before", controls([](auto& c) {
+             c.IgnitionType = 1;
+             c.CylinderOrder = "1-3-3";
+         }),
+         TSecPanelChange::Other, false,
          [](const TSecPanelState& s) {
              return !s.OrderValid && !s.LabelVisible[0] && s.Settings.CylinderCount == 4;
          }},
         {"with a result the views keep theirs; the result's flag enables waste",
          controls([](auto& c) { c.CylinderOrder = "1-2"; }), TSecPanelChange::Other, true,
          [](const TSecPanelState& s) { return !s.CopyToView && s.WasteEnabled; }},
-        {"no result: the views take the panel's record",
-         TSecPanelControls{}, TSecPanelChange::Other, false,
+        {"no result: the views take the panel's record", TSecPanelControls{},
+         TSecPanelChange::Other, false,
          [](const TSecPanelState& s) { return s.CopyToView && !s.LabelVisible[0]; }},
     };
     for (const Case& c : cases) {

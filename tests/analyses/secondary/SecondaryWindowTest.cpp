@@ -3,14 +3,14 @@
 // block as a user meets them, and a screenshot with pixel probes.
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
-#include <QSemaphore>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSplitter>
 #include <QTest>
 
@@ -19,11 +19,15 @@
 #include <atomic>
 #include <cmath>
 
+#include "analyses/common/ReplaySource.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "analyses/common/widgets/ResultListView.h"
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecStatSide.h"
 #include "analyses/secondary/SecWindow.h"
+#include "app/BackgroundWork.h"
+#include "app/Broadcast.h"
+#include "app/SmallDialogs.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/MarkerToolEx.h"
 #include "charts/framework/SelectedToolEx.h"
@@ -31,12 +35,8 @@
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
 #include "charts/tools/ScrollBarControlBar.h"
-#include "app/BackgroundWork.h"
-#include "app/Broadcast.h"
-#include "app/SmallDialogs.h"
 #include "oscilloscope/OscWindow.h"
 #include "platform/IniFile.h"
-#include "analyses/common/ReplaySource.h"
 #include "sim/EngineKinds.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
@@ -95,7 +95,8 @@ protected:
         snap.Source = rec->Source();
         snap.Header = snap.Source.Header;
         snap.SignalMode = TSignalMode::Recorder;
-        for (std::size_t ch = 0; ch < 8; ++ch) snap.ChannelOn[ch] = rec->Header().ChannelOn[ch] != 0;
+        for (std::size_t ch = 0; ch < 8; ++ch)
+            snap.ChannelOn[ch] = rec->Header().ChannelOn[ch] != 0;
         snap.Captions = {"Канал 1", "Канал 2", "Канал 3", "Канал 4", "Канал 5",
                          "Канал 6", "Канал 7", "Канал 8", "Синхр."};
         snap.SyncOn = rec->Header().SyncBytes > 0;
@@ -204,7 +205,8 @@ TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
     // to the stretch, the clicked marker first; an unmapped marker does nothing.
     w->MapMarkerTime = [](double x) { return x < 0 ? std::nan("") : x / 10000; };
     w->ChangeMarkerPos(100, 250);
-    EXPECT_EQ(w->lbM21Angle->text().toStdString(), "ΔA=" + w->MainChart()->FormatDegrees(150, true));
+    EXPECT_EQ(w->lbM21Angle->text().toStdString(),
+              "ΔA=" + w->MainChart()->FormatDegrees(150, true));
     EXPECT_TRUE(w->lbM21Angle->text().contains(QString::fromUtf8("°")));
     EXPECT_EQ(w->lbM21Time->text(), "ΔT=15 мс");
     // The chart's read-out box holds the same texts, the delta drawn from "@D".
@@ -246,7 +248,8 @@ TEST_F(SecWindow, CalcOnARecordFromTheButtonGivesResultsAndTheScreenshot) {
     EXPECT_EQ(w->cbCylinderOrder->FrameColor(), clRed);
     const QImage bad = w->grab().toImage();
     bad.save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-bad-order.png");
-    EXPECT_EQ(bad.pixelColor(w->cbCylinderOrder->mapTo(w.get(), QPoint(0, w->cbCylinderOrder->height() / 2))),
+    EXPECT_EQ(bad.pixelColor(
+                  w->cbCylinderOrder->mapTo(w.get(), QPoint(0, w->cbCylinderOrder->height() / 2))),
               QColor(Qt::red));
     EXPECT_FALSE(plus->isVisible()) << "no signs under an invalid order";
 
@@ -533,7 +536,8 @@ TEST_F(SecWindow, StopInTheProgressDialogShowsTheFramesSoFarAndCalcRunsAgain) {
     Calc();
     EXPECT_FALSE(w->Analysis().Stopped());
     EXPECT_GT(w->Analysis().Engine().Prm.Results.FrameCount, partial);
-    EXPECT_EQ(w->MainChart()->cscbMain->FrameCount(), w->Analysis().Engine().Prm.Results.FrameCount);
+    EXPECT_EQ(w->MainChart()->cscbMain->FrameCount(),
+              w->Analysis().Engine().Prm.Results.FrameCount);
 }
 
 // Live diagnosis from an empty signal (as after Ctrl+F9's new recording) records at the
@@ -637,7 +641,8 @@ TEST_F(SecWindow, TheSetUpsToleranceAxesAndDrawLockReachTheChartAndTheOscillosco
     ASSERT_TRUE(w->HasResults());
     const double tolerance = std::fabs(rec->Header().Offset[0]) * 0.035;
     ASSERT_GT(tolerance, 0);
-    for (const TFastLineSeries* s : w->MainChart()->series) EXPECT_DOUBLE_EQ(s->Insignificant, tolerance);
+    for (const TFastLineSeries* s : w->MainChart()->series)
+        EXPECT_DOUBLE_EQ(s->Insignificant, tolerance);
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-draw-tolerance.png");
 
@@ -668,8 +673,10 @@ TEST_F(SecWindow, TheSetUpsToleranceAxesAndDrawLockReachTheChartAndTheOscillosco
         EXPECT_DOUBLE_EQ(w->MainChart()->axes[0]->Minimum(), -20);
         EXPECT_DOUBLE_EQ(w->MainChart()->axes[0]->Maximum(), 20);
         EXPECT_EQ(locks.size(), c.LockDraw ? 1u : 0u);
-        if (c.CloseWindow) w.reset();
-        else ASSERT_TRUE(Key(VK_F1 + 10));
+        if (c.CloseWindow)
+            w.reset();
+        else
+            ASSERT_TRUE(Key(VK_F1 + 10));
         EXPECT_EQ(locks, c.Locks);
     }
     host.Hooks.SetDrawLock = nullptr;
@@ -731,7 +738,8 @@ TEST_F(SecWindow, ALiveStepDrawsTheMainChartOnce) {
         QApplication::processEvents();
         if (e.Prm.Results.FrameCount == frames) return true;
         ++stepsWithFrames;
-        EXPECT_EQ(draws, 1) << "at sample " << c.End << ", " << e.Prm.Results.FrameCount << " frames";
+        EXPECT_EQ(draws, 1) << "at sample " << c.End << ", " << e.Prm.Results.FrameCount
+                            << " frames";
         EXPECT_EQ(w->MainChart()->cscbMain->FrameCurrent(), e.Prm.Results.FrameCount);
         return !HasFailure();
     });

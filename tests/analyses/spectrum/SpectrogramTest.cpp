@@ -1,6 +1,6 @@
 // The spectrogram: frame count, bin spacing, the colour map's anchors, the all-equal
-// failure, the auto range of two tones in turn and of content within a bin or two, the auto-range button's axis settings, and
-// the cells a view shows.
+// failure, the auto range of two tones in turn and of content within a bin or two, the auto-range
+// button's axis settings, and the cells a view shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,10 +48,10 @@ TEST(Spectrogram, ColourMapAnchorsAndBetween) {
         double V;
         std::uint32_t Colour;
     } cases[] = {
-        {0, 0x0000FF},     // max: red
-        {-50, 0xFF8000},   // min
-        {-25, 0x00F0F0},   // mid
-        {-60, 0xFF5300},   // below min: each channel on its line, clamped
+        {0, 0x0000FF},      // max: red
+        {-50, 0xFF8000},    // min
+        {-25, 0x00F0F0},    // mid
+        {-60, 0xFF5300},    // below min: each channel on its line, clamped
         {-37.5, 0x80B878},  // halfway up the first line: R 120, G 184, B 128 (127.5 to even)
         {-12.5, 0x0078F8},  // halfway up the second: R 247.5 -> 248, G 120, B 0
         {NAN, 0xFF8000},
@@ -124,8 +124,8 @@ TEST(Spectrogram, TwoTonesInTurnAndTheAutoRange) {
 
     // A pure tone fills one bin; the range around it is a few bins wide, so the button
     // still zooms to it.
-    ASSERT_TRUE(ComputeSpectrogram(test::Tones(fs, 2048, 0, 1, 1250), 10, Seconds(2048, fs),
-                                   false, s));
+    ASSERT_TRUE(
+        ComputeSpectrogram(test::Tones(fs, 2048, 0, 1, 1250), 10, Seconds(2048, fs), false, s));
     EXPECT_DOUBLE_EQ(s.AutoLow, 62 * 10.0 / 512);
     EXPECT_DOUBLE_EQ(s.AutoHigh, 66 * 10.0 / 512);
     EXPECT_TRUE(SgmAutoScaleSDS(true, s.AutoLow, s.AutoHigh, 0, 5, 0.5, sds));
@@ -175,11 +175,10 @@ TEST(Spectrogram, CellEdgesAndVisibleCells) {
         double Min, Max;
         int First, Last;
     } cases[] = {
-        {0, 100, 0, 3},    // all
-        {2, 5, 1, 2},      // cells 1 and 2 meet 2..5
-        {3, 3, 1, 2},      // an edge touches both cells
-        {6.5, 7, 3, 3},
-        {11, 12, 0, -1},   // none
+        {0, 100, 0, 3},                   // all
+        {2, 5, 1, 2},                     // cells 1 and 2 meet 2..5
+        {3, 3, 1, 2},                     // an edge touches both cells
+        {6.5, 7, 3, 3}, {11, 12, 0, -1},  // none
         {-5, 0, 0, -1},
     };
     for (const auto& k : cases) {

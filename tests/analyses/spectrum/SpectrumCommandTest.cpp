@@ -73,7 +73,8 @@ TEST(AnalyseSpectrum, PresetAndDataFileShowBothTones) {
         previous = figures;
     }
     // A record shorter than 256 samples: the window's error, no figures.
-    const std::string shortRun = RunTool({"spectrum", "--sim", "--signal 6=tones", "--seconds", "0.02"});
+    const std::string shortRun =
+        RunTool({"spectrum", "--sim", "--signal 6=tones", "--seconds", "0.02"});
     EXPECT_NE(shortRun.find("channel 7: Не достаточно данных"), std::string::npos) << shortRun;
 }
 

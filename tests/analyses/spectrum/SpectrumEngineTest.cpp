@@ -30,17 +30,23 @@ TEST(SpaWindow, LengthChecksDoublingCentringAndEnds) {
         {"2^20 is the most", 0, 1 << 20, 1 << 21, C::Ok, {0, 1 << 20, 1 << 20}},
         {"2^20 + 2 is too long", 0, (1 << 20) + 2, 1 << 21, C::TooLong, {}},
         {"a reversed range is too long", 2000, 1000, 100000, C::TooLong, {}},
-        {"1000 doubles to 1024, 12 beyond each side", 5000, 6000, 100000, C::Ok,
+        {"1000 doubles to 1024, 12 beyond each side",
+         5000,
+         6000,
+         100000,
+         C::Ok,
          {4988, 6012, 1024}},
-        {"1000 in a record of 1000 stays 512 in the middle", 0, 1000, 1000, C::Ok,
-         {244, 756, 512}},
+        {"1000 in a record of 1000 stays 512 in the middle", 0, 1000, 1000, C::Ok, {244, 756, 512}},
         {"1000 in a record of 1023 stays 512", 10, 1010, 1023, C::Ok, {254, 766, 512}},
         {"at the start: from 0", 0, 1000, 100000, C::Ok, {0, 1024, 1024}},
         {"at the end: up to count", 99000, 100000, 100000, C::Ok, {98976, 100000, 1024}},
-        {"528: 512 is above 95 %, no doubling, 8 left out each side", 1000, 1528, 100000,
-         C::Ok, {1008, 1520, 512}},
-        {"970 doubles to 1024, 27 beyond each side", 1000, 1970, 100000, C::Ok,
-         {973, 1997, 1024}},
+        {"528: 512 is above 95 %, no doubling, 8 left out each side",
+         1000,
+         1528,
+         100000,
+         C::Ok,
+         {1008, 1520, 512}},
+        {"970 doubles to 1024, 27 beyond each side", 1000, 1970, 100000, C::Ok, {973, 1997, 1024}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -57,13 +63,10 @@ TEST(SpaWindow, IndicesAreRoundedClampedAndMadeEven) {
         double Sample;  // x as a fraction of 1024 samples over 0..1 s
         std::int64_t Index;
     } cases[] = {
-        {101, 100},     // odd: rounded down to even
-        {102.5, 102},   // halves to even
-        {103.5, 104},
-        {100.4, 100},
-        {-3, 0},        // clamped
-        {2000, 1024},
-        {1023.5, 1024},
+        {101, 100},                             // odd: rounded down to even
+        {102.5, 102},                           // halves to even
+        {103.5, 104}, {100.4, 100},   {-3, 0},  // clamped
+        {2000, 1024}, {1023.5, 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sample);
@@ -145,7 +148,8 @@ TEST(SpaRealFft, InverseAsTheMirroredComplexInverseGivesIt) {
         SCOPED_TRACE(N);
         const auto n = static_cast<std::size_t>(N);
         std::vector<double> v(n);
-        for (std::size_t i = 0; i < n; ++i) v[i] = std::sin(i * 0.37) * 3 + (i % 7) * 0.25 - (i % 2);
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = std::sin(i * 0.37) * 3 + (i % 7) * 0.25 - (i % 2);
         std::vector<double> re, im;
         ASSERT_TRUE(fft.Forward(v, re, im));
         // A filter's doing: bins weighed unevenly, and stray imaginary parts on bins 0 and N/2.
@@ -223,7 +227,8 @@ TEST(SpaDecibels, WithinATrillionthOfADecibel) {
         y.push_back(std::ldexp(std::sqrt(0.5), e));
         y.push_back(std::nextafter(std::ldexp(std::sqrt(0.5), e), 0.0));
     }
-    for (const double r : {1e-5, 0.25, 0.5, 1.0, 1e-5 * (1 + 1e-15), 1e-5 * (1 - 1e-15)}) y.push_back(r);
+    for (const double r : {1e-5, 0.25, 0.5, 1.0, 1e-5 * (1 + 1e-15), 1e-5 * (1 - 1e-15)})
+        y.push_back(r);
     const double peak = 3.75;
     std::vector<double> db = y;
     for (double& v : db) v *= peak;
@@ -240,15 +245,16 @@ TEST(SpaDecibels, WithinATrillionthOfADecibel) {
     const struct {
         double Y, Peak, Db;
     } cases[] = {
-        {2, 2, 0},   {0, 2, -100},        {-1, 2, -100},  {nan, 2, -100}, {1e-9, 2, -100},
-        {1, 0, inf}, {inf, 2, inf},       {1, nan, -100}, {1, -2, -100},  {1e-310, 1, -100},
-        {1, inf, -100}, {1e100, 1e-100, 20 * 200},
+        {2, 2, 0},       {0, 2, -100},      {-1, 2, -100},  {nan, 2, -100},
+        {1e-9, 2, -100}, {1, 0, inf},       {inf, 2, inf},  {1, nan, -100},
+        {1, -2, -100},   {1e-310, 1, -100}, {1, inf, -100}, {1e100, 1e-100, 20 * 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Y << " / " << c.Peak);
         std::vector<double> one{c.Y};
         SpaDecibels(one, c.Peak);
-        const double want = c.Y > 0 ? std::max(kSpaDbFloor, 20 * std::log10(c.Y / c.Peak)) : kSpaDbFloor;
+        const double want =
+            c.Y > 0 ? std::max(kSpaDbFloor, 20 * std::log10(c.Y / c.Peak)) : kSpaDbFloor;
         if (std::isinf(want)) {
             EXPECT_EQ(one[0], want);
             EXPECT_EQ(one[0], c.Db);
@@ -379,17 +385,20 @@ TEST(SpaRun, EachCheckFailsWithItsCaptionAndText) {
          },
          kNoData, kNoDataText},
         {"254 samples", view(1000, 1254), kTooShort, kTooShortText},
-        {"odd bounds 1001..1257 round down to 1000..1256: 256 is enough", view(1001, 1257),
-         nullptr, ""},
+        {"odd bounds 1001..1257 round down to 1000..1256: 256 is enough", view(1001, 1257), nullptr,
+         ""},
         {"odd bounds 1001..1256 round down to 1000..1256", view(1001, 1256), nullptr, ""},
-        {"odd bounds 1000..1255 round down to 1000..1254: too short", view(1000, 1255),
-         kTooShort, kTooShortText},
+        {"odd bounds 1000..1255 round down to 1000..1254: too short", view(1000, 1255), kTooShort,
+         kTooShortText},
         {"view reversed", view(3000, 1000), kTooLong, kTooLongText},
         {"unreadable record",
          [](TOscSnapshot& s, TSpaRuler&, TSpaSettings&) { s.Source.Place = {}; }, kAborted,
          kSupportSentence},
-        {"ruler band 0.1..0.2 s", [](TOscSnapshot&, TSpaRuler& r,
-                                     TSpaSettings& t) { t.Source = TSpaSourceKind::Ruler; r = RulerOver(0.1, 0.2); },
+        {"ruler band 0.1..0.2 s",
+         [](TOscSnapshot&, TSpaRuler& r, TSpaSettings& t) {
+             t.Source = TSpaSourceKind::Ruler;
+             r = RulerOver(0.1, 0.2);
+         },
          nullptr, ""},
         {"selection 0.1..0.2 s",
          [](TOscSnapshot& s, TSpaRuler&, TSpaSettings& t) {

@@ -30,14 +30,16 @@ std::vector<double> Filtered(const std::vector<double>& v, const TSpaCurve& curv
 
 double MaxError(const std::vector<double>& a, const std::vector<double>& b) {
     double e = a.size() == b.size() ? 0 : INFINITY;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) e = std::max(e, std::fabs(a[i] - b[i]));
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        e = std::max(e, std::fabs(a[i] - b[i]));
     return e;
 }
 
 TEST(SpaFilter, CurvesAppliedToTones) {
     const std::vector<double> tones = test::Tones(kFs, kN, 1.5, 2, 1250, 0.5, 3125);
     std::vector<double> noisy(kN);
-    for (int i = 0; i < kN; ++i) noisy[static_cast<std::size_t>(i)] = std::sin(i * 0.37) * 3 + (i % 7) * 0.25;
+    for (int i = 0; i < kN; ++i)
+        noisy[static_cast<std::size_t>(i)] = std::sin(i * 0.37) * 3 + (i % 7) * 0.25;
     std::vector<double> nyquist(256);
     for (std::size_t i = 0; i < nyquist.size(); ++i) nyquist[i] = i % 2 ? -1 : 1;
     const struct {
@@ -89,13 +91,17 @@ TEST(SpaFilter, ExtendedToTheSpectrumsTop) {
         const char* Name;
         TSpaCurve In, Out;
     } cases[] = {
-        {"short: a top point with the last gain", {{0, 500}, {1, 0.5}}, {{0, 500, 1000}, {1, 0.5, 0.5}}},
+        {"short: a top point with the last gain",
+         {{0, 500}, {1, 0.5}},
+         {{0, 500, 1000}, {1, 0.5, 0.5}}},
         {"within the tolerance below", {{0, 999.5}, {1, 2}}, {{0, 999.5}, {1, 2}}},
         {"within the tolerance above", {{0, 1000.5}, {1, 2}}, {{0, 1000.5}, {1, 2}}},
         {"beyond: a point on the line at the top",
          {{0, 800, 1200, 2000}, {1, 1, 3, 0}},
          {{0, 800, 1000, 1200, 2000}, {1, 1, 2, 3, 0}}},
-        {"beyond, a point near the top already", {{0, 1000.8, 1200}, {1, 1, 3}}, {{0, 1000.8, 1200}, {1, 1, 3}}},
+        {"beyond, a point near the top already",
+         {{0, 1000.8, 1200}, {1, 1, 3}},
+         {{0, 1000.8, 1200}, {1, 1, 3}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -116,16 +122,23 @@ TEST(SpaFilter, FilesReadWhatTheyHoldAndNoMore) {
         {"no section", "[Other]\r\nCount=2\r\n", false, def},
         {"no Count", "[Flt]\r\nx0=0\r\ny0=1\r\nx1=10\r\ny1=1\r\n", false, def},
         {"Count 1", "[Flt]\r\nCount=1\r\nx0=0\r\ny0=1\r\nx1=10\r\ny1=1\r\n", false, def},
-        {"two points", "[Flt]\r\nCount=2\r\nx0=0\r\ny0=1\r\nx1=10,5\r\ny1=0.25\r\n", true,
+        {"two points",
+         "[Flt]\r\nCount=2\r\nx0=0\r\ny0=1\r\nx1=10,5\r\ny1=0.25\r\n",
+         true,
          {{0, 10.5}, {1, 0.25}}},
         {"Count 10^9 with two points reads two",
-         "[Flt]\r\nCount=1000000000\r\nx0=0\r\ny0=1\r\nx1=10\r\ny1=2\r\n", true, {{0, 10}, {1, 2}}},
+         "[Flt]\r\nCount=1000000000\r\nx0=0\r\ny0=1\r\nx1=10\r\ny1=2\r\n",
+         true,
+         {{0, 10}, {1, 2}}},
         {"a NaN pair and points out of range are skipped",
          "[Flt]\r\nCount=5\r\nx0=-1\r\ny0=1\r\nx1=10\r\ny1=abc\r\nx2=20\r\ny2=2\r\n"
          "x3=5000,1\r\ny3=1\r\nx4=5000\r\ny4=3\r\n",
-         true, {{20, 5000}, {2, 3}}},
+         true,
+         {{20, 5000}, {2, 3}}},
         {"one usable point", "[Flt]\r\nCount=2\r\nx0=0\r\ny0=1\r\nx1=9000\r\ny1=1\r\n", false, def},
-        {"file order kept", "[Flt]\r\nCount=2\r\nx0=30\r\ny0=1\r\nx1=10\r\ny1=2\r\n", true,
+        {"file order kept",
+         "[Flt]\r\nCount=2\r\nx0=30\r\ny0=1\r\nx1=10\r\ny1=2\r\n",
+         true,
          {{30, 10}, {1, 2}}},
     };
     for (const auto& c : cases) {
@@ -174,7 +187,7 @@ TFltAxes Axes() {
 TEST(FltEdit, PressesDragsAndDoubleClicksOnAManualClock) {
     struct TStep {
         int Kind, X, Y;
-        int AdvanceMs;   // on the clock before the event
+        int AdvanceMs;    // on the clock before the event
         TSpaCurve Curve;  // after it
         bool Handled, Recalc;
     };
@@ -260,7 +273,7 @@ TEST(FltEdit, CursorsHintsAndMarkers) {
         int Points;
         bool Visible;
         int Size;
-    } cases[] = {{3, true, 4}, {50, true, 4}, {51, true, 3}, {100, true, 3},
+    } cases[] = {{3, true, 4},   {50, true, 4},  {51, true, 3},  {100, true, 3},
                  {101, true, 2}, {128, true, 2}, {129, false, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Points);

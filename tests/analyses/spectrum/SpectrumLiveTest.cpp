@@ -17,9 +17,9 @@
 #include "app/BackgroundWork.h"
 #include "app/Broadcast.h"
 #include "app/NumberedComboBox.h"
+#include "main/OscSnapshotFill.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/face/OscFace.h"
-#include "main/OscSnapshotFill.h"
 #include "oscilloscope/files/OscFileMenu.h"
 #include "oscilloscope/files/OscFileOpen.h"
 #include "oscilloscope/files/OscFileReader.h"
@@ -138,8 +138,8 @@ protected:
         // The runs asked for go on the worker: their ends first.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !spa_->Calculating(); }, 60000)) << when;
         const TSpaEngine& e = spa_->Engine();
-        ASSERT_FALSE(e.FftX.empty()) << when << ": " << e.FftError().Caption << " "
-                                     << e.FftError().Text;
+        ASSERT_FALSE(e.FftX.empty())
+            << when << ": " << e.FftError().Caption << " " << e.FftError().Text;
         const double floor = PeakNear(e, 2200, 100);
         EXPECT_GT(PeakNear(e, 1250, 3), 10 * floor) << when;
         EXPECT_GT(PeakNear(e, 3125, 3), 5 * floor) << when;

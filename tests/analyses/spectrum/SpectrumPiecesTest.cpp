@@ -67,14 +67,18 @@ TEST(SgmPainter, CellsWhereTheyBelongBackgroundElsewhere) {
     const struct {
         double Fmin, Fmax, Hz;
         int Frame, Bin;
-    } probes[] = {{1.0, 1.5, 1.25, 10, 64}, {2.9, 3.4, 3.125, 50, 160}, {2.9, 3.4, 3.0, 50, 154},
+    } probes[] = {{1.0, 1.5, 1.25, 10, 64},
+                  {2.9, 3.4, 3.125, 50, 160},
+                  {2.9, 3.4, 3.0, 50, 154},
                   {1.0, 1.5, 1.25, 50, 64}};
     for (const auto& p : probes) {
         SCOPED_TRACE(p.Hz);
         ASSERT_TRUE(PaintSpectrogram(s, {0, 0.8192, p.Fmin, p.Fmax}, W, H, back, image));
-        const int y = H - 1 - static_cast<int>(std::lround((p.Hz - p.Fmin) * (H - 1) / (p.Fmax - p.Fmin)));
-        EXPECT_EQ(image.Pixel(px(s.FrameTimes[static_cast<std::size_t>(p.Frame)]), y),
-                  static_cast<TColor>(s.Colours[static_cast<std::size_t>(p.Frame * kSgmBins + p.Bin)]));
+        const int y =
+            H - 1 - static_cast<int>(std::lround((p.Hz - p.Fmin) * (H - 1) / (p.Fmax - p.Fmin)));
+        EXPECT_EQ(
+            image.Pixel(px(s.FrameTimes[static_cast<std::size_t>(p.Frame)]), y),
+            static_cast<TColor>(s.Colours[static_cast<std::size_t>(p.Frame * kSgmBins + p.Bin)]));
     }
     // The strongest cell is red, the weaker tone another colour.
     EXPECT_EQ(s.Colours[10 * kSgmBins + 64], kSgmColourHigh);

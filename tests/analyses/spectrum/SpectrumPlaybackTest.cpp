@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -28,19 +28,15 @@ TEST(SpectrumWaveRules, PlayRange) {
         std::int64_t resume;
         TWaveRange expected;
     } cases[] = {
-        {none, none, 0, {0, 99}},
-        {2.0, 5.0, 0, {20, 50}},
-        {5.0, 2.0, 0, {20, 50}},      // dragged leftwards
-        {2.0, 2.85, 0, {0, 99}},      // 9 samples apart: the whole trace
-        {2.0, 3.0, 0, {20, 30}},      // 10 apart is enough
-        {2.0, none, 0, {0, 99}},      // one end missing
-        {none, none, 30, {30, 99}},
-        {none, none, 88, {88, 99}},
-        {none, none, 89, {0, 99}},    // only 10 before the end
-        {none, none, 99, {0, 99}},
-        {2.0, 5.0, 10, {20, 50}},     // resume outside the selection
-        {2.0, 5.0, 39, {39, 50}},
-        {2.0, 5.0, 40, {20, 50}},
+        {none, none, 0, {0, 99}},   {2.0, 5.0, 0, {20, 50}},
+        {5.0, 2.0, 0, {20, 50}},  // dragged leftwards
+        {2.0, 2.85, 0, {0, 99}},  // 9 samples apart: the whole trace
+        {2.0, 3.0, 0, {20, 30}},  // 10 apart is enough
+        {2.0, none, 0, {0, 99}},  // one end missing
+        {none, none, 30, {30, 99}}, {none, none, 88, {88, 99}},
+        {none, none, 89, {0, 99}},                             // only 10 before the end
+        {none, none, 99, {0, 99}},  {2.0, 5.0, 10, {20, 50}},  // resume outside the selection
+        {2.0, 5.0, 39, {39, 50}},   {2.0, 5.0, 40, {20, 50}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WavePlayRange(x, c.a, c.b, c.resume), c.expected)
@@ -52,7 +48,8 @@ TEST(SpectrumWaveRules, ScaleAndSamples) {
     const std::vector<double> y = {2, -1, -2, 0.5, 1e-9};
     const double s = WaveScale(y);
     EXPECT_DOUBLE_EQ(s, 16380.0);
-    EXPECT_EQ(WaveSamples(y, {0, 4}, s), (std::vector<std::int16_t>{32760, -16380, -32760, 8190, 0}));
+    EXPECT_EQ(WaveSamples(y, {0, 4}, s),
+              (std::vector<std::int16_t>{32760, -16380, -32760, 8190, 0}));
     // Halves go to the even neighbour.
     const std::vector<double> halves = {0.5, 1.5, 2.5, -0.5, -1.5};
     EXPECT_EQ(WaveSamples(halves, {0, 4}, 1.0), (std::vector<std::int16_t>{0, 2, 2, 0, -2}));
@@ -77,7 +74,10 @@ protected:
         hooks.SyncScroll = [this] { return syncScroll; };
         hooks.SetPlayDown = [this](bool d) { down = d; };
         hooks.PlaceMarkers = [this](double at) { marker = at; };
-        hooks.ShowMarkers = [this](bool v, bool d) { markerVisible = v; markerDraggable = d; };
+        hooks.ShowMarkers = [this](bool v, bool d) {
+            markerVisible = v;
+            markerDraggable = d;
+        };
         hooks.CenterViews = [this](double at) { centred = at; };
         hooks.ShowError = [this](const std::string& e) { errors.push_back(e); };
     }
@@ -113,20 +113,25 @@ protected:
 
     LoopMainThread main;
     std::string path = (std::filesystem::temp_directory_path() /
-                        ("vx-spa-play-" + std::to_string(::getpid()) + ".wav")).string();
+                        ("vx-spa-play-" + std::to_string(::getpid()) + ".wav"))
+                           .string();
     TFakeWaveOutSystem sound{main, path};
     TManualTimers timers;
     TSpaPlaybackHooks hooks;
     std::vector<double> x, y;
     std::optional<std::pair<double, double>> selection;
-    bool registering = false, syncScroll = false, down = false, markerVisible = false, markerDraggable = false;
+    bool registering = false, syncScroll = false, down = false, markerVisible = false,
+         markerDraggable = false;
     double rate = 1000, marker = NAN, centred = NAN;
     int heardRate = 0;
     std::vector<std::string> errors;
 };
 
 TEST_F(SpectrumPlayback, PlaysTheTraceScaledAtTheRateSetClamped) {
-    const struct { double set; int rate; } rates[] = {{500, 1000}, {8000, 8000}, {200000, 192000}};
+    const struct {
+        double set;
+        int rate;
+    } rates[] = {{500, 1000}, {8000, 8000}, {200000, 192000}};
     for (const auto& r : rates) {
         rate = r.set;
         TSpaPlayback player(sound, timers, hooks);
@@ -261,12 +266,13 @@ TEST_F(SpectrumPlayback, FailuresPutTheButtonUpBeepAndLeaveNothingOpen) {
         ASSERT_EQ(errors.size(), c.box ? 1u : 0u) << c.cause;
         if (c.box) {
             EXPECT_EQ(errors[0].rfind(kSpaNoSoundDevice, 0), 0u) << errors[0];
-            const std::string expected =
-                std::string(kSpaNoSoundDevice) + (c.secondLine ? std::string("\n") + c.secondLine : "");
+            const std::string expected = std::string(kSpaNoSoundDevice) +
+                                         (c.secondLine ? std::string("\n") + c.secondLine : "");
             EXPECT_EQ(errors[0], expected) << c.cause;
-            EXPECT_EQ(std::count_if(errors[0].begin(), errors[0].end(),
-                                    [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }),
-                      0)
+            EXPECT_EQ(
+                std::count_if(errors[0].begin(), errors[0].end(),
+                              [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }),
+                0)
                 << "no words of the device layer in the box: " << errors[0];
         }
         EXPECT_EQ(timers.RunningCount(), 0) << c.cause;

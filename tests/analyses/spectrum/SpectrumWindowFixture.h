@@ -45,7 +45,7 @@ protected:
     std::unique_ptr<TSpaUnit> unit;
     test::TTonesSnapshot tones{2, 10000};
     bool haveOsc = true;
-    bool recorded = true;                        // the oscilloscope's bar in its data mode
+    bool recorded = true;                            // the oscilloscope's bar in its data mode
     TSignalMode signalMode = TSignalMode::Recorder;  // the shown signal's mode
     TManualTimers timers;
     std::vector<std::pair<double, double>> selections;

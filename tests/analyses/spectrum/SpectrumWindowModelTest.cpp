@@ -98,7 +98,8 @@ TEST(SpaViews, TheUsersZoomStaysWithinATwentiethOfADecade) {
         {5000, 5000, false}, {5600, 5000, false}, {5000, 5600, false}, {5650, 5000, true},
         {4400, 5000, true},  {5000, 0, true},     {5000, -1, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(SpaTopMoved(c.top, c.old), c.moved) << c.top << " " << c.old;
+    for (const Case& c : cases)
+        EXPECT_EQ(SpaTopMoved(c.top, c.old), c.moved) << c.top << " " << c.old;
 }
 
 TEST(SpaViews, HeldSpectrumToDecibelsAndBack) {
@@ -181,25 +182,71 @@ TEST(SpaSettings, SectionKeysInTheirOrder) {
     WriteSpaSettings(ini, s);
     EXPECT_EQ(ini.ReadString("Window", "6", ""), "dock");
     const std::vector<std::string> expected = {
-        "RestoreOpt=1", "OpenFlt=", "SaveFlt=", "OpenSgm=", "SaveSgm=", "btScreen=1",
-        "btSelect=0", "btRuler=0", "cbCh=0", "btXLg=0", "btYdB=0", "btAutoScale=0",
-        "btSyncMarker=0", "btSyncScroll=0", "cbAutoFrec=0", "seFrec=8000", "pcFftPage=0",
-        "actxFft.VisibleGrid=1", "actxFft.VisibleLabel=1", "actxFft.VisibleSignalBox=0",
-        "actxFft.VisibleMarkerBox=0", "actxFft.SeriesWidth=1", "actxFlt.VisibleGrid=1",
-        "actxFlt.VisibleLabel=0", "actxFlt.SeriesWidth=1", "cscbFft.GridStatic=0",
-        "cscbFft.GridInc=1", "cscbFft.GridIncAuto=1", "cscbFft.GridIncVisible=1",
-        "cscbFft.MGridVisible=0", "cscbFft.MGridInc=1", "cscbFft.MGridIncAuto=1",
-        "cscbFft.MGridIncVisible=1", "actxSrc.VisibleGrid=1", "actxSrc.VisibleLabel=1",
-        "actxSrc.VisibleSignalBox=0", "actxSrc.VisibleMarkerBox=0",
-        "actxSrc.VisibleZoomViewfinder=1", "actxSrc.SeriesWidth=1", "cscbSrc.GridStatic=0",
-        "cscbSrc.GridInc=1", "cscbSrc.GridIncAuto=1", "cscbSrc.GridIncVisible=1",
-        "cscbSrc.MGridVisible=0", "cscbSrc.MGridInc=1", "cscbSrc.MGridIncAuto=1",
-        "cscbSrc.MGridIncVisible=1", "actxSgm.VisibleLabel=1",
-        "actxSgm.VisibleZoomViewfinder=1", "cscbSgm.GridStatic=0", "cscbSgm.GridInc=1",
-        "cscbSgm.GridIncAuto=1", "cscbSgm.GridIncVisible=1", "cscbSgm.MGridVisible=0",
-        "cscbSgm.MGridInc=1", "cscbSgm.MGridIncAuto=1", "cscbSgm.MGridIncVisible=1",
-        "SgmPtVisibleX=1", "SgmPtVisibleY=1", "SgmPtVisibleZ=1", "SgmPtVisibleRem=1",
-        "SgmPtTextCorner=1", "SgmPtColorBg=16777215", "SgmPtColorBgZ=0", "SgmPtDrawBg=1",
+        "RestoreOpt=1",
+        "OpenFlt=",
+        "SaveFlt=",
+        "OpenSgm=",
+        "SaveSgm=",
+        "btScreen=1",
+        "btSelect=0",
+        "btRuler=0",
+        "cbCh=0",
+        "btXLg=0",
+        "btYdB=0",
+        "btAutoScale=0",
+        "btSyncMarker=0",
+        "btSyncScroll=0",
+        "cbAutoFrec=0",
+        "seFrec=8000",
+        "pcFftPage=0",
+        "actxFft.VisibleGrid=1",
+        "actxFft.VisibleLabel=1",
+        "actxFft.VisibleSignalBox=0",
+        "actxFft.VisibleMarkerBox=0",
+        "actxFft.SeriesWidth=1",
+        "actxFlt.VisibleGrid=1",
+        "actxFlt.VisibleLabel=0",
+        "actxFlt.SeriesWidth=1",
+        "cscbFft.GridStatic=0",
+        "cscbFft.GridInc=1",
+        "cscbFft.GridIncAuto=1",
+        "cscbFft.GridIncVisible=1",
+        "cscbFft.MGridVisible=0",
+        "cscbFft.MGridInc=1",
+        "cscbFft.MGridIncAuto=1",
+        "cscbFft.MGridIncVisible=1",
+        "actxSrc.VisibleGrid=1",
+        "actxSrc.VisibleLabel=1",
+        "actxSrc.VisibleSignalBox=0",
+        "actxSrc.VisibleMarkerBox=0",
+        "actxSrc.VisibleZoomViewfinder=1",
+        "actxSrc.SeriesWidth=1",
+        "cscbSrc.GridStatic=0",
+        "cscbSrc.GridInc=1",
+        "cscbSrc.GridIncAuto=1",
+        "cscbSrc.GridIncVisible=1",
+        "cscbSrc.MGridVisible=0",
+        "cscbSrc.MGridInc=1",
+        "cscbSrc.MGridIncAuto=1",
+        "cscbSrc.MGridIncVisible=1",
+        "actxSgm.VisibleLabel=1",
+        "actxSgm.VisibleZoomViewfinder=1",
+        "cscbSgm.GridStatic=0",
+        "cscbSgm.GridInc=1",
+        "cscbSgm.GridIncAuto=1",
+        "cscbSgm.GridIncVisible=1",
+        "cscbSgm.MGridVisible=0",
+        "cscbSgm.MGridInc=1",
+        "cscbSgm.MGridIncAuto=1",
+        "cscbSgm.MGridIncVisible=1",
+        "SgmPtVisibleX=1",
+        "SgmPtVisibleY=1",
+        "SgmPtVisibleZ=1",
+        "SgmPtVisibleRem=1",
+        "SgmPtTextCorner=1",
+        "SgmPtColorBg=16777215",
+        "SgmPtColorBgZ=0",
+        "SgmPtDrawBg=1",
     };
     EXPECT_EQ(ini.ReadSectionValues("Spa"), expected);
 }
@@ -226,8 +273,8 @@ TEST(SpaSettings, MarkerTableKeysSitAtTheirPlacesInTheOrder) {
     EXPECT_EQ(after("cscbSgm.MGridIncVisible"), "SgmMarkerPosBox.Visible");
     TSpaWindowSettings back;
     ReadSpaSettings(ini, back, &boxes);
-    EXPECT_EQ(read, (std::vector<std::string>{"FftMarkerPosBox", "SrcMarkerPosBox",
-                                              "SgmMarkerPosBox"}));
+    EXPECT_EQ(read,
+              (std::vector<std::string>{"FftMarkerPosBox", "SrcMarkerPosBox", "SgmMarkerPosBox"}));
 }
 
 TEST(SpaSettings, RoundTripKeepsEverythingButThePage) {
@@ -406,10 +453,10 @@ TEST(SpaPointFile, RoundTripsAndRebuildsXByTheFormatRules) {
         {"degrees", 0.25, true, 450, 400},
     };
     for (const Case& c : cases) {
-        const std::vector<TSpaPointRecord> got =
-            ReadSpaPointFile(ini, c.tStart, c.inDegrees ? std::function<double(double)>(degrees)
-                                                        : std::function<double(double)>(),
-                             defaults);
+        const std::vector<TSpaPointRecord> got = ReadSpaPointFile(
+            ini, c.tStart,
+            c.inDegrees ? std::function<double(double)>(degrees) : std::function<double(double)>(),
+            defaults);
         ASSERT_EQ(got.size(), 2u) << c.name;
         EXPECT_DOUBLE_EQ(got[0].X, c.x0) << c.name;
         EXPECT_DOUBLE_EQ(got[1].X, c.x1) << c.name;
@@ -428,17 +475,18 @@ TEST(SpaPointFile, RoundTripsAndRebuildsXByTheFormatRules) {
 // comma, R against the given start), and every key read back from those bytes.
 TEST(SpaPointFile, WritesTheFileByteForByte) {
     // X, Y, Z, time, format, the four show flags, remark, corner, colour, BgFromZ, DrawBg.
-    TSpaPointRecord a{0.125, 1250.5, 0, 0.625, 0, true, false, true, true, "тон 1", 2,
-                      0x00A0B0C0, false, false};
-    TSpaPointRecord b{540, 3125, 0, 0.25, kSpaFormatDegrees, true, true, true, false, "", 1,
-                      0x00FFFFFF, true, true};
+    TSpaPointRecord a{0.125, 1250.5, 0,       0.625, 0,          true,  false,
+                      true,  true,   "тон 1", 2,     0x00A0B0C0, false, false};
+    TSpaPointRecord b{540,  3125,  0,  0.25, kSpaFormatDegrees, true, true,
+                      true, false, "", 1,    0x00FFFFFF,        true, true};
     IniFile ini;
     WriteSpaPointFile(ini, std::vector<TSpaPointRecord>{a, b}, 0.5);
     // The remark in the file's code page.
     const std::string golden =
         "[Sgm]\r\nCount=2\r\n\r\n"
         "[Sgm0]\r\nX=0,125\r\nY=1250,5\r\nR=0,125\r\nAxisFormat=0\r\nVisibleX=1\r\nVisibleY=0\r\n"
-        "VisibleZ=1\r\nVisibleRem=1\r\nRemark=\xF2\xEE\xED 1\r\nTextCorner=2\r\nColorBg=10531008\r\n"
+        "VisibleZ=1\r\nVisibleRem=1\r\nRemark=\xF2\xEE\xED "
+        "1\r\nTextCorner=2\r\nColorBg=10531008\r\n"
         "ColorBgZ=0\r\nDrawBg=0\r\n\r\n"
         "[Sgm1]\r\nX=540\r\nY=3125\r\nR=-0,25\r\nAxisFormat=2\r\nVisibleX=1\r\nVisibleY=1\r\n"
         "VisibleZ=1\r\nVisibleRem=0\r\nRemark=\r\nTextCorner=1\r\nColorBg=16777215\r\n"
@@ -629,7 +677,8 @@ TEST(SpaRulerTime, DegreesBackToTimeLinearAndThroughTheTable) {
     r.Scale = true;
     r.Positions = {0.15, 0.25};
     r.Degrees = {100, 600};
-    for (double t : {0.5, 1.0, 1.4, 2.0, 2.9, 3.5}) EXPECT_NEAR(r.ValueToSig(r.SigToValue(t)), t, 1e-9);
+    for (double t : {0.5, 1.0, 1.4, 2.0, 2.9, 3.5})
+        EXPECT_NEAR(r.ValueToSig(r.SigToValue(t)), t, 1e-9);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ void ShowSgmPage(TfmSpa& w) {
     w.chSgm->grab();
 }
 
-QPoint Centre(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+QPoint Centre(const TRect& r) {
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
 
 TEST_F(SpaForm, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
     Make();
@@ -66,7 +68,8 @@ TEST_F(SpaForm, ADoubleClickAddsAPointWithItsTextsAndAnotherOnItDeletesIt) {
     EXPECT_DOUBLE_EQ(p.F.Time, p.F.X);
     EXPECT_EQ(p.F.Z, SgmValueAt(w->Engine().Sgm, p.F.Y, p.F.X));
     const std::string text = p.LabelText();
-    for (const char* part : {" X=", "; Y=", "; Z="}) EXPECT_NE(text.find(part), std::string::npos) << text;
+    for (const char* part : {" X=", "; Y=", "; Z="})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
 
     // The circle is black round the default white, the text box above right of it.
     QImage img = Grab(w->chSgm);
@@ -219,7 +222,8 @@ TEST_F(SpaForm, TheRightClickDialogSetsThePointAndCopiesItNumberedByCylinder) {
     EXPECT_EQ(p->F.Remark, "[1] пик");
     EXPECT_FALSE(p->F.ShowZ);
     const TScrollBarModel& bar = w->cscbSgm->Model();
-    const TSgmCopyPlan plan = SgmCopyPoints(1000, 180, bar.DataMin, bar.DataMax, {1, 3, 4, 2}, true);
+    const TSgmCopyPlan plan =
+        SgmCopyPoints(1000, 180, bar.DataMin, bar.DataMax, {1, 3, 4, 2}, true);
     ASSERT_GE(plan.Copies.size(), 4u);
     ASSERT_EQ(w->SgmPointList.size(), plan.Copies.size() + 1);
     std::vector<std::pair<double, std::string>> copies;

@@ -4,11 +4,11 @@
 // the keys, and the data file's block applied at the first show. Runs go on the worker:
 // a check of what a run gives waits for its end (Settle). Pictures go to test-output/.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -37,20 +37,22 @@
 #include "charts/tools/AxisPopupMenus.h"
 #include "charts/tools/BarPopupMenu.h"
 #include "charts/tools/ScrollBarControlBar.h"
+#include "core/general/MainThread.h"
 #include "platform/IniFile.h"
 #include "tests/analyses/spectrum/SpectrumFixture.h"
 #include "tests/analyses/spectrum/SpectrumWindowFixture.h"
+#include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
-#include "toolkit/Menus.h"
 #include "toolkit/Timers.h"
 #include "toolkit/waveout/FakeWaveOut.h"
-#include "core/general/MainThread.h"
 
 namespace vx {
 namespace {
 
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ToQColor(TColor c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 // The largest Y within +-width Hz of f, and the largest Y from 200 Hz away outward.
 double PeakNear(const TSpaEngine& e, double f, double width) {
@@ -312,7 +314,8 @@ TEST_F(SpaForm, TheSpectrogramPageRunsAPendingSpectrogramOnce) {
     const int y = w->chSgm->LeftAxis()->CalcYPosValue(1.25);  // kHz
     // The tone's cells are one bin high: the row of 1.25 kHz or its neighbour.
     bool top = false;
-    for (int dy = -2; dy <= 2; ++dy) top = top || img.pixelColor(x, y + dy) == ToQColor(kSgmColourHigh);
+    for (int dy = -2; dy <= 2; ++dy)
+        top = top || img.pixelColor(x, y + dy) == ToQColor(kSgmColourHigh);
     EXPECT_TRUE(top);
     // Far from both tones: the map's low colour.
     const int quiet = w->chSgm->LeftAxis()->CalcYPosValue(4.5);
@@ -385,11 +388,11 @@ TEST_F(SpaForm, KeysPressTheirButtons) {
         bool down;
     };
     const Case cases[] = {
-        {'X', &TfmSpa::btXLg, true},   {'X', &TfmSpa::btXLg, false},
-        {'Y', &TfmSpa::btYdB, true},   {'M', &TfmSpa::btSyncMarker, true},
-        {'G', &TfmSpa::btSyncScroll, true}, {'A', &TfmSpa::btAutoScale, true},
+        {'X', &TfmSpa::btXLg, true},          {'X', &TfmSpa::btXLg, false},
+        {'Y', &TfmSpa::btYdB, true},          {'M', &TfmSpa::btSyncMarker, true},
+        {'G', &TfmSpa::btSyncScroll, true},   {'A', &TfmSpa::btAutoScale, true},
         {VK_F1 + 1, &TfmSpa::btSelect, true}, {VK_F1 + 2, &TfmSpa::btRuler, true},
-        {VK_F1, &TfmSpa::btScreen, true}, {'F', &TfmSpa::btFlt, true},
+        {VK_F1, &TfmSpa::btScreen, true},     {'F', &TfmSpa::btFlt, true},
         {'F', &TfmSpa::btFlt, false},
     };
     for (const Case& c : cases) {
@@ -410,8 +413,8 @@ TEST_F(SpaForm, KeysPressTheirButtons) {
 }
 
 TEST_F(SpaForm, ABlockReadBeforeTheWindowIsAppliedAtItsFirstShow) {
-    const TSpaPointRecord point{0.5, 1.25, -3, 0.5, 0, true, true, true, true, "Тон", 1,
-                                0xFFFFFF, false, true};
+    const TSpaPointRecord point{0.5,  1.25, -3,    0.5, 0,        true,  true,
+                                true, true, "Тон", 1,   0xFFFFFF, false, true};
     TSpaFileHead head;
     head.Controls = {kSpaSrcSelect, 7, false, true, false, true, false, true, 16000};
     head.SelStart = 0.2;
@@ -765,7 +768,9 @@ namespace {
 bool ColumnHolds(const QImage& img, int x, TColor colour) {
     for (int dx = -1; dx <= 1; ++dx)
         for (int y = 0; y < img.height(); ++y)
-            if (x + dx >= 0 && x + dx < img.width() && img.pixelColor(x + dx, y) == ToQColor(colour)) return true;
+            if (x + dx >= 0 && x + dx < img.width() &&
+                img.pixelColor(x + dx, y) == ToQColor(colour))
+                return true;
     return false;
 }
 
@@ -834,10 +839,12 @@ TEST_F(SpaForm, SpaceCtrlSpaceAndZPlayTheSourceTraceWhileThePlayMarkerRuns) {
         QTest::qWait(20);  // on a real X server the move arrives through the event queue
         return w->chSrc->toolTip().toStdString();
     };
-    EXPECT_EQ(hintAt(w->mrtxSrcPlay), "Для выбора позиции начала воспроизведения перемещайте маркер влево-вправо");
+    EXPECT_EQ(hintAt(w->mrtxSrcPlay),
+              "Для выбора позиции начала воспроизведения перемещайте маркер влево-вправо");
     EXPECT_EQ(w->mrtxSgmPlay->Hint, w->mrtxSrcPlay->Hint);
-    EXPECT_EQ(hintAt(w->mrtxSrc2), "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
-                                   "Установить первоначальные позиции маркеров (Shift+Ctrl+M)");
+    EXPECT_EQ(hintAt(w->mrtxSrc2),
+              "Для детального просмотра параметров сигнала перемещайте маркер влево-вправо. "
+              "Установить первоначальные позиции маркеров (Shift+Ctrl+M)");
     key = 'Z';
     ASSERT_TRUE(w->KeyDown(key, 0));
     EXPECT_EQ(w->Player()->ResumeIndex(), 0);

@@ -114,13 +114,15 @@ Bytes Mutate(const Bytes& seed, std::mt19937_64& rng) {
             }
             case 7: {  // a double that bites where headers keep their rates, gains and offsets
                 static const double values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308, -1e308,
-                                                1e-300, 0, -1, 1e13};
+                                                1e-300,       0,        -1,        1e13};
                 // Rate and synchronisation rate, a gain and an offset of this generation;
                 // the rate and first gain and offset of the earlier frame and recorder layouts.
-                static const std::size_t fields[] = {41, 49, 71, 135, 143, 207, 19, 187, 59, 18, 193, 65};
+                static const std::size_t fields[] = {41, 49,  71, 135, 143, 207,
+                                                     19, 187, 59, 18,  193, 65};
                 if (heads.empty()) break;
                 const double v = values[rng() % std::size(values)];
-                const std::size_t at = heads[pick(heads.size())] + 8 + fields[rng() % std::size(fields)];
+                const std::size_t at =
+                    heads[pick(heads.size())] + 8 + fields[rng() % std::size(fields)];
                 if (at + sizeof v <= m.size()) std::memcpy(m.data() + at, &v, sizeof v);
                 break;
             }
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
         }
         // Frames carry their headers in the samples (checked as each frame is shown).
         if (r && c.Kind != vx::TSignalMode::Frames && !vx::AdcPrmValuesHold(c.Header)) {
-            std::fprintf(stderr, "iteration %llu: a header with values no record has was read\n", it);
+            std::fprintf(stderr, "iteration %llu: a header with values no record has was read\n",
+                         it);
             return 1;
         }
         if (!r || c.Generation != vx::TGeneration::Current) continue;

@@ -169,10 +169,14 @@ void CmpAnswer(TCmpSettings& set, TCmpQuestion q, bool yes) {
 
 std::vector<TCmpViewStep> CmpResetCalc(CmpResult& res) {
     CmpClearResult(res);
-    return {TCmpViewStep::ClearMainSeries,    TCmpViewStep::SetFrames,
-            TCmpViewStep::NoSpeed,            TCmpViewStep::ApplyControlPrm,
-            TCmpViewStep::UpdateYRange,       TCmpViewStep::ApplyViewMode,
-            TCmpViewStep::ResetStatisticsPanels, TCmpViewStep::OrderColourDefault,
+    return {TCmpViewStep::ClearMainSeries,
+            TCmpViewStep::SetFrames,
+            TCmpViewStep::NoSpeed,
+            TCmpViewStep::ApplyControlPrm,
+            TCmpViewStep::UpdateYRange,
+            TCmpViewStep::ApplyViewMode,
+            TCmpViewStep::ResetStatisticsPanels,
+            TCmpViewStep::OrderColourDefault,
             TCmpViewStep::ResetRuler};
 }
 
@@ -281,7 +285,8 @@ TCmpCalcRun RunCmp(const TOscSnapshot& snap, const TCmpSettings& set, TProgressS
             DetectCmpEvents(run, type);
             if (run.Cancelled) return TEnd::Failed;
             if (type != 0 && run.Events.empty()) {
-                said.Say(TCmpIcon::Error, type == 4 ? run.FailureText : CmpText(NoEventsText(type)));
+                said.Say(TCmpIcon::Error,
+                         type == 4 ? run.FailureText : CmpText(NoEventsText(type)));
                 return TEnd::Failed;
             }
             if (run.Converted) {

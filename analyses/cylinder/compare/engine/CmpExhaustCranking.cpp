@@ -229,8 +229,7 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
                                               std::int64_t i0, std::int64_t i1, std::int64_t w,
                                               std::int64_t r, double h, double perW, RippleScan& st,
                                               Extreme* out) {
-    double sum = st.Sum, reference = st.Reference, minValue = st.MinValue,
-           maxValue = st.MaxValue;
+    double sum = st.Sum, reference = st.Reference, minValue = st.MinValue, maxValue = st.MaxValue;
     int direction = st.Direction;
     std::int64_t falling = st.Falling, rising = st.Rising, minAt = st.MinAt, maxAt = st.MaxAt;
     const std::int64_t half = w / 2;

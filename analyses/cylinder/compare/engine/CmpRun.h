@@ -51,8 +51,8 @@ struct CmpRun {
     std::vector<std::uint8_t> Sync;  // one byte per sample, centre 128
     // Where the samples are read when set (Signal and Sync then stay empty); not owned.
     CmpSampleSource* Source = nullptr;
-    double Rate = 0;                 // Hz
-    int N = 4;                       // cylinders of the firing order, 1..12
+    double Rate = 0;  // Hz
+    int N = 4;        // cylinders of the firing order, 1..12
 
     // The detector's events: a flat array of values per event (see CmpDetectors.h);
     // empty when the detector found too little.

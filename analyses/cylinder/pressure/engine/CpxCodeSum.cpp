@@ -259,15 +259,19 @@ void CpxGuessBeyond(const std::uint16_t* codes, std::int64_t n, const double* va
     std::vector<double> sorted(value, value + kCpxCodes);
     std::sort(sorted.begin(), sorted.end());
     const auto size = static_cast<std::int64_t>(sorted.size());
-    const std::int64_t hiAt = std::upper_bound(sorted.begin(), sorted.end(), above) - sorted.begin();
-    const std::int64_t loAt = std::lower_bound(sorted.begin(), sorted.end(), below) - sorted.begin();
+    const std::int64_t hiAt =
+        std::upper_bound(sorted.begin(), sorted.end(), above) - sorted.begin();
+    const std::int64_t loAt =
+        std::lower_bound(sorted.begin(), sorted.end(), below) - sorted.begin();
     constexpr double kInf = std::numeric_limits<double>::infinity();
     for (int k = 0; k < TCpxBeyondGuess::kTries; ++k) {
         const std::int64_t move = k == 0 ? 0 : (k == 1 ? -1 : 1);
         const std::int64_t h = hiAt + move, l = loAt + move;
         // High: the values from place h on; low: those before place l.
-        const double hCut = h >= size ? kInf : (h <= 0 ? -kInf : sorted[static_cast<std::size_t>(h)]);
-        const double lCut = l >= size ? kInf : (l <= 0 ? -kInf : sorted[static_cast<std::size_t>(l)]);
+        const double hCut =
+            h >= size ? kInf : (h <= 0 ? -kInf : sorted[static_cast<std::size_t>(h)]);
+        const double lCut =
+            l >= size ? kInf : (l <= 0 ? -kInf : sorted[static_cast<std::size_t>(l)]);
         guess.High[k].assign(kCpxCodes, 0.0);
         guess.Low[k].assign(kCpxCodes, 0.0);
         for (std::size_t c = 0; c < kCpxCodes; ++c) {
