@@ -387,6 +387,16 @@ bool TDockManager::PanelVisible(int index) const {
     return dock != nullptr && !dock->isHidden();
 }
 
+bool TDockManager::PanelInFront(int index) const {
+    if (!PanelVisible(index)) return false;
+    const QTabBar* bar = TabBarOf(index);
+    if (bar == nullptr) return true;
+    const std::vector<int> tabs = TabPanels(*bar);
+    const int current = bar->currentIndex();
+    return current >= 0 && current < static_cast<int>(tabs.size()) &&
+           tabs[static_cast<std::size_t>(current)] == index;
+}
+
 bool TDockManager::ClosePanel(int index) {
     QDockWidget* dock = Panel(index);
     if (dock == nullptr) return false;
