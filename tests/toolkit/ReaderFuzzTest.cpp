@@ -222,16 +222,15 @@ private:
     // the items: a panel (0xFB, name, flags, four ints) or a nested sequence.
     void Items() {
         const int marker = Byte();
+        const int at = p_;
         if (marker == 0xFA) {
-            map_.groups.push_back({p_, 0});
             Int();
         } else if (marker != 0xFC) {
             map_.ok = false;
         }
-        const std::size_t group = map_.groups.size() - 1;
         Byte();
         const int count = Int();
-        if (marker == 0xFA) map_.groups[group].count = count;
+        if (marker == 0xFA) map_.groups.push_back({at, count});
         for (int i = 0; i < count && map_.ok; ++i) {
             const int item = Byte();
             if (item == 0xFB) {
