@@ -39,7 +39,7 @@ struct TAnalysisWindow {
     bool WholeControls = false;
 };
 constexpr TAnalysisWindow kWindows[] = {
-    {dpSec, "miAnalyzeSecondary", "Secondary", true},
+    {dpSec, "miAnalyzeSecondary", "Secondary", true, true},
     {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true},
     {dpCmp, "miAnalyzeCompare", "Compare", true},
     {dpCpx, "miAnalyzePressure", "Pressure", false},
