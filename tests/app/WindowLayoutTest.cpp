@@ -159,6 +159,7 @@ TEST_F(WindowLayout, NoPageScrollsBothWaysAndTheAnalysisButtonShows) {
             }
             EXPECT_TRUE(Shot(QString("Reach-") + w.Name + "-Results"));
             results->setVisible(shown);
+            QTest::qWait(50);
         }
         // The main window can be maximised: its least size fits the screen.
         EXPECT_LE(form->minimumSizeHint().height(), area.height());

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -546,6 +547,13 @@ TEST_F(SecWindow, TheControlPanelShowsWholeAtEveryWidth) {
         EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) +
                                    QString("/TfmSec-control-%1.png").arg(c.Width)));
     }
+    // Without the results the groups share the whole line.
+    w->gbResult->hide();
+    QTest::qWait(50);
+    EXPECT_EQ(w->gbControl->y(), w->findChild<QWidget*>("gbIgnition")->y());
+    EXPECT_EQ(w->gbControl->geometry().right(), w->spControl->width() - 3);
+    EXPECT_GT(w->gbMarker->width(), w->gbMarker->minimumSizeHint().width());
+    EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-control-1600-plain.png"));
 }
 
 // The statistics bars on a laptop's page and on a large one: V writes each bar's average
