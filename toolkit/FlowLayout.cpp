@@ -137,8 +137,8 @@ int TFlowLayout::Arrange(const QRect& rect, bool apply) const {
         int height = 0;
         for (const Placed& p : line) height = std::max(height, p.Height);
         if (fill_ && !line.empty()) {
-            // The spare width to the stretched items (or to all), each item moved on by what
-            // the ones before it took.
+            // The spare width to the stretched items (or to all of a line of several; one
+            // item alone keeps its width), each item moved on by what the ones before it took.
             const int spare =
                 std::max(0, area.left() + width - (line.back().X + line.back().Width));
             int stretched = 0;
@@ -148,8 +148,10 @@ int TFlowLayout::Arrange(const QRect& rect, bool apply) const {
             };
             int weights = 0;
             for (const Placed& p : line) weights += weight(p);
+            if (stretched == 0 && line.size() == 1) weights = 0;
             int upTo = 0, given = 0;
             for (Placed& p : line) {
+                if (weights == 0) break;
                 upTo += weight(p);
                 const int now = spare * upTo / weights;
                 p.X += given;

@@ -19,7 +19,7 @@ public:
     // For a panel of group boxes: a line takes as many items as their least widths let it,
     // every item of a line is as tall as the line (its tallest least height), and the width
     // the line has to spare goes to its items with a stretch, or evenly to all of them when
-    // none has one.
+    // none has one (an item alone on its line without a stretch keeps its least width).
     void SetFillLines(bool on);
     void SetStretch(QWidget* widget, int stretch);
 

@@ -82,10 +82,11 @@ TEST(FlowLayout, FilledLinesTakeTheirWholeWidthAndHeight) {
         // One line of 100 + 4 + 120 + 4 + 80 = 308: 92 to spare, 30 + 31 + 31 by turns.
         {400, false, {{0, 0, 130, 60}, {134, 0, 151, 60}, {289, 0, 111, 60}}},
         {400, true, {{0, 0, 100, 60}, {104, 0, 120, 60}, {228, 0, 172, 60}}},
-        // The third on a line of its own, as wide as the panel.
-        {300, false, {{0, 0, 138, 60}, {142, 0, 158, 60}, {0, 62, 300, 30}}},
+        // The third on a line of its own keeps its width, or stretched takes the line.
+        {300, false, {{0, 0, 138, 60}, {142, 0, 158, 60}, {0, 62, 80, 30}}},
+        {300, true, {{0, 0, 138, 60}, {142, 0, 158, 60}, {0, 62, 300, 30}}},
         // One a line; the widest keeps its least width past the edge.
-        {110, true, {{0, 0, 110, 40}, {0, 42, 120, 60}, {0, 104, 110, 30}}},
+        {110, true, {{0, 0, 100, 40}, {0, 42, 120, 60}, {0, 104, 110, 30}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Width);
