@@ -253,7 +253,8 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     };
     gbResult->OnClose = [this] { settings_.Stat.ResultPanel = false; };
     lbResult = gbResult->List();
-    gbResult->setMinimumWidth(200);
+    // No least width of its own: the flow takes that of its caption and buttons, and puts
+    // the list on a line of its own where it would not show whole.
     row->addWidget(gbResult);
     row->SetStretch(gbResult, 1);
     gbResult->hide();

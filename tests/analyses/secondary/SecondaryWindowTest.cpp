@@ -507,7 +507,9 @@ TEST_F(SecWindow, TheControlPanelShowsWholeAtEveryWidth) {
         bool OneLine;
     };
     w->gbResult->show();
-    for (const Case c : {Case{1024, 518, false}, Case{800, 518, false}, Case{1600, 918, true}}) {
+    // 1440: a 1600 x 1000 screen's window that is not maximised.
+    for (const Case c : {Case{1024, 518, false}, Case{800, 518, false}, Case{1440, 800, false},
+                         Case{1600, 918, true}}) {
         SCOPED_TRACE(c.Width);
         w->resize(c.Width, c.Height);
         QTest::qWait(50);
@@ -534,6 +536,10 @@ TEST_F(SecWindow, TheControlPanelShowsWholeAtEveryWidth) {
             }
             EXPECT_TRUE(window.contains(QRect(g->mapTo(w.get(), QPoint(0, 0)), g->size())));
         }
+        // Never squeezed below what its controls and captions need.
+        for (QWidget* g : groups)
+            EXPECT_GE(g->width(), g->minimumSizeHint().width()) << g->objectName().toStdString();
+        EXPECT_GE(w->gbResult->lbCaption->width(), w->gbResult->lbCaption->sizeHint().width());
         for (std::size_t i = 0; i < groups.size(); ++i)
             for (std::size_t j = 0; j < i; ++j)
                 EXPECT_FALSE(groups[i]->geometry().intersects(groups[j]->geometry()))
