@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,6 +21,7 @@
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecWindow.h"
 #include "core/general/General.h"
+#include "toolkit/FlowLayout.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/SpeedButton.h"
@@ -84,9 +84,11 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
 }  // namespace
 
 void TfmSec::BuildControlPanel(QWidget* panel) {
-    auto* row = new QHBoxLayout(panel);
+    // The groups on one line where the width lets them, else on as many as they need; the
+    // result list takes what a line has to spare.
+    auto* row = new TFlowLayout(panel, 4, 4);
     row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(4);
+    row->SetFillLines(true);
 
     // The ignition system.
     auto* gbIgnition = new QGroupBox(Q("Система зажигания"), panel);
@@ -251,8 +253,10 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     };
     gbResult->OnClose = [this] { settings_.Stat.ResultPanel = false; };
     lbResult = gbResult->List();
-    gbResult->setMinimumWidth(200);
-    row->addWidget(gbResult, 1);
+    // No least width of its own: the flow takes that of its caption and buttons, and puts
+    // the list on a line of its own where it would not show whole.
+    row->addWidget(gbResult);
+    row->SetStretch(gbResult, 1);
     gbResult->hide();
 
     // Every change of the panel's controls makes the record again.

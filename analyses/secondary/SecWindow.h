@@ -31,7 +31,6 @@
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
-class QScrollArea;
 class QSplitter;
 
 namespace vx {
@@ -206,8 +205,8 @@ private:
     TSecStatSide* stat_ = nullptr;
     void AttachViews();
     TAnalysisRunner* runner_ = nullptr;
-    bool dialog_ = false;  // the record's run shows the progress dialog
-    QScrollArea* scControl_ = nullptr;
+    bool dialog_ = false;               // the record's run shows the progress dialog
+    QWidget* pnControlHost_ = nullptr;  // the control panel at the height its lines need
     bool panelUpdating_ = false;
     bool calculating_ = false;
     bool calcStartedRun_ = false;  // the live diagnosis started the registration
