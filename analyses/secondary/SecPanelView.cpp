@@ -376,7 +376,7 @@ void TfmSec::ApplyControlPanel(TSecPanelChange change) {
     cbChPositive->setEnabled(s.PositiveEnabled);
     lbChTrigger->setEnabled(s.TriggerEnabled);
     cbChTrigger->setEnabled(s.TriggerEnabled);
-    MarkChannelFrames();
+    channelLists_.MarkFrames();
     seCylinderTrigger->SetRange(1, s.TriggerMax);
     if (std::lround(seCylinderTrigger->Value()) != s.Controls.CylinderTrigger)
         seCylinderTrigger->SetValue(s.Controls.CylinderTrigger);
@@ -395,10 +395,7 @@ void TfmSec::UpdateTriggerCaption() {
     seCylinderTrigger->setToolTip(lbCylinderTrigger->toolTip());
 }
 
-void TfmSec::RefreshChannelNames() {
-    TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}, &panelUpdating_, true}.RefreshNames(s);
+void TfmSec::DesignedChannelItems() {
     const bool was = panelUpdating_;
     panelUpdating_ = true;
     if (cbChNegative->currentIndex() < 0 || cbChNegative->count() == 8) {
@@ -409,17 +406,6 @@ void TfmSec::RefreshChannelNames() {
             cbChPositive->setCurrentIndex(settings_.Panel.ChPositive);
     }
     panelUpdating_ = was;
-}
-
-void TfmSec::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(
-        kChannelListRules, code, [this] { RefreshChannelNames(); },
-        [this] { MarkChannelFrames(); });
-}
-
-void TfmSec::MarkChannelFrames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}}.MarkFrames(s);
 }
 
 void TfmSec::ChangeMarkerPos(double x1, double x2) {

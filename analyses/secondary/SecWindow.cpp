@@ -124,6 +124,13 @@ struct TfmSec::TShared {
 
 TfmSec::TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
+    // The lists as the controls stand at each step: they are made further down.
+    channelLists_ = TChannelListUpkeep(
+        host,
+        [this] {
+            return TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}, &panelUpdating_, true};
+        },
+        [this](const TOscSnapshot&) { DesignedChannelItems(); });
     setObjectName("fmSec");
     setFocusPolicy(Qt::ClickFocus);
     setWindowTitle(Q(kSecWindowCaption));
@@ -660,7 +667,7 @@ void TfmSec::SetEnabled(bool enabled) {
 
 void TfmSec::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    RefreshChannelNames();
+    channelLists_.RefreshNames();
     unit_.Shown();
 }
 
