@@ -295,7 +295,9 @@ TEST(DockHostLayout, TheTabInFrontStaysInFrontStartAfterStart) {
             EXPECT_TRUE(host.Manager().PanelInFront(c.front));
             EXPECT_EQ(host.ActivePanel(), c.front);
             const std::string saved = host.SaveLayout();
-            if (start > 1) EXPECT_EQ(saved, text);
+            if (start > 1) {
+                EXPECT_EQ(saved, text);
+            }
             text = saved;
             if (start == 3 && c.front == dpSec)
                 SaveShot(window, "DockHost-FrontTabAfterStarts.png");
