@@ -597,8 +597,12 @@ TEST_F(SecWindow, TheStatisticsBarsShowTheirValuesAndAxisAtEverySize) {
                          Case{"1600x1000", 1600, 918, true}, Case{"1600x1000", 1600, 918, false}}) {
         SCOPED_TRACE(std::string(c.Screen) + (c.Shown ? " V and T" : " plain"));
         w->resize(c.Width, c.Height);
-        if (side.State().BarAvrValue != c.Shown) EXPECT_TRUE(Key('V'));
-        if (side.State().AxisLabel != c.Shown) EXPECT_TRUE(Key('T'));
+        if (side.State().BarAvrValue != c.Shown) {
+            EXPECT_TRUE(Key('V'));
+        }
+        if (side.State().AxisLabel != c.Shown) {
+            EXPECT_TRUE(Key('T'));
+        }
         QTest::qWait(50);
         for (int panel : {0, 1}) {
             TChart* chart = side.BarChart(panel);
