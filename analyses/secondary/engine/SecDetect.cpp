@@ -314,7 +314,6 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
         // The filter's output history in locals: its input history is only the last two
         // samples it took, set once after the loop.
         [[maybe_unused]] double y2 = neg.Y2, y1 = neg.Y1;
-        [[maybe_unused]] const double a1c = d.A1, a2c = d.A2;
         const __m256d sign = _mm256_set1_pd(-0.0);
         // Four samples from buffer index k (block index jj): their bits two by two (an
         // event, a positive f) as eight bits.
@@ -338,12 +337,8 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
                                   x2 = _mm256_loadu_pd(rn + q - 2);
                     _mm256_store_pd(t,
                                     _mm256_add_pd(_mm256_add_pd(x0, _mm256_mul_pd(vb1, x1)), x2));
-                    for (int u = 0; u < 4; ++u) {
-                        const double y = t[u] - a2c * y2 - a1c * y1;
-                        y2 = y1;
-                        y1 = y;
-                        fn[q + u] = y;
-                    }
+                    for (int u = 0; u < 4; ++u)
+                        fn[q + u] = TFilterState::Recursion(d, t[u], y2, y1);
                 }
             }
             const __m256d xs = VX_X4(k), ys = VX_Y4(k);
