@@ -487,7 +487,7 @@ TEST_F(Registration, EventsStillComeWithoutTimers) {
     osc.wantFrames = 3;
     ASSERT_EQ(osc.Start(files_ / "TempData.tmp"), 0);
     ASSERT_TRUE(osc.WaitEnd());
-    EXPECT_EQ(osc.Summary(), "3 3 3 4");
+    EXPECT_EQ(osc.Summary(), "3 3 3 4") << "error " << int(reg_->Error());
 }
 
 TEST_F(Registration, StartFailures) {
