@@ -418,8 +418,26 @@ struct Memory {
     double Seconds = 0;
     double PeakMiB = NAN;     // above the start of the run
     double ResultsMiB = NAN;  // of it, what the results keep
+    double KeptMiB = NAN;     // resident once the run is done, the results kept
     int Cycles = 0;
 };
+
+// What the results and the run's lists hold: the degree grid (or what builds it again), the
+// cycles, teeth and pulses, the load maps.
+std::size_t ResultsBytes(const vx::TCpxResults& res, const vx::TCpxRun& run) {
+    std::size_t b =
+        res.Grid.size() * sizeof(double) + res.Cycles.size() * sizeof(vx::TCpxCycle) +
+        run.Teeth.size() * sizeof(double) + run.Pulses.size() * sizeof(vx::TCpxPulse) +
+        (res.Maps.Intake.size() + res.Maps.Exhaust.size() + res.Maps.SparkAdvance.size()) *
+            sizeof(vx::TCpxMapPoint);
+    if (res.GridSource) {
+        const vx::TCpxGridSource& g = *res.GridSource;
+        b += g.Checkpoints.size() * sizeof(vx::TCpxGridCheckpoint) +
+             g.Plan.Segments.size() * sizeof(vx::TCpxSegment) +
+             (g.Plan.Teeth.size() + g.Value.size()) * sizeof(double);
+    }
+    return b;
+}
 
 // The first Calc of a fresh context over a record of the given length at 1 MS/s.
 Memory MeasureMemory(double seconds) {
@@ -436,10 +454,10 @@ Memory MeasureMemory(double seconds) {
     {
         vx::TCpxRun run;
         vx::CpxCalc(r.Snap, r.Set, res, list, run);
-        results = res.Grid.size() * sizeof(double) + res.Cycles.size() * sizeof(vx::TCpxCycle) +
-                  run.Teeth.size() * sizeof(double) + run.Pulses.size() * sizeof(vx::TCpxPulse);
+        results = ResultsBytes(res, run);
     }
     m.PeakMiB = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024;
+    m.KeptMiB = static_cast<double>(StatusKiB("VmRSS:") - before) / 1024;
     m.ResultsMiB = static_cast<double>(results) / (1 << 20);
     m.Cycles = res.CycleCount;
     return m;
@@ -529,14 +547,15 @@ int main(int argc, char** argv) {
     std::vector<Memory> memory;
     for (const double seconds : memorySeconds) memory.push_back(MeasureMemory(seconds));
     if (!memory.empty()) {
-        std::printf("\n%10s %8s %10s %12s %12s\n", "seconds", "cycles", "peak MiB", "results MiB",
-                    "run's own");
+        std::printf("\n%10s %8s %10s %12s %12s %10s\n", "seconds", "cycles", "peak MiB",
+                    "results MiB", "run's own", "kept MiB");
         for (const Memory& m : memory)
-            std::printf("%10.0f %8d %10.1f %12.1f %12.1f\n", m.Seconds, m.Cycles, m.PeakMiB,
-                        m.ResultsMiB, m.PeakMiB - m.ResultsMiB);
+            std::printf("%10.0f %8d %10.1f %12.1f %12.1f %10.1f\n", m.Seconds, m.Cycles, m.PeakMiB,
+                        m.ResultsMiB, m.PeakMiB - m.ResultsMiB, m.KeptMiB);
         std::printf(
             "(peak resident memory of a first Calc at 1 MS/s above the process' before it; "
-            "results: the degree grid, cycles, teeth and pulses)\n");
+            "results: the degree grid or what builds it again, cycles, teeth, pulses and maps, "
+            "as the run ends; kept: resident once the run is gone, its results kept)\n");
     }
     if (memory.size() >= 2) {
         const Memory& a = memory.front();
@@ -544,8 +563,13 @@ int main(int argc, char** argv) {
         const double slope = (b.PeakMiB - a.PeakMiB) / (b.Seconds - a.Seconds);
         const double ownSlope =
             ((b.PeakMiB - b.ResultsMiB) - (a.PeakMiB - a.ResultsMiB)) / (b.Seconds - a.Seconds);
-        std::printf("growth: %.3f MiB a minute in all, %.3f MiB a minute beside the results\n",
-                    60 * slope, 60 * ownSlope);
+        const double keptSlope = (b.KeptMiB - a.KeptMiB) / (b.Seconds - a.Seconds);
+        std::printf(
+            "growth: %.3f MiB a minute in all, %.3f MiB a minute beside the results, "
+            "%.3f MiB a minute kept\n",
+            60 * slope, 60 * ownSlope, 60 * keptSlope);
+        std::printf("kept for an hour at 1 MS/s (drawn on): %.1f MiB\n",
+                    a.KeptMiB + keptSlope * (3600 - a.Seconds));
         met = vx::bench::PrintVerdict("peak memory of an hour at 1 MS/s (drawn on)",
                                       a.PeakMiB + slope * (3600 - a.Seconds), "MiB", 64) &&
               met;

@@ -248,6 +248,7 @@ void CpxClearResults(TCpxResults& r) {
     r.ResultsValid = false;
     r.CycleCount = 0;
     r.Grid.clear();
+    r.GridSource.reset();
     r.Cycles.clear();
     r.SparkCycles.clear();
     r.PressureUnit.clear();
@@ -534,7 +535,21 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
         res.ResultsValid = true;
         AddCpxResultLines(run, res);
         AddEngineStateLine(run, res);
+        // A record read a window at a time is there to be read again: the grid goes, a
+        // cycle's stretch of it is built again when it is shown.
+        if (windows && run.GridBuild && run.GridBuild->Hold(snap.Source)) {
+            TCpxGridSource& src = *run.GridBuild;
+            if (!set.KeepGrid) std::vector<double>().swap(res.Grid);
+            src.Request = req;
+            src.Channel = p;
+            src.First = first;
+            src.N = run.N;
+            src.Value = run.Buffers.PressureValue;
+            if (src.Plan.Wheel) src.Plan.Teeth = run.Teeth;
+            res.GridSource = std::move(run.GridBuild);
+        }
     }
+    run.GridBuild.reset();
     ReleaseArrays(run);
     return res.ResultsValid;
 }

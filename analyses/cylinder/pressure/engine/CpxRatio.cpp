@@ -392,11 +392,33 @@ void CalcCompressionRatio(TCpxRun& run, TCpxResults& res) {
     }
 }
 
+void CpxRebuildTop(double* g, std::int64_t first, const TCpxCycle& cy, std::int64_t start,
+                   std::int64_t end, double compression) {
+    const double a = 1 / (compression - 1);
+    const std::int64_t e = RoundHalfEven(cy.Angle + 450);
+    const double n = Polytropic(cy.Rpm);
+    const double centre = cy.Angle + 450;
+    const auto v = [&](std::int64_t j) {
+        return a + VolumeFraction(static_cast<double>(j) - centre);
+    };
+    const auto at = [&](std::int64_t j) -> double& { return g[j - first]; };
+    const double ps = at(start) + kAtm;
+    const double pe = at(end) + kAtm;
+    for (std::int64_t j = start + 1; j < end; ++j) {
+        const double w =
+            j <= e ? 0.5 * static_cast<double>(j - start) / static_cast<double>(e - start)
+                   : 0.5 + 0.5 * static_cast<double>(j - e) / static_cast<double>(end - e);
+        const double vj = v(j);
+        const double p =
+            std::pow(v(start) / vj, n) * ps * (1 - w) + w * std::pow(v(end) / vj, n) * pe - kAtm;
+        if (std::isfinite(p)) at(j) = p;
+    }
+}
+
 void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
     auto& g = res.Grid;
     const std::int64_t len = static_cast<std::int64_t>(g.size());
     if (len == 0 || !(res.Compression > 1)) return;
-    const double a = 1 / (res.Compression - 1);
     for (std::size_t ci = 0; ci < res.Cycles.size(); ++ci) {
         TCpxCycle& cy = res.Cycles[ci];
         const TCpxPulse* pulse = PulseOf(run, res, ci);
@@ -422,22 +444,7 @@ void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
         const std::int64_t end = edge(1, std::min(len - 1, e + 120));
         // Without both edges there is nothing to rebuild between.
         if (start < 0 || end < 0) continue;
-        const double n = Polytropic(cy.Rpm);
-        const double centre = cy.Angle + 450;
-        const auto v = [&](std::int64_t j) {
-            return a + VolumeFraction(static_cast<double>(j) - centre);
-        };
-        const double ps = g[static_cast<std::size_t>(start)] + kAtm;
-        const double pe = g[static_cast<std::size_t>(end)] + kAtm;
-        for (std::int64_t j = start + 1; j < end; ++j) {
-            const double w =
-                j <= e ? 0.5 * static_cast<double>(j - start) / static_cast<double>(e - start)
-                       : 0.5 + 0.5 * static_cast<double>(j - e) / static_cast<double>(end - e);
-            const double vj = v(j);
-            const double p = std::pow(v(start) / vj, n) * ps * (1 - w) +
-                             w * std::pow(v(end) / vj, n) * pe - kAtm;
-            if (std::isfinite(p)) g[static_cast<std::size_t>(j)] = p;
-        }
+        CpxRebuildTop(g.data(), 0, cy, start, end, res.Compression);
         cy.Rebuilt = 1;
         cy.RebuildStart = static_cast<std::int32_t>(start);
         cy.RebuildEnd = static_cast<std::int32_t>(end);

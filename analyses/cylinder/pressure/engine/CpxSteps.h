@@ -50,6 +50,10 @@ void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res);
 void CalcExtenderVolume(TCpxRun& run, TCpxResults& res);
 void CalcCompressionRatio(TCpxRun& run, TCpxResults& res);
 void RebuildClippedPulses(TCpxRun& run, TCpxResults& res);
+// A clipped top's grid elements strictly between start and end (g[j - first] holding element
+// j) from the polytropic curves through its two ends, as RebuildClippedPulses rebuilds them.
+void CpxRebuildTop(double* g, std::int64_t first, const TCpxCycle& cy, std::int64_t start,
+                   std::int64_t end, double compression);
 void BuildAverageCurves(TCpxRun& run, TCpxResults& res);
 void FindValveEvents(TCpxRun& run, TCpxResults& res);
 void BuildIntakeMap(TCpxRun& run, TCpxResults& res);
