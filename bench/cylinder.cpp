@@ -452,7 +452,9 @@ Memory MeasureMemory(double seconds) {
     const long before = StatusKiB("VmRSS:");
     std::size_t results = 0;
     {
+        // As the window's run: the teeth go to the results.
         vx::TCpxRun run;
+        run.TeethToResults = true;
         vx::CpxCalc(r.Snap, r.Set, res, list, run);
         results = ResultsBytes(res, run);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,106 @@ TEST(PressureGridSource, StretchesBuiltAgainAreTheRunsGridBitForBit) {
             EXPECT_EQ(again.Gas.Y, kept.Gas.Y) << k;
             EXPECT_EQ(again.Polar.Y, kept.Polar.Y) << k;
             EXPECT_FALSE(again.Pressure.Y.empty()) << k;
+        }
+    }
+}
+
+// Everything a run leaves for the window and its lists, bit for bit.
+struct TRunOutcome {
+    std::vector<std::string> Lines;
+    std::vector<double> Numbers;  // every double of the results but the grid
+    std::vector<std::int64_t> Integers;
+
+    bool operator==(const TRunOutcome&) const = default;
+};
+
+TRunOutcome OutcomeOf(const TCpxResults& res, const TResultList& list) {
+    TRunOutcome o;
+    o.Lines = list.Lines();
+    auto& d = o.Numbers;
+    auto& n = o.Integers;
+    d.push_back(res.Compression);
+    d.push_back(res.Losses);
+    for (const auto& row : res.ValveEvents) d.insert(d.end(), row.begin(), row.end());
+    for (const TCpxCycle& c : res.Cycles) {
+        d.insert(d.end(), {c.Angle, c.Rpm});
+        n.insert(n.end(), {c.Position, c.LoadClass, c.Rebuilt, c.RebuildStart, c.RebuildEnd});
+    }
+    for (const auto* series : {&res.Averages.Pressure, &res.Averages.Gas, &res.Averages.Polar})
+        for (const TCpxCurvePoint& p : *series) {
+            d.insert(d.end(), {p.X, p.Y});
+            n.push_back(static_cast<std::int64_t>(p.Stroke));
+        }
+    d.insert(d.end(), res.Averages.GasByAngle.begin(), res.Averages.GasByAngle.end());
+    const TCpxAverageStats& st = res.Averages.Stats;
+    d.insert(d.end(), {st.PressureMin455, st.PressureMax455, st.PressureMin815, st.PressureMax815,
+                       st.GasOuterMean, st.GasMin, st.GasMax, st.GasIntakeMean, st.GasPowerMean});
+    n.push_back(res.Averages.Enabled);
+    for (const auto* map : {&res.Maps.Intake, &res.Maps.Exhaust, &res.Maps.SparkAdvance}) {
+        n.push_back(static_cast<std::int64_t>(map->size()));
+        for (const TCpxMapPoint& p : *map) {
+            d.insert(d.end(), {p.Rpm, p.Y});
+            n.insert(n.end(), {p.Cycle, p.LoadClass});
+        }
+    }
+    for (const auto* range : {&res.Maps.IntakeRange, &res.Maps.ExhaustRange, &res.Maps.SparkRange})
+        if (range->has_value())
+            d.insert(d.end(), {(*range)->RpmMin, (*range)->RpmMax, (*range)->YMin, (*range)->YMax});
+    for (bool b : res.Maps.ClassShown) n.push_back(b);
+    n.insert(n.end(), res.SparkCycles.begin(), res.SparkCycles.end());
+    n.insert(n.end(), {res.CycleCount, res.FirstPulse, res.ResultsValid});
+    // NaN compares unequal: every NaN as one number no result takes.
+    for (double& x : d)
+        if (std::isnan(x)) x = -1e308;
+    return o;
+}
+
+// Without the grid held (a ring, what each cycle's maps and load class read taken as the
+// accumulation passes, other stretches read again) every result is the held grid's.
+TEST(PressureGridSource, ARunWithoutTheGridHeldGivesTheHeldGridsResults) {
+    const TGridSourceCase cases[] = {
+        {"idle, no crank", EngineProfile::Idle, false, 1.0, 0, false, false, false},
+        {"rev and run-down, wheel", EngineProfile::Cycle, true, 1.0, 0, true, false, false},
+        {"rev and run-down, no crank", EngineProfile::Cycle, false, 1.0, 0, false, false, false},
+        {"clipped tops, no crank", EngineProfile::Idle, false, 2.5, 0, false, false, true},
+        {"clipped tops, wheel", EngineProfile::Cycle, true, 2.5, 0, true, false, true},
+        {"half clipped, wheel", EngineProfile::Cycle, true, 1.9, 0, true, false, true},
+        {"noisy, smoothed, no crank", EngineProfile::Idle, false, 1.0, 40, false, true, false},
+        {"noisy and clipped, wheel", EngineProfile::Cycle, true, 2.5, 80, true, true, true},
+    };
+    for (const TGridSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShapedRecord record(200000, 8, c.Profile, c.Crank, c.Scale, c.Tone);
+        TCpxRun held, streamed;
+        TCpxResults a, b;
+        TResultList la, lb;
+        ASSERT_TRUE(CpxCalc(record.Snap, record.Set, a, la, held));
+        ASSERT_FALSE(a.Grid.empty());
+        record.Set.KeepGrid = false;
+        ASSERT_TRUE(CpxCalc(record.Snap, record.Set, b, lb, streamed));
+        EXPECT_TRUE(b.Grid.empty());
+        EXPECT_TRUE(streamed.StreamGrid) << "the grid was held after all";
+        ASSERT_TRUE(b.GridSource);
+        EXPECT_EQ(b.GridSource->Smoothed, c.Smoothed);
+        const bool rebuilt = std::any_of(b.Cycles.begin(), b.Cycles.end(),
+                                         [](const TCpxCycle& cy) { return cy.Rebuilt != 0; });
+        EXPECT_EQ(rebuilt, c.Rebuilt);
+        const TRunOutcome want = OutcomeOf(a, la), got = OutcomeOf(b, lb);
+        EXPECT_EQ(got.Lines, want.Lines);
+        ASSERT_EQ(got.Numbers.size(), want.Numbers.size());
+        for (std::size_t i = 0; i < want.Numbers.size(); ++i)
+            ASSERT_TRUE(SameBits(got.Numbers[i], want.Numbers[i]))
+                << i << ": " << got.Numbers[i] << " against " << want.Numbers[i];
+        EXPECT_EQ(got.Integers, want.Integers);
+        // And the stretches it builds again are the held grid's.
+        std::vector<double> stretch;
+        std::int64_t first = 0;
+        for (const TCpxCycle& cy : b.Cycles) {
+            const std::int64_t at = RoundHalfEven(cy.Angle + 450);
+            ASSERT_TRUE(CpxGridRange(b, at - 450, at + 809, stretch, first));
+            for (std::size_t i = 0; i < stretch.size(); ++i)
+                ASSERT_TRUE(SameBits(stretch[i], a.Grid[static_cast<std::size_t>(first) + i]))
+                    << "element " << first + static_cast<std::int64_t>(i);
         }
     }
 }

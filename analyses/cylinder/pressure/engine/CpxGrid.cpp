@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <type_traits>
 
 #include <fcntl.h>
@@ -46,6 +47,13 @@ public:
     }
     // The degree in progress: every one below it is written.
     std::int64_t Degree() const { return g_; }
+    // Element i goes to out[i & mask] instead (a ring of mask + 1), and also to kept[i]
+    // below keep.
+    void Ring(std::int64_t mask, double* kept, std::int64_t keep) {
+        mask_ = mask;
+        kept_ = kept;
+        keep_ = keep;
+    }
 
     void Add(double angle, double value) {
         // Teeth out of order give no angle; nothing past the grid's end is kept, so a
@@ -268,12 +276,21 @@ private:
     }
     void put(std::int64_t g, double v) {
         const std::int64_t i = g + kGridOffset;
-        if (i >= lo_ && i <= hi_) out_[i - lo_] = v;
+        if (i >= lo_ && i <= hi_) {
+            if (mask_ == 0) {
+                out_[i - lo_] = v;
+            } else {
+                out_[i & mask_] = v;
+                if (i < keep_) kept_[i] = v;
+            }
+        }
         last_ = v;
     }
 
     double* out_;
     std::int64_t lo_, hi_;
+    std::int64_t mask_ = 0, keep_ = 0;
+    double* kept_ = nullptr;
     std::int64_t end_;
     std::int64_t g_ = -kGridOffset;
     double sum_ = 0;
@@ -353,6 +370,29 @@ void RunSegment(TDegreeAccumulator& acc, Feed& feed, Watch& watch, const TCpxSeg
         }
     }
 }
+
+// The ring the accumulation writes into when the grid is not held: enough degrees for a
+// cycle's reads behind the newest, a whole-pulse segment at a time.
+constexpr std::int64_t kCpxRing = std::int64_t{1} << 14;
+
+// The ring as a grid of len elements (only the newest kCpxRing of them are there).
+struct TRingGrid {
+    const double* R;
+    std::int64_t Mask, Len;
+    std::size_t size() const { return static_cast<std::size_t>(Len); }
+    double operator[](std::size_t i) const { return R[static_cast<std::int64_t>(i) & Mask]; }
+};
+
+// The same as SmoothNoisyGrid leaves a smoothed grid.
+struct TSmoothedRing {
+    TRingGrid Raw;
+    std::size_t size() const { return Raw.size(); }
+    double operator[](std::size_t u) const {
+        const auto i = static_cast<std::int64_t>(u);
+        if (i < 3 || i > Raw.Len - 3) return Raw[u];
+        return (Raw[u - 2] + Raw[u - 1] + Raw[u] + Raw[u + 1] + Raw[u + 2]) / 5;
+    }
+};
 
 }  // namespace
 
@@ -437,10 +477,27 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     if (f >= l) return;
 
     const std::int64_t e = (l - f) * 720 + 450;
-    CpxEmptyWithRoom(res.Grid, static_cast<std::size_t>(e + 450));
-    res.Grid.assign(static_cast<std::size_t>(e + 450), 0.0);
+    const std::int64_t len = e + kGridOffset;
+    const std::int64_t cycles = l - f + 1;
+    const bool stream = run.StreamGrid;
+    std::vector<double> ring;
+    if (stream) {
+        std::vector<double>().swap(res.Grid);
+        ring.assign(static_cast<std::size_t>(kCpxRing), 0.0);
+        // The noise is measured over the first cycles' intake strokes.
+        const std::int64_t k = std::min<std::int64_t>(20, cycles - 1);
+        run.GridPrefix.assign(
+            static_cast<std::size_t>(k > 0 ? std::min(len, (k - 1) * 720 + 1050) : 0), 0.0);
+        run.StreamCycles.assign(static_cast<std::size_t>(cycles), {});
+    } else {
+        CpxEmptyWithRoom(res.Grid, static_cast<std::size_t>(len));
+        res.Grid.assign(static_cast<std::size_t>(len), 0.0);
+    }
     run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
-    TDegreeAccumulator acc(res.Grid.data(), 0, e + 449, e);
+    TDegreeAccumulator acc(stream ? ring.data() : res.Grid.data(), 0, len - 1, e);
+    if (stream)
+        acc.Ring(kCpxRing - 1, run.GridPrefix.data(),
+                 static_cast<std::int64_t>(run.GridPrefix.size()));
     const std::int64_t n = run.N;
     run.GridBuild = std::make_shared<TCpxGridSource>();
     TCpxGridPlan& plan = run.GridBuild->Plan;
@@ -482,17 +539,50 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     TWatches watch{p, static_cast<std::size_t>(f), run.Marks, run.MarkAngles, 0};
     while (watch.Mark < run.Marks.size() && run.Marks[watch.Mark] < s0) ++watch.Mark;
     auto& checkpoints = run.GridBuild->Checkpoints;
+    // Without the grid held, each cycle's reads of it are taken from the ring as soon as
+    // the accumulation has gone past them (its pulse's angle seen).
+    std::int64_t taken = 0;
+    bool lost = false;
+    const TRingGrid raw{ring.data(), kCpxRing - 1, len};
+    const TSmoothedRing smoothed{raw};
+    const auto take = [&](std::int64_t written) {
+        for (; taken < cycles; ++taken) {
+            const std::size_t pi = static_cast<std::size_t>(f + taken);
+            if (watch.Pulse <= pi && written < len) break;
+            const double a = p[pi].Angle;
+            if (std::isfinite(a)) {
+                if (!(std::min(static_cast<double>(len - 1), std::ceil(a + 450 + 364)) <
+                      static_cast<double>(written)))
+                    break;
+                if (a + 450 - 245 < static_cast<double>(written - kCpxRing)) lost = true;
+            }
+            TCpxRun::TStreamCycle& sc = run.StreamCycles[static_cast<std::size_t>(taken)];
+            sc.Load = GridWindowMeanOf(raw, 20, a - 220);
+            sc.Intake[0] = GridWindowMeanOf(raw, 5, a - 90);
+            sc.Intake[1] = GridWindowMeanOf(smoothed, 5, a - 90);
+            sc.Exhaust[0] = CpxExhaustSum(raw, a);
+            sc.Exhaust[1] = CpxExhaustSum(smoothed, a);
+        }
+    };
     WithCpxPressure(run, [&](auto&& feed) {
         const std::int64_t count = plan.Count();
         for (std::int64_t k = 0; k < count; ++k) {
             if (!plan.Wheel || k % kCpxWheelCheckpoint == 0)
                 checkpoints.push_back({k, acc.State()});
             RunSegment(acc, feed, watch, plan.At(k, run.Teeth), n);
+            if (stream) take(acc.Degree() + kGridOffset);
         }
         acc.Finish();
+        if (stream) take(len);
     });
+    if (stream && lost) {
+        // A cycle's reads went past the ring (pulses far out of step with the grid): the
+        // grid is built again whole.
+        run.StreamGrid = false;
+        BuildDegreeGrid(run, res);
+        return;
+    }
 
-    const std::int64_t cycles = l - f + 1;
     res.Cycles.resize(static_cast<std::size_t>(cycles));
     for (std::int64_t j = 0; j < cycles; ++j) {
         const std::int64_t i = f + j;
@@ -503,7 +593,8 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
             c.Rpm = 120 / ((pos(i + 1) - pos(i)) * sp);
         else if (j > 0)
             c.Rpm = res.Cycles[static_cast<std::size_t>(j - 1)].Rpm;
-        const double m = GridWindowMean(res.Grid, 20, c.Angle - 220);
+        const double m = stream ? run.StreamCycles[static_cast<std::size_t>(j)].Load
+                                : GridWindowMean(res.Grid, 20, c.Angle - 220);
         c.LoadClass = static_cast<std::uint8_t>(
             std::clamp<std::int64_t>(RoundHalfEven((m + 0.9) * 10), 0, 10));
         run.LoadClassSeen[c.LoadClass] = true;
@@ -513,40 +604,16 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
 }
 
 double GridWindowMean(const std::vector<double>& grid, double h, double x) {
-    const std::int64_t len = static_cast<std::int64_t>(grid.size());
-    if (len == 0 || !std::isfinite(x) || !std::isfinite(h)) return kCpxNaN;
-    const double top = static_cast<double>(len - 1);
-    const double lo = std::clamp(x + 450 - h, 0.0, top);
-    const double hi = std::clamp(x + 450 + h, 0.0, top);
-    const std::int64_t a = static_cast<std::int64_t>(std::ceil(lo));
-    const std::int64_t b = static_cast<std::int64_t>(std::trunc(hi));
-    double sum = 0;
-    std::int64_t terms = 0;
-    for (std::int64_t i = a; i <= b; ++i) {
-        sum += grid[static_cast<std::size_t>(i)];
-        ++terms;
-    }
-    if (a >= 1 && static_cast<double>(a) - lo > 0.1) {
-        const double g0 = grid[static_cast<std::size_t>(a - 1)],
-                     g1 = grid[static_cast<std::size_t>(a)];
-        sum += g0 + (lo - static_cast<double>(a - 1)) * (g1 - g0);
-        ++terms;
-    }
-    if (b < len - 1 && hi - static_cast<double>(b) > 0.1) {
-        const double g0 = grid[static_cast<std::size_t>(b)],
-                     g1 = grid[static_cast<std::size_t>(b + 1)];
-        sum += g0 + (hi - static_cast<double>(b)) * (g1 - g0);
-        ++terms;
-    }
-    return terms > 0 ? sum / static_cast<double>(terms) : kCpxNaN;
+    return GridWindowMeanOf(grid, h, x);
 }
 
-void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
-    auto& g = res.Grid;
+namespace {
+
+// The noise measure of the grid over the first k cycles' intake strokes (against their
+// pulses' peaks).
+template <typename G>
+double GridNoise(const G& g, const TCpxRun& run, const TCpxResults& res, std::int64_t k) {
     const std::int64_t len = static_cast<std::int64_t>(g.size());
-    const std::int64_t k = std::min<std::int64_t>(20, res.CycleCount - 1);
-    // One cycle gives no noise measure: the grid stays as it is.
-    if (k <= 0 || len < 6) return;
     double total = 0;
     for (std::int64_t c = 0; c < k; ++c) {
         double sum = 0;
@@ -560,7 +627,36 @@ void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
         const double peak = pulse < run.Pulses.size() ? run.Pulses[pulse].Peak : 0;
         if (peak > 0) total += sum / peak;
     }
-    const double noise = total / static_cast<double>(k);
+    return total / static_cast<double>(k);
+}
+
+// The start of a grid kept while the rest passed through a ring.
+struct TPrefixGrid {
+    const std::vector<double>& Kept;
+    std::int64_t Len;
+    std::size_t size() const { return static_cast<std::size_t>(Len); }
+    double operator[](std::size_t i) const { return Kept[i]; }
+};
+
+}  // namespace
+
+void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
+    if (run.StreamGrid && run.GridBuild) {
+        // The grid is not held: the measure comes from its start, the smoothing is done
+        // wherever it is read.
+        const std::int64_t len = run.GridBuild->Plan.End + kGridOffset;
+        const std::int64_t k = std::min<std::int64_t>(20, res.CycleCount - 1);
+        if (k <= 0 || len < 6) return;
+        if (GridNoise(TPrefixGrid{run.GridPrefix, len}, run, res, k) > 0.25)
+            run.GridBuild->Smoothed = true;
+        return;
+    }
+    auto& g = res.Grid;
+    const std::int64_t len = static_cast<std::int64_t>(g.size());
+    const std::int64_t k = std::min<std::int64_t>(20, res.CycleCount - 1);
+    // One cycle gives no noise measure: the grid stays as it is.
+    if (k <= 0 || len < 6) return;
+    const double noise = GridNoise(g, run, res, k);
     if (!(noise > 0.25)) return;
     if (run.GridBuild) run.GridBuild->Smoothed = true;
     const std::vector<double> raw = g;
@@ -620,7 +716,9 @@ std::int64_t CpxGridLength(const TCpxResults& r) {
 }
 
 bool CpxGridRebuild(const TCpxGridSource& src, const TCpxResults& r, std::int64_t lo,
-                    std::int64_t hi, std::vector<double>& out, std::int64_t& first) {
+                    std::int64_t hi, std::vector<double>& out, std::int64_t& first,
+                    const std::vector<double>* teeth) {
+    const std::vector<double>& wheelTeeth = teeth != nullptr ? *teeth : src.Plan.Teeth;
     out.clear();
     const TCpxGridPlan& plan = src.Plan;
     const std::int64_t len = plan.End + kGridOffset;
@@ -664,7 +762,7 @@ bool CpxGridRebuild(const TCpxGridSource& src, const TCpxResults& r, std::int64_
         const std::int64_t count = plan.Count();
         std::int64_t k = it->Segment;
         for (; k < count && acc.Degree() + kGridOffset <= rb; ++k)
-            RunSegment(acc, window, none, plan.At(k, plan.Teeth), src.N);
+            RunSegment(acc, window, none, plan.At(k, wheelTeeth), src.N);
         if (k == count) acc.Finish();
     } catch (const TCpxUnreadable&) {
         return false;
@@ -697,6 +795,44 @@ bool CpxGridRange(const TCpxResults& r, std::int64_t lo, std::int64_t hi, std::v
         return true;
     }
     return CpxGridRebuild(*r.GridSource, r, lo, hi, out, first);
+}
+
+TCpxGridCache::TCpxGridCache(const TCpxGridSource& src, const std::vector<double>& teeth,
+                             const TCpxResults& res)
+    : src_(src), teeth_(teeth), res_(res), len_(src.Plan.End + kGridOffset) {}
+
+double TCpxGridCache::operator[](std::size_t u) const {
+    const auto i = static_cast<std::int64_t>(u);
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it)
+        if (i >= it->First && i < it->First + static_cast<std::int64_t>(it->Values.size()))
+            return it->Values[static_cast<std::size_t>(i - it->First)];
+    // A stretch from a little before on (the steps read on along the cycles), a few kept.
+    constexpr std::int64_t kBefore = 1024, kAfter = 8192;
+    constexpr std::size_t kPieces = 4;
+    TPiece piece;
+    if (!CpxGridRebuild(src_, res_, i - kBefore, i + kAfter, piece.Values, piece.First, &teeth_) ||
+        i < piece.First || i >= piece.First + static_cast<std::int64_t>(piece.Values.size()))
+        throw TCpxUnreadable();
+    if (pieces_.size() >= kPieces) pieces_.erase(pieces_.begin());
+    pieces_.push_back(std::move(piece));
+    const TPiece& p = pieces_.back();
+    return p.Values[static_cast<std::size_t>(i - p.First)];
+}
+
+void TCpxGridCache::Rebuilt(const TCpxCycle& cy, double compression) {
+    const std::int64_t a = cy.RebuildStart, b = cy.RebuildEnd;
+    for (std::size_t k = 0; k < pieces_.size();) {
+        TPiece& p = pieces_[k];
+        const std::int64_t last = p.First + static_cast<std::int64_t>(p.Values.size()) - 1;
+        if (b < p.First || a > last) {
+            ++k;
+        } else if (a >= p.First && b <= last) {
+            CpxRebuildTop(p.Values.data(), p.First, cy, a, b, compression);
+            ++k;
+        } else {
+            pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
 }
 
 }  // namespace vx

@@ -4,8 +4,12 @@
 // clipped tops rebuilt as the run did, so every value is the one the run had.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "core/samples/SignalSource.h"
@@ -14,6 +18,7 @@
 namespace vx {
 
 struct TCpxResults;
+struct TCpxCycle;
 
 // The whole-degree accumulation between two samples: the degree in progress (its sum and
 // count), the two samples before (for a degree that gets one sample or none) and the last
@@ -80,6 +85,76 @@ struct TCpxGridSource {
     bool Hold(const TSignalSource& source);
 };
 
+// Mean of a grid over the angles x - h .. x + h (GridWindowMean) for any grid that has
+// size() and operator[] by element: one body, so every kind of grid gives the same bits.
+template <typename G>
+double GridWindowMeanOf(const G& grid, double h, double x) {
+    const std::int64_t len = static_cast<std::int64_t>(grid.size());
+    if (len == 0 || !std::isfinite(x) || !std::isfinite(h))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double top = static_cast<double>(len - 1);
+    const double lo = std::clamp(x + 450 - h, 0.0, top);
+    const double hi = std::clamp(x + 450 + h, 0.0, top);
+    const std::int64_t a = static_cast<std::int64_t>(std::ceil(lo));
+    const std::int64_t b = static_cast<std::int64_t>(std::trunc(hi));
+    double sum = 0;
+    std::int64_t terms = 0;
+    for (std::int64_t i = a; i <= b; ++i) {
+        sum += grid[static_cast<std::size_t>(i)];
+        ++terms;
+    }
+    if (a >= 1 && static_cast<double>(a) - lo > 0.1) {
+        const double g0 = grid[static_cast<std::size_t>(a - 1)],
+                     g1 = grid[static_cast<std::size_t>(a)];
+        sum += g0 + (lo - static_cast<double>(a - 1)) * (g1 - g0);
+        ++terms;
+    }
+    if (b < len - 1 && hi - static_cast<double>(b) > 0.1) {
+        const double g0 = grid[static_cast<std::size_t>(b)],
+                     g1 = grid[static_cast<std::size_t>(b + 1)];
+        sum += g0 + (hi - static_cast<double>(b)) * (g1 - g0);
+        ++terms;
+    }
+    return terms > 0 ? sum / static_cast<double>(terms) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The exhaust map's sum: the pressure of the exhaust stroke 190..350 degrees after the
+// TDC at angle, under a half sine.
+template <typename G>
+double CpxExhaustSum(const G& grid, double angle) {
+    double sum = 0;
+    for (int j = 19; j <= 35; ++j)
+        sum += GridWindowMeanOf(grid, 10, angle + 10 * j) *
+               std::sin((j - 18) / 18.0 * std::numbers::pi);
+    return sum;
+}
+
+// The grid of a run that does not hold it whole, as the steps after the accumulation read
+// it: stretches built again from the record as they are asked for (a few kept), the tops
+// rebuilt so far applied. Reading a stretch that cannot be read throws TCpxUnreadable.
+class TCpxGridCache {
+public:
+    // teeth: the run's (the source's plan may not hold them yet).
+    TCpxGridCache(const TCpxGridSource& src, const std::vector<double>& teeth,
+                  const TCpxResults& res);
+    std::size_t size() const { return static_cast<std::size_t>(len_); }
+    double operator[](std::size_t i) const;
+    // A top rebuilt after the stretches were read: applied to those holding it whole, the
+    // others holding a part of it dropped.
+    void Rebuilt(const TCpxCycle& cy, double compression);
+
+private:
+    struct TPiece {
+        std::int64_t First = 0;
+        std::vector<double> Values;
+    };
+    const TCpxGridSource& src_;
+    const std::vector<double>& teeth_;
+    const TCpxResults& res_;
+    std::int64_t len_ = 0;
+    mutable std::vector<TPiece> pieces_;  // the last read at the back
+};
+
 // The number of grid elements (element i is the angle i - 450), kept or not.
 std::int64_t CpxGridLength(const TCpxResults& r);
 // Elements lo .. hi of the grid (clamped to it) into out, out[0] being element lo after the
@@ -87,8 +162,10 @@ std::int64_t CpxGridLength(const TCpxResults& r);
 // (out empty) when the record cannot be read.
 bool CpxGridRange(const TCpxResults& r, std::int64_t lo, std::int64_t hi, std::vector<double>& out,
                   std::int64_t& first);
-// The same always built again from src (the run's results r give its cycles and ratio).
+// The same always built again from src (the run's results r give its cycles and ratio;
+// teeth: the plan's own when null).
 bool CpxGridRebuild(const TCpxGridSource& src, const TCpxResults& r, std::int64_t lo,
-                    std::int64_t hi, std::vector<double>& out, std::int64_t& first);
+                    std::int64_t hi, std::vector<double>& out, std::int64_t& first,
+                    const std::vector<double>* teeth = nullptr);
 
 }  // namespace vx

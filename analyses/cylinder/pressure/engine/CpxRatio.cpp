@@ -135,7 +135,11 @@ void CalcExtenderVolume(TCpxRun& run, TCpxResults&) {
     run.ExtenderVolume = ve;
 }
 
-TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::int32_t cycle) {
+namespace {
+
+template <typename G>
+TCpxCycleRatio CycleRatioOn(const TCpxRun& run, const TCpxResults& res, const G& grid,
+                            std::int32_t cycle) {
     TCpxCycleRatio out;
     out.Cycle = cycle;
     if (cycle < 0 || static_cast<std::size_t>(cycle) >= res.Cycles.size()) {
@@ -144,14 +148,13 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     }
     const TCpxCycle& cy = res.Cycles[static_cast<std::size_t>(cycle)];
     const TCpxPulse* pulse = PulseOf(run, res, static_cast<std::size_t>(cycle));
-    const auto& grid = res.Grid;
     const double a = cy.Angle, r = cy.Rpm;
     const double peak = pulse != nullptr ? pulse->Peak : kCpxNaN;
     const double delta = pulse != nullptr ? pulse->ZeroAngle - a : kCpxNaN;
 
     // The simple ratio from the peak and the pressure mirrored about TDC at the zero crossing.
     {
-        const double p2 = GridWindowMean(grid, 0.5, a - delta);
+        const double p2 = GridWindowMeanOf(grid, 0.5, a - delta);
         const double k = std::pow((peak + 1) / (p2 / 2 + 1), 0.71);
         const double s = 2 * (k - 1) / (1 - std::sin((90 - delta) / 180 * std::numbers::pi)) + 1;
         out.Simple = std::isfinite(s) ? s : kCpxNaN;
@@ -177,8 +180,8 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     double lossSum = 0, last = kCpxNaN;
     std::int32_t terms = 0;
     for (int u = kUFirst; u <= kULast; ++u) {
-        const double c = GridWindowMean(grid, 0.5, a - u);
-        const double e = GridWindowMean(grid, 0.5, a + u);
+        const double c = GridWindowMeanOf(grid, 0.5, a - u);
+        const double e = GridWindowMeanOf(grid, 0.5, a + u);
         const double d = c - e;
         bool ok = std::isfinite(c) && std::isfinite(e);
         if (ok) {
@@ -319,6 +322,13 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     return out;
 }
 
+}  // namespace
+
+TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::int32_t cycle) {
+    if (run.GridCache) return CycleRatioOn(run, res, *run.GridCache, cycle);
+    return CycleRatioOn(run, res, res.Grid, cycle);
+}
+
 void CalcCompressionRatio(TCpxRun& run, TCpxResults& res) {
     run.StableCycles.clear();
     run.CycleRatios.clear();
@@ -415,8 +425,11 @@ void CpxRebuildTop(double* g, std::int64_t first, const TCpxCycle& cy, std::int6
     }
 }
 
-void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
-    auto& g = res.Grid;
+namespace {
+
+// The tops over the grid g; apply(cycle) rebuilds one once its ends are set.
+template <typename G, typename Apply>
+void RebuildOn(TCpxRun& run, TCpxResults& res, const G& g, Apply apply) {
     const std::int64_t len = static_cast<std::int64_t>(g.size());
     if (len == 0 || !(res.Compression > 1)) return;
     for (std::size_t ci = 0; ci < res.Cycles.size(); ++ci) {
@@ -444,11 +457,26 @@ void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
         const std::int64_t end = edge(1, std::min(len - 1, e + 120));
         // Without both edges there is nothing to rebuild between.
         if (start < 0 || end < 0) continue;
-        CpxRebuildTop(g.data(), 0, cy, start, end, res.Compression);
-        cy.Rebuilt = 1;
         cy.RebuildStart = static_cast<std::int32_t>(start);
         cy.RebuildEnd = static_cast<std::int32_t>(end);
+        apply(cy);
+        cy.Rebuilt = 1;
     }
+}
+
+}  // namespace
+
+void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
+    if (run.GridCache) {
+        TCpxGridCache& cache = *run.GridCache;
+        RebuildOn(run, res, cache,
+                  [&](const TCpxCycle& cy) { cache.Rebuilt(cy, res.Compression); });
+        return;
+    }
+    auto& g = res.Grid;
+    RebuildOn(run, res, g, [&](const TCpxCycle& cy) {
+        CpxRebuildTop(g.data(), 0, cy, cy.RebuildStart, cy.RebuildEnd, res.Compression);
+    });
 }
 
 }  // namespace vx

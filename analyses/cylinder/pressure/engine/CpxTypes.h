@@ -157,6 +157,21 @@ struct TCpxRun {
     std::vector<TCpxPulse> Pulses;
     // The grid's plan and the accumulation's states along it, from BuildDegreeGrid.
     std::shared_ptr<TCpxGridSource> GridBuild;
+    // The grid is not held whole (a record read a window at a time from its file): the
+    // accumulation keeps a ring of it and takes there what the later steps read of every
+    // cycle, both as accumulated and as smoothed, and the stretch the noise is measured on;
+    // the steps read any other stretch through GridCache, built again from the record.
+    bool StreamGrid = false;
+    struct TStreamCycle {
+        double Load = kCpxNaN;                   // the intake stroke's mean for the load class
+        double Intake[2] = {kCpxNaN, kCpxNaN};   // the intake map's mean: as is, smoothed
+        double Exhaust[2] = {kCpxNaN, kCpxNaN};  // the exhaust map's sum: as is, smoothed
+    };
+    std::vector<TStreamCycle> StreamCycles;
+    std::vector<double> GridPrefix;
+    std::shared_ptr<TCpxGridCache> GridCache;
+    // The teeth go to the results' grid source when the run ends (none left in the run).
+    bool TeethToResults = false;
 
     std::vector<double> Teeth;
     std::int32_t TeethPerRev = 0;     // 0: the wheel is not calibrated
