@@ -20,7 +20,8 @@
 // at least 100 x real time, for the first Calc of the process and for the best Calc; the
 // bench exits 1 when either is missed.
 // `after_grid` times the steps that follow the degree grid alone, on the cycles of one
-// analysis at 500 kS/s.
+// analysis at 500 kS/s (the grid held whole). `stretch` times what the window does to show
+// a cycle of a record whose grid is not held: its stretch built again from the record.
 // Then the memory: a first Calc over records of 60 s and 200 s at 1 MS/s (the lengths given
 // by --memory-seconds=60,200; empty: none; the simulator makes records of up to 1 GiB, about
 // 220 s of these), its peak resident memory above what the process held before it (the
@@ -289,6 +290,12 @@ void Report(benchmark::State& state, const vx::TCpxResults& res, const vx::TCpxR
     Report(state, res, run.TeethPerRev, run.Marks.size());
 }
 
+// The settings with the grid held whole, for the rows that time the steps on it.
+vx::TCpxSettings HeldGrid(vx::TCpxSettings set) {
+    set.KeepGrid = true;
+    return set;
+}
+
 // The first Calc on the record: a fresh context each time.
 void BM_Pressure(benchmark::State& state) {
     const Record* record = RecordOf(state);
@@ -338,7 +345,7 @@ void BM_Steps(benchmark::State& state) {
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
-    vx::CpxCalc(r.Snap, r.Set, res, list, run);
+    vx::CpxCalc(r.Snap, HeldGrid(r.Set), res, list, run);
     // The channels as codes, as the analysis reads them (its kept memory holds only the
     // one it read last), with the values of their codes from the run; the marks were
     // scanned by the run.
@@ -389,7 +396,7 @@ void BM_AfterGrid(benchmark::State& state) {
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
-    if (!vx::CpxCalc(r.Snap, r.Set, res, list, run)) {
+    if (!vx::CpxCalc(r.Snap, HeldGrid(r.Set), res, list, run)) {
         state.SkipWithError("no analysis");
         return;
     }
@@ -412,6 +419,37 @@ void BM_AfterGrid(benchmark::State& state) {
     state.counters["cycles"] = res.CycleCount;
     state.counters["x_realtime"] =
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A cycle's stretch of the grid built again from the record, as the window does when it
+// shows a cycle (the grid not held): per stretch, over cycles spread along the record.
+void BM_Stretch(benchmark::State& state) {
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
+    vx::TCpxResults res;
+    vx::TResultList list;
+    vx::TCpxRun run;
+    run.TeethToResults = true;
+    if (!vx::CpxCalc(r.Snap, r.Set, res, list, run) || res.Cycles.empty()) {
+        state.SkipWithError("no analysis");
+        return;
+    }
+    std::vector<double> stretch;
+    std::int64_t first = 0;
+    std::size_t k = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const Stopwatch t0;
+        const vx::TCpxCycle& cy = res.Cycles[k];
+        const std::int64_t c = static_cast<std::int64_t>(std::nearbyint(cy.Angle + 450));
+        const bool ok = vx::CpxGridRange(res, c - 450, c + 809, stretch, first);
+        benchmark::DoNotOptimize(ok);
+        worst = std::max(worst, t0.Elapsed().Wall);
+        k = (k + 37) % res.Cycles.size();
+    }
+    state.counters["worst_wall_ms"] = worst;
+    state.counters["held_grid"] = res.Grid.empty() ? 0 : 1;
 }
 
 struct Memory {
@@ -505,6 +543,11 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3)
                 ->UseRealTime();
+    benchmark::RegisterBenchmark("stretch", BM_Stretch)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("after_grid", BM_AfterGrid)
         ->Arg(500000)
         ->Unit(benchmark::kMillisecond)

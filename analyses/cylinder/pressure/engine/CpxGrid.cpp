@@ -343,7 +343,7 @@ struct TNoWatches {
 };
 
 // With a wheel the accumulation's state is kept before every this many teeth.
-constexpr std::int64_t kCpxWheelCheckpoint = 64;
+constexpr std::int64_t kCpxWheelCheckpoint = 256;
 
 // Segment sg's samples into acc; between the samples the watches wait for, in runs (a run
 // that goes past the samples held ends there, the next going on with the same degree).
