@@ -22,12 +22,12 @@
 // `after_grid` times the steps that follow the degree grid alone, on the cycles of one
 // analysis at 500 kS/s (the grid held whole). `stretch` times what the window does to show
 // a cycle of a record whose grid is not held: its stretch built again from the record.
-// Then the memory: a first Calc over records of 60 s and 200 s at 1 MS/s (the lengths given
-// by --memory-seconds=60,200; empty: none; the simulator makes records of up to 1 GiB, about
-// 220 s of these), its peak resident memory above what the process held before it (the
-// record lies in a file, read through it: none of it is the process' memory), with the
-// results' own part of it (the degree grid, the cycles, teeth and pulses, which grow with the
-// cycles). Required: an hour's peak (the two lengths' line drawn on to 3600 s) within 64 MiB.
+// Then the memory: a first Calc over records of 60 s, 120 s and 200 s at 1 MS/s (the lengths
+// given by --memory-seconds=60,120,200; empty: none; the simulator makes records of up to 1 GiB,
+// about 220 s of these), its peak resident memory above what the process held before it (the record
+// lies in a file, read through it: none of it is the process' memory), with the results' own part
+// of it (the degree grid, the cycles, teeth and pulses, which grow with the cycles). Required: an
+// hour's peak (the two lengths' line drawn on to 3600 s) within 64 MiB.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -505,7 +505,7 @@ Memory MeasureMemory(double seconds) {
 
 // The lengths from --memory-seconds=a,b,... (taken out of the arguments).
 std::vector<double> MemorySeconds(int& argc, char** argv) {
-    std::vector<double> out = {60, 200};
+    std::vector<double> out = {60, 120, 200};
     const char* key = "--memory-seconds=";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], key, std::strlen(key)) != 0) continue;
@@ -590,6 +590,9 @@ int main(int argc, char** argv) {
         std::printf("median Calc at 1 MS/s: %.1f x real time\n", RealTime(t.MedianCpu()));
     }
     std::vector<Memory> memory;
+    // A short record first, not counted: the process's first Calc also takes what any later
+    // one finds already there, which would tilt the line towards the first length.
+    if (!memorySeconds.empty()) MeasureMemory(10);
     for (const double seconds : memorySeconds) memory.push_back(MeasureMemory(seconds));
     if (!memory.empty()) {
         std::printf("\n%10s %8s %10s %12s %12s %10s\n", "seconds", "cycles", "peak MiB",
@@ -603,20 +606,33 @@ int main(int argc, char** argv) {
             "as the run ends; kept: resident once the run is gone, its results kept)\n");
     }
     if (memory.size() >= 2) {
-        const Memory& a = memory.front();
-        const Memory& b = memory.back();
-        const double slope = (b.PeakMiB - a.PeakMiB) / (b.Seconds - a.Seconds);
-        const double ownSlope =
-            ((b.PeakMiB - b.ResultsMiB) - (a.PeakMiB - a.ResultsMiB)) / (b.Seconds - a.Seconds);
-        const double keptSlope = (b.KeptMiB - a.KeptMiB) / (b.Seconds - a.Seconds);
+        // The least-squares line through the lengths (the huge pages the teeth take in
+        // 2 MiB steps scatter the points a little).
+        const auto fit = [&](auto value, double& at0) {
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            const double k = static_cast<double>(memory.size());
+            for (const Memory& m : memory) {
+                const double y = value(m);
+                sx += m.Seconds;
+                sy += y;
+                sxx += m.Seconds * m.Seconds;
+                sxy += m.Seconds * y;
+            }
+            const double slope = (k * sxy - sx * sy) / (k * sxx - sx * sx);
+            at0 = (sy - slope * sx) / k;
+            return slope;
+        };
+        double peak0 = 0, own0 = 0, kept0 = 0;
+        const double slope = fit([](const Memory& m) { return m.PeakMiB; }, peak0);
+        const double ownSlope = fit([](const Memory& m) { return m.PeakMiB - m.ResultsMiB; }, own0);
+        const double keptSlope = fit([](const Memory& m) { return m.KeptMiB; }, kept0);
         std::printf(
             "growth: %.3f MiB a minute in all, %.3f MiB a minute beside the results, "
             "%.3f MiB a minute kept\n",
             60 * slope, 60 * ownSlope, 60 * keptSlope);
-        std::printf("kept for an hour at 1 MS/s (drawn on): %.1f MiB\n",
-                    a.KeptMiB + keptSlope * (3600 - a.Seconds));
+        std::printf("kept for an hour at 1 MS/s (drawn on): %.1f MiB\n", kept0 + keptSlope * 3600);
         met = vx::bench::PrintVerdict("peak memory of an hour at 1 MS/s (drawn on)",
-                                      a.PeakMiB + slope * (3600 - a.Seconds), "MiB", 64) &&
+                                      peak0 + slope * 3600, "MiB", 64) &&
               met;
     }
     benchmark::Shutdown();
