@@ -509,6 +509,10 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
             }
             if (stop()) return;
             SmoothNoisyGrid(run, res);
+            if (run.GridCache) {
+                run.GridCache->Seed(run.StableRaw);
+                run.StableRaw = {};
+            }
             if (stop()) return;
             CalcExtenderVolume(run, res);
             res.Compression = 10.0;

@@ -539,6 +539,45 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     TWatches watch{p, static_cast<std::size_t>(f), run.Marks, run.MarkAngles, 0};
     while (watch.Mark < run.Marks.size() && run.Marks[watch.Mark] < s0) ++watch.Mark;
     auto& checkpoints = run.GridBuild->Checkpoints;
+    // The cycles the ratio and the averages will read (known from the pulses alone): their
+    // stretches are kept from the ring as it passes, not read again.
+    std::vector<std::int32_t> stable;
+    run.StableRaw.clear();
+    if (stream) {
+        TCpxResults speeds;
+        speeds.FirstPulse = static_cast<std::int32_t>(f);
+        speeds.Cycles.resize(static_cast<std::size_t>(cycles));
+        for (std::int64_t j = 0; j < cycles; ++j) {
+            const std::int64_t i = f + j;
+            TCpxCycle& c = speeds.Cycles[static_cast<std::size_t>(j)];
+            if (i + 1 < count)
+                c.Rpm = 120 / ((pos(i + 1) - pos(i)) * sp);
+            else if (j > 0)
+                c.Rpm = speeds.Cycles[static_cast<std::size_t>(j - 1)].Rpm;
+        }
+        CpxSelectStableCycles(run, speeds, stable);
+        std::sort(stable.begin(), stable.end());
+        stable.erase(std::unique(stable.begin(), stable.end()), stable.end());
+    }
+    std::size_t kept = 0;
+    const auto keep = [&](std::int64_t written) {
+        for (; kept < stable.size(); ++kept) {
+            const std::size_t pi = static_cast<std::size_t>(f + stable[kept]);
+            if (watch.Pulse <= pi && written < len) break;
+            const double a = p[pi].Angle;
+            if (!std::isfinite(a)) continue;
+            const std::int64_t c = RoundHalfEven(a + 450);
+            const std::int64_t lo = std::max<std::int64_t>(c - 456, 0);
+            const std::int64_t hi = std::min(c + 815, len - 1);
+            if (hi >= written) break;
+            if (lo < written - kCpxRing || lo > hi) continue;
+            TCpxStretch st;
+            st.First = lo;
+            for (std::int64_t i = lo; i <= hi; ++i)
+                st.Values.push_back(ring[static_cast<std::size_t>(i & (kCpxRing - 1))]);
+            run.StableRaw.push_back(std::move(st));
+        }
+    };
     // Without the grid held, each cycle's reads of it are taken from the ring as soon as
     // the accumulation has gone past them (its pulse's angle seen).
     std::int64_t taken = 0;
@@ -570,10 +609,16 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
             if (!plan.Wheel || k % kCpxWheelCheckpoint == 0)
                 checkpoints.push_back({k, acc.State()});
             RunSegment(acc, feed, watch, plan.At(k, run.Teeth), n);
-            if (stream) take(acc.Degree() + kGridOffset);
+            if (stream) {
+                take(acc.Degree() + kGridOffset);
+                keep(acc.Degree() + kGridOffset);
+            }
         }
         acc.Finish();
-        if (stream) take(len);
+        if (stream) {
+            take(len);
+            keep(len);
+        }
     });
     if (stream && lost) {
         // A cycle's reads went past the ring (pulses far out of step with the grid): the
@@ -813,10 +858,32 @@ double TCpxGridCache::operator[](std::size_t u) const {
     if (!CpxGridRebuild(src_, res_, i - kBefore, i + kAfter, piece.Values, piece.First, &teeth_) ||
         i < piece.First || i >= piece.First + static_cast<std::int64_t>(piece.Values.size()))
         throw TCpxUnreadable();
-    if (pieces_.size() >= kPieces) pieces_.erase(pieces_.begin());
+    if (pieces_.size() >= kPieces + seeded_) {
+        pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(seeded_));
+    }
     pieces_.push_back(std::move(piece));
     const TPiece& p = pieces_.back();
     return p.Values[static_cast<std::size_t>(i - p.First)];
+}
+
+void TCpxGridCache::Seed(const std::vector<TCpxStretch>& raw) {
+    // As CpxGridRebuild gives them: smoothed where the run smooths, no top rebuilt yet.
+    for (const TCpxStretch& r : raw) {
+        const std::int64_t n = static_cast<std::int64_t>(r.Values.size());
+        if (n < 5) continue;
+        TPiece piece;
+        piece.First = r.First + 2;
+        for (std::int64_t k = 2; k < n - 2; ++k) {
+            const std::int64_t i = r.First + k;
+            const auto u = static_cast<std::size_t>(k);
+            const auto& v = r.Values;
+            piece.Values.push_back(src_.Smoothed && i >= 3 && i <= len_ - 3
+                                       ? (v[u - 2] + v[u - 1] + v[u] + v[u + 1] + v[u + 2]) / 5
+                                       : v[u]);
+        }
+        pieces_.push_back(std::move(piece));
+        ++seeded_;
+    }
 }
 
 void TCpxGridCache::Rebuilt(const TCpxCycle& cy, double compression) {
@@ -830,6 +897,7 @@ void TCpxGridCache::Rebuilt(const TCpxCycle& cy, double compression) {
             CpxRebuildTop(p.Values.data(), p.First, cy, a, b, compression);
             ++k;
         } else {
+            if (k < seeded_) --seeded_;
             pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(k));
         }
     }

@@ -57,6 +57,12 @@ struct TCpxGridPlan {
     TCpxSegment At(std::int64_t k, const std::vector<double>& teeth) const;
 };
 
+// Elements First .. of a grid.
+struct TCpxStretch {
+    std::int64_t First = 0;
+    std::vector<double> Values;
+};
+
 // The accumulation's state before a segment.
 struct TCpxGridCheckpoint {
     std::int64_t Segment = 0;
@@ -142,6 +148,9 @@ public:
     // A top rebuilt after the stretches were read: applied to those holding it whole, the
     // others holding a part of it dropped.
     void Rebuilt(const TCpxCycle& cy, double compression);
+    // Stretches of the grid as accumulated, kept by the accumulation: held (smoothed as the
+    // run smooths, the two elements at either end left out) so they are not read again.
+    void Seed(const std::vector<TCpxStretch>& raw);
 
 private:
     struct TPiece {
@@ -152,7 +161,8 @@ private:
     const std::vector<double>& teeth_;
     const TCpxResults& res_;
     std::int64_t len_ = 0;
-    mutable std::vector<TPiece> pieces_;  // the last read at the back
+    mutable std::vector<TPiece> pieces_;  // the seeded first, the last read at the back
+    mutable std::size_t seeded_ = 0;
 };
 
 // The number of grid elements (element i is the angle i - 450), kept or not.

@@ -329,47 +329,47 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     return CycleRatioOn(run, res, res.Grid, cycle);
 }
 
+int CpxSelectStableCycles(const TCpxRun& run, const TCpxResults& res,
+                          std::vector<std::int32_t>& list) {
+    list.clear();
+    const auto& cy = res.Cycles;
+    // The stable window: idle first, then ever wider bands.
+    double lo = 650, hi = 1100;
+    while (hi < 4000) {
+        if (StableWindow(run, res, lo, hi, list)) return lo < 550 || hi > 1200 ? 1 : 0;
+        lo = std::max(400.0, lo - 50);
+        hi = std::min(4000.0, hi + 100);
+    }
+    // The band widens until it holds 10 clean cycles, each taken once; fewer are used when
+    // the widest band has no more.
+    bool found = false;
+    lo = 750;
+    hi = 1000;
+    std::vector<bool> taken(cy.size(), false);
+    while (hi < 3000 && !found) {
+        for (std::size_t i = 0; i < cy.size() && !found; ++i) {
+            if (!taken[i] && cy[i].Rpm >= lo && cy[i].Rpm <= hi && Clean(run, res, i)) {
+                taken[i] = true;
+                list.push_back(static_cast<std::int32_t>(i));
+                found = list.size() >= kFallbackMost;
+            }
+        }
+        lo = std::max(500.0, lo - 25);
+        hi = std::min(3000.0, hi + 50);
+    }
+    return list.empty() ? 3 : 2;
+}
+
 void CalcCompressionRatio(TCpxRun& run, TCpxResults& res) {
     run.StableCycles.clear();
     run.CycleRatios.clear();
     run.Distortions = 0;
-    const auto& cy = res.Cycles;
-
-    // The stable window: idle first, then ever wider bands.
-    bool found = false;
-    double lo = 650, hi = 1100;
-    while (hi < 4000) {
-        if (StableWindow(run, res, lo, hi, run.StableCycles)) {
-            found = true;
-            if (lo < 550 || hi > 1200) run.AddCpxMessage(CpxMessage(18), false);
-            break;
-        }
-        lo = std::max(400.0, lo - 50);
-        hi = std::min(4000.0, hi + 100);
-    }
-    if (!found) {
-        run.AddCpxMessage(CpxMessage(19), false);
-        // The band widens until it holds 10 clean cycles, each taken once; fewer are used
-        // when the widest band has no more.
-        lo = 750;
-        hi = 1000;
-        std::vector<bool> taken(cy.size(), false);
-        while (hi < 3000 && !found) {
-            for (std::size_t i = 0; i < cy.size() && !found; ++i) {
-                if (!taken[i] && cy[i].Rpm >= lo && cy[i].Rpm <= hi && Clean(run, res, i)) {
-                    taken[i] = true;
-                    run.StableCycles.push_back(static_cast<std::int32_t>(i));
-                    found = run.StableCycles.size() >= kFallbackMost;
-                }
-            }
-            lo = std::max(500.0, lo - 25);
-            hi = std::min(3000.0, hi + 50);
-        }
-        found = !run.StableCycles.empty();
-        if (!found) {
-            run.AddCpxMessage(CpxMessage(20), false);
-            return;
-        }
+    const int how = CpxSelectStableCycles(run, res, run.StableCycles);
+    if (how == 1) run.AddCpxMessage(CpxMessage(18), false);
+    if (how >= 2) run.AddCpxMessage(CpxMessage(19), false);
+    if (how == 3) {
+        run.AddCpxMessage(CpxMessage(20), false);
+        return;
     }
 
     double ratioSum = 0, lossSum = 0;

@@ -169,6 +169,7 @@ struct TCpxRun {
     };
     std::vector<TStreamCycle> StreamCycles;
     std::vector<double> GridPrefix;
+    std::vector<TCpxStretch> StableRaw;  // the stable cycles' stretches, as accumulated
     std::shared_ptr<TCpxGridCache> GridCache;
     // The teeth go to the results' grid source when the run ends (none left in the run).
     bool TeethToResults = false;
