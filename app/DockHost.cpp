@@ -175,7 +175,11 @@ void TDockHost::FocusChanged(QWidget* now) {
     for (QWidget* w = now; w != nullptr; w = w->parentWidget()) {
         for (int i = 0; i < kDockPanelCount; ++i)
             if (w == panels_[static_cast<std::size_t>(i)]) {
-                active_ = i;
+                // The window's first focus goes along its focus chain, which runs through
+                // panels behind another tab too: such a panel is not what the user has in
+                // front, and saved as the active one it would come to the front at the next
+                // start.
+                if (manager_->PanelInFront(i)) active_ = i;
                 return;
             }
     }

@@ -1,16 +1,13 @@
 #include "sim/SimPace.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
+
+#include "platform/ThreadPriority.h"
 
 namespace vx {
 
 void TakeUnitPriority() {
-    sched_param sp{};
-    sp.sched_priority = 1;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+    TakeRealtimePriority();
 }
 
 SimPace::SimPace(Clock::time_point start, Seconds period)

@@ -113,6 +113,9 @@ bool ApplyWindowPlace(QMainWindow& window, const std::string& text) {
     if (v[0] < -kMaxCoord || v[0] > kMaxCoord || v[1] < -kMaxCoord || v[1] > kMaxCoord ||
         v[2] < 1 || v[2] > kMaxCoord || v[3] < 1 || v[3] > kMaxCoord || v[4] < 0 || v[4] > 1)
         return false;
+    // The place the window has already: leaving and entering the maximised state again
+    // would lay the panels out for the normal size until the window system answers.
+    if (WindowPlaceText(window) == text) return true;
     window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
     window.setGeometry(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                        static_cast<int>(v[3]));
@@ -238,6 +241,10 @@ TDockManager::TDockManager(QMainWindow& window) : QObject(&window), window_(wind
     siteStyle_->setParent(qApp);
     connect(&window_, &QObject::destroyed, siteStyle_, &QObject::deleteLater);
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCaptionStates(); });
+    // The window's layout goes first as the window goes, before the panels: a focused
+    // caption button that goes with its panel then hands the focus on past panels already
+    // gone.
+    connect(window_.layout(), &QObject::destroyed, this, [this] { destroying_ = true; });
 }
 
 TDockManager::~TDockManager() {
@@ -245,6 +252,7 @@ TDockManager::~TDockManager() {
 }
 
 void TDockManager::UpdateCaptionStates() {
+    if (destroying_) return;
     const QWidget* focus = QApplication::focusWidget();
     for (QDockWidget* dock : panels_) {
         auto* bar = static_cast<TDockCaption*>(dock->titleBarWidget());
@@ -377,6 +385,16 @@ void TDockManager::ShowPanel(int index, bool visible) {
 bool TDockManager::PanelVisible(int index) const {
     QDockWidget* dock = Panel(index);
     return dock != nullptr && !dock->isHidden();
+}
+
+bool TDockManager::PanelInFront(int index) const {
+    if (!PanelVisible(index)) return false;
+    const QTabBar* bar = TabBarOf(index);
+    if (bar == nullptr) return true;
+    const std::vector<int> tabs = TabPanels(*bar);
+    const int current = bar->currentIndex();
+    return current >= 0 && current < static_cast<int>(tabs.size()) &&
+           tabs[static_cast<std::size_t>(current)] == index;
 }
 
 bool TDockManager::ClosePanel(int index) {
@@ -694,6 +712,10 @@ bool TDockManager::LoadLayout(const std::string& text, int& active) {
         const QByteArray geometry = Unframed(FromBase64(stored));
         if (floating && !stored.empty() && (geometry.isEmpty() || !dock->restoreGeometry(geometry)))
             valid = false;
+        // A panel floated from behind another tab starts where the site parks such tabs, off
+        // the screen. It comes within reach while still shown: a place given to a hidden
+        // window is overtaken by the window system's late report of the earlier one.
+        if (dock->isFloating() && !dock->isHidden()) dock->restoreGeometry(dock->saveGeometry());
         dock->setVisible(ini.ReadBool(name, "Visible", PanelVisible(i)));
     }
     // What Qt restores is not always what it saved: a floating panel's title is kept within

@@ -56,6 +56,8 @@ public:
 
     void ShowPanel(int index, bool visible);
     bool PanelVisible(int index) const;
+    // Shown, and not behind another panel's tab.
+    bool PanelInFront(int index) const;
     // Requests a close through the close query; true when the panel was closed.
     bool ClosePanel(int index);
     void Maximize(int index);

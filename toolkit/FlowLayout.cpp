@@ -29,6 +29,29 @@ void TFlowLayout::insertWidget(int index, QWidget* widget) {
     invalidate();
 }
 
+void TFlowLayout::SetFillLines(bool on) {
+    fill_ = on;
+    invalidate();
+}
+
+void TFlowLayout::SetStretch(QWidget* widget, int stretch) {
+    for (auto& [w, s] : stretch_)
+        if (w == widget) {
+            s = stretch;
+            invalidate();
+            return;
+        }
+    stretch_.append({widget, stretch});
+    invalidate();
+}
+
+int TFlowLayout::StretchOf(const QLayoutItem* item) const {
+    const QWidget* widget = const_cast<QLayoutItem*>(item)->widget();
+    for (const auto& [w, s] : stretch_)
+        if (w == widget && widget != nullptr) return s;
+    return 0;
+}
+
 void TFlowLayout::addItem(QLayoutItem* item) {
     items_.append(item);
     invalidate();
@@ -113,9 +136,34 @@ int TFlowLayout::Arrange(const QRect& rect, bool apply) const {
     auto flush = [&] {
         int height = 0;
         for (const Placed& p : line) height = std::max(height, p.Height);
+        if (fill_ && !line.empty()) {
+            // The spare width to the stretched items (or to all of a line of several; one
+            // item alone keeps its width), each item moved on by what the ones before it took.
+            const int spare =
+                std::max(0, area.left() + width - (line.back().X + line.back().Width));
+            int stretched = 0;
+            for (const Placed& p : line) stretched += StretchOf(p.Item);
+            const auto weight = [&](const Placed& p) {
+                return stretched > 0 ? StretchOf(p.Item) : 1;
+            };
+            int weights = 0;
+            for (const Placed& p : line) weights += weight(p);
+            if (stretched == 0 && line.size() == 1) weights = 0;
+            int upTo = 0, given = 0;
+            for (Placed& p : line) {
+                if (weights == 0) break;
+                upTo += weight(p);
+                const int now = spare * upTo / weights;
+                p.X += given;
+                p.Width += now - given;
+                given = now;
+            }
+        }
         if (apply)
-            for (const Placed& p : line)
-                p.Item->setGeometry(QRect(p.X, y + (height - p.Height) / 2, p.Width, p.Height));
+            for (const Placed& p : line) {
+                const int h = fill_ ? height : p.Height;
+                p.Item->setGeometry(QRect(p.X, y + (height - h) / 2, p.Width, h));
+            }
         if (!line.empty()) y += height + vSpacing_;
         line.clear();
     };
@@ -128,7 +176,7 @@ int TFlowLayout::Arrange(const QRect& rect, bool apply) const {
             continue;
         }
         if (item->isEmpty()) continue;
-        const QSize hint = item->sizeHint();
+        const QSize hint = fill_ ? item->minimumSize() : item->sizeHint();
         const int w = std::min(hint.width(), width);
         int next = line.empty() ? area.left() : x + hSpacing_ + gap;
         if (!line.empty() && next + w > area.left() + width) {
@@ -136,7 +184,7 @@ int TFlowLayout::Arrange(const QRect& rect, bool apply) const {
             next = area.left();
         }
         gap = 0;
-        const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : hint.height();
+        const int h = !fill_ && item->hasHeightForWidth() ? item->heightForWidth(w) : hint.height();
         line.push_back({item, next, w, h});
         x = next + w;
     }

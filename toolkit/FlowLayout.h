@@ -16,6 +16,12 @@ public:
     // A gap of a fixed width between two items (dropped at the start of a line).
     void addSpacing(int width);
     void insertWidget(int index, QWidget* widget);
+    // For a panel of group boxes: a line takes as many items as their least widths let it,
+    // every item of a line is as tall as the line (its tallest least height), and the width
+    // the line has to spare goes to its items with a stretch, or evenly to all of them when
+    // none has one (an item alone on its line without a stretch keeps its least width).
+    void SetFillLines(bool on);
+    void SetStretch(QWidget* widget, int stretch);
 
     void addItem(QLayoutItem* item) override;
     int count() const override;
@@ -33,8 +39,12 @@ private:
     // Lays the items out in rect (only measures when apply is false); the height used.
     int Arrange(const QRect& rect, bool apply) const;
 
+    int StretchOf(const QLayoutItem* item) const;
+
     QList<QLayoutItem*> items_;
+    QList<QPair<const QWidget*, int>> stretch_;
     int hSpacing_, vSpacing_;
+    bool fill_ = false;
 };
 
 }  // namespace vx

@@ -113,6 +113,10 @@ TfmPwr::TfmPwr(TPowerUnit& unit, TAnalysisHost& host, QWidget* parent)
       host_(host),
       settings_(unit.Settings),
       layout_(unit.Settings.Panels, unit.Settings.SerPanelMax) {
+    // The lists as the controls stand at each step: they are made further down.
+    channelLists_ = TChannelListUpkeep(host, [this] {
+        return TChannelLists{{cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}, &applyingSettings_};
+    });
     setObjectName("fmPwr");
     setWindowTitle(Q("Электрооборудование"));
     runner_ = new TAnalysisRunner(this);
@@ -419,7 +423,7 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(5);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
-            if (!applyingSettings_) MarkChannelFrames();
+            if (!applyingSettings_) channelLists_.MarkFrames();
         });
         controls.Add(label, combo, hint, 1);
     };

@@ -16,6 +16,7 @@
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/AnalysisHost.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/electrical/PowerUnit.h"
 #include "analyses/electrical/PwrCharts.h"
@@ -70,9 +71,7 @@ public:
     void ApplyFileBlock() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void ChannelsChanged(std::uint8_t code) override;
-    void RefreshChannelNames();
-    void MarkChannelFrames();
+    void ChannelsChanged(std::uint8_t code) override { channelLists_.Changed(code); }
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift) override;
@@ -182,6 +181,7 @@ private:
     TPwrControls ControlsNow() const;
     void SetControls(const TPwrControls& c);
     bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    TChannelListUpkeep channelLists_;
     // The oscilloscope's time axis' dimension ("с" without one).
     std::string OscAxisDimension() const;
 

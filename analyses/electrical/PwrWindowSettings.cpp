@@ -104,7 +104,7 @@ void TfmPwr::ShowSettings() {
     Relayout();
     UpdateResultHeight();
     // A pending file block refreshes the frames when it is applied.
-    if (!unit_.FileOptionsPending) MarkChannelFrames();
+    if (!unit_.FileOptionsPending) channelLists_.MarkFrames();
 }
 
 void TfmPwr::CollectSettings() {
@@ -145,7 +145,7 @@ void TfmPwr::ApplyFileBlock() {
     settings_.AxisLabel = applied.AxisLabel;
     ApplyAxisLabels();
     SetControls(applied.Inputs);
-    MarkChannelFrames();
+    channelLists_.MarkFrames();
 }
 
 void TfmPwr::SetEnabled(bool enabled) {
@@ -173,27 +173,9 @@ void TfmPwr::UpdateLanguageTexts() {
     BuildResultTable();
 }
 
-void TfmPwr::RefreshChannelNames() {
-    TOscSnapshot s;
-    if (Snapshot(s))
-        TChannelLists{{cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}, &applyingSettings_}
-            .RefreshNames(s);
-}
-
-void TfmPwr::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(
-        kChannelListRules, code, [this] { RefreshChannelNames(); },
-        [this] { MarkChannelFrames(); });
-}
-
-void TfmPwr::MarkChannelFrames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) TChannelLists{{cbChA, cbChV, cbChSm, cbChSp, cbChGm, cbChGp}}.MarkFrames(s);
-}
-
 void TfmPwr::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    RefreshChannelNames();
+    channelLists_.RefreshNames();
     unit_.Shown();
     Relayout();
 }

@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,6 +21,7 @@
 #include "analyses/secondary/SecChart.h"
 #include "analyses/secondary/SecWindow.h"
 #include "core/general/General.h"
+#include "toolkit/FlowLayout.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/QtBridge.h"
 #include "toolkit/SpeedButton.h"
@@ -84,9 +84,11 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
 }  // namespace
 
 void TfmSec::BuildControlPanel(QWidget* panel) {
-    auto* row = new QHBoxLayout(panel);
+    // The groups on one line where the width lets them, else on as many as they need; the
+    // result list takes what a line has to spare.
+    auto* row = new TFlowLayout(panel, 4, 4);
     row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(4);
+    row->SetFillLines(true);
 
     // The ignition system.
     auto* gbIgnition = new QGroupBox(Q("Система зажигания"), panel);
@@ -251,8 +253,10 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     };
     gbResult->OnClose = [this] { settings_.Stat.ResultPanel = false; };
     lbResult = gbResult->List();
-    gbResult->setMinimumWidth(200);
-    row->addWidget(gbResult, 1);
+    // No least width of its own: the flow takes that of its caption and buttons, and puts
+    // the list on a line of its own where it would not show whole.
+    row->addWidget(gbResult);
+    row->SetStretch(gbResult, 1);
     gbResult->hide();
 
     // Every change of the panel's controls makes the record again.
@@ -372,7 +376,7 @@ void TfmSec::ApplyControlPanel(TSecPanelChange change) {
     cbChPositive->setEnabled(s.PositiveEnabled);
     lbChTrigger->setEnabled(s.TriggerEnabled);
     cbChTrigger->setEnabled(s.TriggerEnabled);
-    MarkChannelFrames();
+    channelLists_.MarkFrames();
     seCylinderTrigger->SetRange(1, s.TriggerMax);
     if (std::lround(seCylinderTrigger->Value()) != s.Controls.CylinderTrigger)
         seCylinderTrigger->SetValue(s.Controls.CylinderTrigger);
@@ -391,10 +395,7 @@ void TfmSec::UpdateTriggerCaption() {
     seCylinderTrigger->setToolTip(lbCylinderTrigger->toolTip());
 }
 
-void TfmSec::RefreshChannelNames() {
-    TOscSnapshot s;
-    if (!Snapshot(s)) return;
-    TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}, &panelUpdating_, true}.RefreshNames(s);
+void TfmSec::DesignedChannelItems() {
     const bool was = panelUpdating_;
     panelUpdating_ = true;
     if (cbChNegative->currentIndex() < 0 || cbChNegative->count() == 8) {
@@ -405,17 +406,6 @@ void TfmSec::RefreshChannelNames() {
             cbChPositive->setCurrentIndex(settings_.Panel.ChPositive);
     }
     panelUpdating_ = was;
-}
-
-void TfmSec::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(
-        kChannelListRules, code, [this] { RefreshChannelNames(); },
-        [this] { MarkChannelFrames(); });
-}
-
-void TfmSec::MarkChannelFrames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}}.MarkFrames(s);
 }
 
 void TfmSec::ChangeMarkerPos(double x1, double x2) {

@@ -51,6 +51,47 @@ public:
     }
 };
 
+// Holds a panel whose groups wrap onto more lines in a narrow window: the host is as tall as
+// the panel's lines at its width, a fixed height the page takes like any other (the page
+// asks none of its parts for a height at a width).
+class TWrapHost final : public QWidget {
+public:
+    explicit TWrapHost(QWidget* parent) : QWidget(parent) {}
+    void SetPanel(QWidget* panel) {
+        panel_ = panel;
+        panel->setParent(this);
+        Fit();
+    }
+    QSize minimumSizeHint() const override {
+        return {panel_ != nullptr ? panel_->minimumSizeHint().width() : 0, height()};
+    }
+    QSize sizeHint() const override {
+        return {panel_ != nullptr ? panel_->sizeHint().width() : 0, height()};
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        // The panel's lines changed (a group shown or hidden).
+        if (e->type() == QEvent::LayoutRequest) Fit();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        Fit();
+    }
+
+private:
+    void Fit() {
+        if (panel_ == nullptr) return;
+        const int h = panel_->heightForWidth(width());
+        if (h < 0) return;
+        panel_->setGeometry(0, 0, width(), h);
+        if (minimumHeight() != h || maximumHeight() != h) setFixedHeight(h);
+    }
+
+    QWidget* panel_ = nullptr;
+};
+
 }  // namespace
 
 namespace {
@@ -83,6 +124,13 @@ struct TfmSec::TShared {
 
 TfmSec::TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
+    // The lists as the controls stand at each step: they are made further down.
+    channelLists_ = TChannelListUpkeep(
+        host,
+        [this] {
+            return TChannelLists{{cbChNegative, cbChPositive, cbChTrigger}, &panelUpdating_, true};
+        },
+        [this](const TOscSnapshot&) { DesignedChannelItems(); });
     setObjectName("fmSec");
     setFocusPolicy(Qt::ClickFocus);
     setWindowTitle(Q(kSecWindowCaption));
@@ -114,21 +162,17 @@ TfmSec::TfmSec(TSecondaryUnit& unit, TAnalysisHost& host, QWidget* parent)
     spMain->setStretchFactor(1, 32);
     root->addWidget(spMain, 1);
 
-    // The control panel scrolls sideways in a narrow window rather than widening the main
-    // window past the screen.
-    scControl_ = new QScrollArea(this);
-    scControl_->setFrameShape(QFrame::NoFrame);
-    scControl_->setWidgetResizable(true);
-    scControl_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scControl_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    spControl = new QWidget(scControl_);
+    // The control panel's groups wrap onto more lines in a narrow window rather than
+    // widening the main window past the screen or scrolling sideways: every control and
+    // the results show whole.
+    auto* controlHost = new TWrapHost(this);
+    controlHost->setObjectName("pnControlHost");
+    pnControlHost_ = controlHost;
+    spControl = new QWidget(controlHost);
     spControl->setObjectName("spControl");
     BuildControlPanel(spControl);
-    scControl_->setWidget(spControl);
-    scControl_->setMinimumWidth(100);
-    scControl_->setFixedHeight(spControl->minimumSizeHint().height() +
-                               scControl_->horizontalScrollBar()->sizeHint().height());
-    root->addWidget(scControl_);
+    controlHost->SetPanel(spControl);
+    root->addWidget(pnControlHost_);
 
     BuildAnalysis();
     AttachViews();
@@ -623,7 +667,7 @@ void TfmSec::SetEnabled(bool enabled) {
 
 void TfmSec::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    RefreshChannelNames();
+    channelLists_.RefreshNames();
     unit_.Shown();
 }
 
@@ -695,7 +739,7 @@ void TfmSec::SetControlPanelOpen(bool open) {
     const bool wasOpen = ControlPanelOpen();
     // The keys stay with this window when the focused control goes away with the panel.
     const bool hadFocus = spControl->isAncestorOf(QApplication::focusWidget());
-    scControl_->setVisible(open);
+    pnControlHost_->setVisible(open);
     if (!open && hadFocus) setFocus();
     // Closed, the read-outs stay on the chart when the main window asks for it.
     if (wasOpen && !open && host_.MarkerBoxOption() && !btMarkerPosBox->Down())
@@ -703,7 +747,7 @@ void TfmSec::SetControlPanelOpen(bool open) {
 }
 
 bool TfmSec::ControlPanelOpen() const {
-    return scControl_->isVisibleTo(this);
+    return pnControlHost_->isVisibleTo(this);
 }
 
 void TfmSec::SetStatSideOpen(bool open) {

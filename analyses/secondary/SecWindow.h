@@ -20,6 +20,7 @@
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/AnalysisHost.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/secondary/SecPanel.h"
 #include "analyses/secondary/SecondaryUnit.h"
@@ -31,7 +32,6 @@
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
-class QScrollArea;
 class QSplitter;
 
 namespace vx {
@@ -83,9 +83,7 @@ public:
     void UpdateCalcButton() override;
     void RegistrationStopped() override;
     void SignalChanged() override;
-    void ChannelsChanged(std::uint8_t code) override;
-    void RefreshChannelNames();
-    void MarkChannelFrames();
+    void ChannelsChanged(std::uint8_t code) override { channelLists_.Changed(code); }
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift) override;
@@ -157,6 +155,8 @@ private:
     void BuildAnalysis();
     TSecPanelControls ControlsNow() const;
     void SetControls(const TSecPanelControls& c);
+    // The lists' designed items where a refresh left them without one.
+    void DesignedChannelItems();
     void SetPolarityLabel(int position, bool plus);
     void ShowResultPanel();
     void ClearResults();
@@ -167,6 +167,7 @@ private:
     void CollectMarkerBox();
     void FillInput(TSecCalcInput& in, const TOscSnapshot& s) const;
     bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    TChannelListUpkeep channelLists_;
     // The oscilloscope's own header as its controls build it now (what a live diagnosis
     // records); without an oscilloscope the shown signal's, none without a signal.
     TAdcPrm OwnHeader() const;
@@ -206,8 +207,8 @@ private:
     TSecStatSide* stat_ = nullptr;
     void AttachViews();
     TAnalysisRunner* runner_ = nullptr;
-    bool dialog_ = false;  // the record's run shows the progress dialog
-    QScrollArea* scControl_ = nullptr;
+    bool dialog_ = false;               // the record's run shows the progress dialog
+    QWidget* pnControlHost_ = nullptr;  // the control panel at the height its lines need
     bool panelUpdating_ = false;
     bool calculating_ = false;
     bool calcStartedRun_ = false;  // the live diagnosis started the registration

@@ -57,6 +57,10 @@ TfmSpa::TfmSpa(TSpaUnit& unit, TAnalysisHost& host, QWidget* parent)
       unit_(unit),
       host_(host),
       timers_(host.Timers() != nullptr ? *host.Timers() : DefaultTimers()) {
+    // The lists as the controls stand at each step: they are made further down.
+    channelLists_ = TChannelListUpkeep(
+        host, [this](const TOscSnapshot& s) { FillChannels(s); },
+        [this](const TOscSnapshot& s) { MarkFrame(s); });
     setObjectName("fmSpa");
     setWindowTitle(QString::fromUtf8("Анализатор спектра"));
     QVBoxLayout* root = ToolbarColumn(*this, "tbMain", [this](QWidget* bar) { BuildToolbar(bar); });
@@ -261,16 +265,6 @@ void TfmSpa::SetEnabled(bool enabled) {
 
 void TfmSpa::UpdateLanguageTexts() {
     // One language: the texts are the controls' own.
-}
-
-void TfmSpa::RefreshChannelNames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) FillChannels(s);
-}
-
-void TfmSpa::MarkChannelFrames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) MarkFrame(s);
 }
 
 void TfmSpa::FillChannels(const TOscSnapshot& s) {
@@ -585,7 +579,7 @@ void TfmSpa::pcFftChange() {
 
 void TfmSpa::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    RefreshChannelNames();
+    channelLists_.RefreshNames();
     const bool first = !unit_.SettingsLoaded();
     unit_.Shown();
     // The runs asked for while the settings were loading did nothing: the signal already

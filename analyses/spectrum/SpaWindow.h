@@ -18,6 +18,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/widgets/AnalysisHost.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/spectrum/SpaPlayback.h"
 #include "analyses/spectrum/SpaSettings.h"
 #include "analyses/spectrum/SpaUnit.h"
@@ -77,9 +78,7 @@ public:
     void SourceChanged(std::uint8_t code) override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void ChannelsChanged(std::uint8_t code) override;
-    void RefreshChannelNames();
-    void MarkChannelFrames();
+    void ChannelsChanged(std::uint8_t code) override { channelLists_.Changed(code); }
     void ReadBox(const IniFile& ini, const std::string& prefix) override;
     void WriteBox(IniFile& ini, const std::string& prefix) override;
 
@@ -234,6 +233,7 @@ private:
     struct TRunJob;
     void FinishRun(TRunJob& job, bool cancelled);
     bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    TChannelListUpkeep channelLists_;
     // The crank-angle ruler as a run reads it, and the oscilloscope's bar (nothing without
     // an oscilloscope).
     TSpaRuler Ruler() const;

@@ -30,11 +30,4 @@ TSpaOscView TfmSpa::OscView() const {
     return {o->Recorded, o->DataMin, o->DataMax, o->MinLen, o->AxisMin, o->AxisMax};
 }
 
-void TfmSpa::ChannelsChanged(std::uint8_t code) {
-    // The list is the analyser's own numbered list; the rule is every window's.
-    ChannelCodeChanged(
-        kChannelListRules, code, [this] { RefreshChannelNames(); },
-        [this] { MarkChannelFrames(); });
-}
-
 }  // namespace vx

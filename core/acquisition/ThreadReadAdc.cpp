@@ -1,7 +1,5 @@
 #include "core/acquisition/ThreadReadAdc.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -17,6 +15,7 @@
 #include "core/acquisition/PacketBatch.h"
 #include "core/link/DevLink.h"
 #include "platform/Log.h"
+#include "platform/ThreadPriority.h"
 
 namespace vx {
 
@@ -130,9 +129,7 @@ void TThreadReadAdc::Execute() {
     TRegRun& r = *run_;
     // Time-critical as far as the process may ask: the lowest real-time priority, else a
     // raised one; without either right the reader keeps the normal priority.
-    sched_param sp{};
-    sp.sched_priority = 1;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0)
+    if (!TakeRealtimePriority())
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
     tracker_.Reset(r.timing.GapLimit);
     scratch_.resize(static_cast<std::size_t>(TPacketBatch::kMax) * r.ring.PacketSize());

@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,59 @@ TEST_F(MainForm, CloseWritesTheFilesInOrderAndKeepsTheLayout) {
     EXPECT_EQ(form->GetActiveWindow(), dpSpa);
     EXPECT_TRUE(form->Item("miAnalyzeSpectrum")->Checked());
     EXPECT_EQ(form->RecentFiles().Files(), std::vector<std::string>{folder + "one.vx4"});
+}
+
+// The panel the user left in front of its tab group is in front again start after start,
+// and the layout saved at each close is the one loaded: the window's first focus, which
+// goes along the focus chain into the oscilloscope's panel behind the tabs, does not make
+// that panel the active one. The layout loads before the window shows, as the show sequence
+// loads it.
+TEST(DockHostLayout, TheTabInFrontStaysInFrontStartAfterStart) {
+    const struct {
+        const char* name;
+        std::vector<int> shown;
+        int front;
+    } cases[] = {
+        // The third item of the group (the generator's hidden one counted) in front.
+        {"secondary in front of the oscilloscope and efficacy", {dpSec, dpCyf}, dpSec},
+        {"spectrum, the last of three", {dpSec, dpCmp, dpSpa}, dpSpa},
+        {"oscilloscope in front", {dpCyf}, dpOsc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        {
+            QMainWindow window;
+            window.resize(1000, 700);
+            TDockHost host(window);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            for (const int panel : c.shown) host.SetPanelVisible(panel, true);
+            host.SetActivePanel(c.front);
+            QApplication::processEvents();
+            ASSERT_TRUE(host.Manager().PanelInFront(c.front));
+            text = host.SaveLayout();
+        }
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE(start);
+            QMainWindow window;
+            window.resize(1000, 700);
+            TDockHost host(window);
+            host.LoadLayout(text);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QApplication::processEvents();
+            EXPECT_TRUE(host.Manager().PanelInFront(c.front));
+            EXPECT_EQ(host.ActivePanel(), c.front);
+            const std::string saved = host.SaveLayout();
+            if (start > 1) {
+                EXPECT_EQ(saved, text);
+            }
+            text = saved;
+            if (start == 3 && c.front == dpSec)
+                SaveShot(window, "DockHost-FrontTabAfterStarts.png");
+        }
+    }
 }
 
 TEST_F(MainForm, CloseDuringARegistrationWaitsRetriesAndGivesUp) {

@@ -39,7 +39,7 @@ struct TAnalysisWindow {
     bool WholeControls = false;
 };
 constexpr TAnalysisWindow kWindows[] = {
-    {dpSec, "miAnalyzeSecondary", "Secondary", true},
+    {dpSec, "miAnalyzeSecondary", "Secondary", true, true},
     {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true},
     {dpCmp, "miAnalyzeCompare", "Compare", true},
     {dpCpx, "miAnalyzePressure", "Pressure", false},
@@ -126,44 +126,52 @@ TEST_F(WindowLayout, EveryAnalysisWindowFitsTheScreenWithReadableCharts) {
 TEST_F(WindowLayout, NoPageScrollsBothWaysAndTheAnalysisButtonShows) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
     OpenAll();
-    for (const auto& w : kWindows) {
-        SCOPED_TRACE(w.Name);
-        QWidget* page = Show(w);
-        ASSERT_NE(page, nullptr);
-        QTest::qWait(50);
-        const auto* scroll = qobject_cast<const QScrollArea*>(page->parentWidget()->parentWidget());
-        ASSERT_NE(scroll, nullptr) << "the dock's page scroll";
-        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
-        const QRect view = scroll->viewport()->rect();
-        for (const QWidget* b : page->findChildren<QWidget*>("btCalc")) {
-            if (!b->isVisibleTo(page)) continue;
-            const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
-            EXPECT_TRUE(r.top() >= view.top() && r.bottom() <= view.bottom())
-                << "\"Анализ\" at " << r.x() << "," << r.y() << " " << r.width() << "x"
-                << r.height() << " in " << view.width() << "x" << view.height();
-            // Whole, also sideways: no scroll area between it and the page cuts it.
-            if (w.WholeControls) ExpectWhollyShown(b, page);
-        }
-        // The results' own buttons, with the results shown.
-        auto* results = w.WholeControls ? page->findChild<QWidget*>("gbResult") : nullptr;
-        if (results != nullptr) {
-            const bool shown = results->isVisible();
-            results->show();
+    // As the screen gives it, and a window manager's title bar shorter.
+    for (const int titleBar : {0, 32}) {
+        SCOPED_TRACE(titleBar);
+        form->setGeometry(area.adjusted(0, 0, 0, -titleBar));
+        const QString framed = titleBar > 0 ? "-framed" : "";
+        for (const auto& w : kWindows) {
+            SCOPED_TRACE(w.Name);
+            QWidget* page = Show(w);
+            ASSERT_NE(page, nullptr);
             QTest::qWait(50);
-            for (const char* name : {"btResultSave", "btResultClose"}) {
-                const QWidget* b = results->findChild<QWidget*>(name);
-                ASSERT_NE(b, nullptr) << name;
-                ExpectWhollyShown(b, page);
-                const QRect r(b->mapTo(page, QPoint(0, 0)), b->size());
-                EXPECT_LE(r.right(), view.right()) << name << " beyond the page's view";
+            const auto* scroll =
+                qobject_cast<const QScrollArea*>(page->parentWidget()->parentWidget());
+            ASSERT_NE(scroll, nullptr) << "the dock's page scroll";
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+            const QRect view = scroll->viewport()->rect();
+            for (const QWidget* b : page->findChildren<QWidget*>("btCalc")) {
+                if (!b->isVisibleTo(page)) continue;
+                const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+                EXPECT_TRUE(r.top() >= view.top() && r.bottom() <= view.bottom())
+                    << "\"Анализ\" at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                    << r.height() << " in " << view.width() << "x" << view.height();
+                // Whole, also sideways: no scroll area between it and the page cuts it.
+                if (w.WholeControls) ExpectWhollyShown(b, page);
             }
-            EXPECT_TRUE(Shot(QString("Reach-") + w.Name + "-Results"));
-            results->setVisible(shown);
+            // The results' own buttons, with the results shown.
+            auto* results = w.WholeControls ? page->findChild<QWidget*>("gbResult") : nullptr;
+            if (results != nullptr) {
+                const bool shown = results->isVisible();
+                results->show();
+                QTest::qWait(50);
+                for (const char* name : {"btResultSave", "btResultClose"}) {
+                    const QWidget* b = results->findChild<QWidget*>(name);
+                    ASSERT_NE(b, nullptr) << name;
+                    ExpectWhollyShown(b, page);
+                    const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+                    EXPECT_TRUE(view.contains(r)) << name << " beyond the page's view";
+                }
+                EXPECT_TRUE(Shot(QString("Reach-") + w.Name + framed + "-Results"));
+                results->setVisible(shown);
+                QTest::qWait(50);
+            }
+            // The main window can be maximised: its least size fits the screen.
+            EXPECT_LE(form->minimumSizeHint().height(), area.height());
+            EXPECT_LE(form->minimumSizeHint().width(), area.width());
+            EXPECT_TRUE(Shot(QString("Reach-") + w.Name + framed));
         }
-        // The main window can be maximised: its least size fits the screen.
-        EXPECT_LE(form->minimumSizeHint().height(), area.height());
-        EXPECT_LE(form->minimumSizeHint().width(), area.width());
-        EXPECT_TRUE(Shot(QString("Reach-") + w.Name));
     }
 }
 

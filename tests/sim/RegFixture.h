@@ -181,7 +181,15 @@ protected:
     void Connect(const SimUnitConfig& unit) {
         StartSim({unit});
         link_ = std::make_unique<DevLink>(LinkOptions());
-        ASSERT_TRUE(link_->InitDevice(nullptr)) << link_->ErrorText();
+        // The unit answers the discovery within the protocol's 100 ms; a machine busy with a
+        // whole build may not run the simulator's thread that soon, so a missed answer is
+        // asked for again. What the tests look at starts after the connection.
+        bool up = false;
+        for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+            up = link_->InitDevice(nullptr);
+            if (!up) link_->CloseDevice();
+        }
+        ASSERT_TRUE(up) << link_->ErrorText();
         reg_ = std::make_unique<TRegistration>(*link_, main_, joiner_, options_);
         osc_ = std::make_unique<FakeOsc>(*reg_, main_);
     }

@@ -40,7 +40,7 @@ TEST_F(Registration, FramesUnpackToWhatTheUnitSent) {
         {"three channels, averaging", {0, 2, 5}, 1e5},
         {"five channels scan six", {0, 1, 3, 4, 6}, 5e4},
     };
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::FakeOsc osc(*reg_, main_);
@@ -72,7 +72,7 @@ TEST_F(Registration, FramesUnpackToWhatTheUnitSent) {
 }
 
 TEST_F(Registration, RecorderStreamUnpacksFromTheFile) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0, 3}, 1e5);
     osc.header.Recorder = 1;
@@ -109,7 +109,7 @@ TEST_F(Registration, TriggerPlacesTheFrame) {
         {"recorder, channel falling through the level", 1, 0, 0, 2048},
         {"frame, synchronisation channel rising", 0, kSyncChannel, 1, 120},
     };
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::FakeOsc osc(*reg_, main_);
@@ -154,7 +154,7 @@ TEST_F(Registration, TriggerPlacesTheFrame) {
 }
 
 TEST_F(Registration, RestartRequests) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     {
         SCOPED_TRACE("trigger off: the frame in hand is finished first");
         test::FakeOsc osc(*reg_, main_);
@@ -194,7 +194,7 @@ TEST_F(Registration, RestartRequests) {
 TEST_F(Registration, LostPacketsAreAskedForAgainAndTheStreamIsWhole) {
     SimUnitConfig unit = Unit();
     unit.Stream.Faults.DropSequences = {5, 6, 40};
-    Connect(unit);
+    ASSERT_NO_FATAL_FAILURE(Connect(unit));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({2}, 2e5);
     osc.header.Recorder = 1;
@@ -220,7 +220,7 @@ TEST_F(Registration, DuplicatesAndReorderedPacketsLeaveTheStreamWhole) {
     unit.Stream.Faults.ReorderProbability = 0.05;
     unit.Stream.Faults.DropProbability = 0.02;
     unit.Stream.Faults.Seed = 7;
-    Connect(unit);
+    ASSERT_NO_FATAL_FAILURE(Connect(unit));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0, 1, 2, 3}, 5e4);
     osc.header.Recorder = 1;
@@ -239,7 +239,7 @@ TEST_F(Registration, DuplicatesAndReorderedPacketsLeaveTheStreamWhole) {
 TEST_F(Registration, EndMarkerGives122AndNoStop) {
     SimUnitConfig unit = Unit(SimPacing::Fast);
     unit.Stream.Faults.EndAfterPackets = 30;
-    Connect(unit);
+    ASSERT_NO_FATAL_FAILURE(Connect(unit));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
     osc.header.RecordLength = 1000000;  // longer than the stream
@@ -288,7 +288,7 @@ TEST_F(Registration, UnitFaultsEndWithTheirCodes) {
         SCOPED_TRACE(c.what);
         SimUnitConfig unit = Unit();
         c.fault(unit.Stream.Faults);
-        Connect(unit);
+        ASSERT_NO_FATAL_FAILURE(Connect(unit));
         test::FakeOsc& osc = *osc_;
         osc.header = CodeHeader({0}, c.rate);
         osc.header.RecordLength = 1000000;
@@ -312,7 +312,7 @@ TEST_F(Registration, ErrorCausesReachTheLog) {
     SimUnitConfig unit = Unit();
     unit.Stream.Faults.DropSequences = {10};
     unit.Stream.Faults.IgnoreResends = true;
-    Connect(unit);
+    ASSERT_NO_FATAL_FAILURE(Connect(unit));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
     osc.header.RecordLength = 1000000;
@@ -368,7 +368,7 @@ TEST_F(Registration, StartAnswerLateOrMissingStillStarts) {
         SimUnitConfig unit = Unit();
         unit.Stream.Faults.StartAnswer = c.answer;
         unit.Stream.Faults.StartAnswerDelayMs = c.delayMs;
-        Connect(unit);
+        ASSERT_NO_FATAL_FAILURE(Connect(unit));
         test::FakeOsc& osc = *osc_;
         osc.header = CodeHeader({0}, 1e6);
         osc.header.Recorder = 1;
@@ -382,7 +382,7 @@ TEST_F(Registration, StartAnswerLateOrMissingStillStarts) {
 }
 
 TEST_F(Registration, NoUnitGives110) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     sim_.reset();  // the unit is gone before the registration starts
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
@@ -402,7 +402,7 @@ TEST_F(Registration, RingOverrunEndsWith123) {
         while (!release.load() && (!reg_ || reg_->Error() == 0))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
     osc.header.RecordLength = 1000000;
@@ -418,7 +418,7 @@ TEST_F(Registration, RingOverrunEndsWith123) {
 
 TEST_F(Registration, RecorderEndsPastTheSampleLimit) {
     options_.SampleLimit = 20000;
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0, 1}, 1e6);
     osc.header.Recorder = 1;
@@ -433,7 +433,7 @@ TEST_F(Registration, RecorderEndsPastTheSampleLimit) {
 }
 
 TEST_F(Registration, OscilloscopeFailureGives140) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
     osc.header.RecordLength = 3000;
@@ -448,7 +448,7 @@ TEST_F(Registration, OscilloscopeFailureGives140) {
 }
 
 TEST_F(Registration, StopWakesTheReaderAtOnce) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     // 50 scans a second: a packet every 10.24 s, and the receive waits that long.
     osc.header = CodeHeader({0}, 50);
@@ -465,7 +465,7 @@ TEST_F(Registration, StopWakesTheReaderAtOnce) {
 }
 
 TEST_F(Registration, StopBeforeTheThreadsRunIsNotLost) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
     osc.header.RecordLength = 1000000;
@@ -479,7 +479,7 @@ TEST_F(Registration, StopBeforeTheThreadsRunIsNotLost) {
 }
 
 TEST_F(Registration, EventsStillComeWithoutTimers) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     main_.SetTimersFail(true);
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
@@ -487,12 +487,12 @@ TEST_F(Registration, EventsStillComeWithoutTimers) {
     osc.wantFrames = 3;
     ASSERT_EQ(osc.Start(files_ / "TempData.tmp"), 0);
     ASSERT_TRUE(osc.WaitEnd());
-    EXPECT_EQ(osc.Summary(), "3 3 3 4");
+    EXPECT_EQ(osc.Summary(), "3 3 3 4") << "error " << int(reg_->Error());
 }
 
 TEST_F(Registration, StartFailures) {
     options_.FileRetryMs[0] = options_.FileRetryMs[1] = 1;
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     struct Case {
         const char* what;
         std::function<void(TAdcPrm&)> change;
@@ -556,7 +556,7 @@ TEST_F(Registration, StartFailures) {
 // start's outcome through the start callback.
 TEST_F(Registration, TemporaryFileAttemptsComeFromTimers) {
     options_.FileRetryMs[0] = options_.FileRetryMs[1] = 50;
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     struct Case {
         const char* what;
         bool folderComes;
@@ -614,7 +614,7 @@ TEST_F(Registration, TemporaryFileAttemptsComeFromTimers) {
 // registration: the main thread reads the link meanwhile and sees the old connection,
 // and the new one comes back with event 4.
 TEST_F(Registration, TheReaderReconnectsOnTheLentConnection) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     const MacAddress first = link_->UnitMac();
     // Another unit in place of the first: the reader's check must connect anew.
     sim_.reset();
@@ -661,7 +661,7 @@ TEST_F(Registration, LettingGoNeverWaitsForTheThreads) {
         (*flags)[1].store(true);
         while (!(*flags)[0].load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
     osc.header.RecordLength = 1000000;
@@ -686,7 +686,7 @@ TEST_F(Registration, LettingGoNeverWaitsForTheThreads) {
 }
 
 TEST_F(Registration, DestroyedWhileRunningStopsWithoutEvents) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = CodeHeader({0}, 1e6);
     osc.header.Recorder = 1;

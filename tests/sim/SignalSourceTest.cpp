@@ -80,7 +80,7 @@ private:
 class TwoSources : public test::RegistrationLink {};
 
 TEST_F(TwoSources, EachUnpacksItsOwnSignalInTurnWithTheOther) {
-    Connect(Unit());
+    ASSERT_NO_FATAL_FAILURE(Connect(Unit()));
     test::FakeOsc& osc = *osc_;
     osc.header = test::CodeHeader({0, 2, 5}, 1e5);
     osc.header.RecordLength = 4000;

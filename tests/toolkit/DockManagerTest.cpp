@@ -110,6 +110,30 @@ TEST(DockManager, CloseQueryAndShowHideEvents) {
     EXPECT_EQ(s.events, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
 }
 
+// The site goes while a caption button holds the focus: the button hands the focus on as
+// its panel goes, after panels before it have gone; every panel, docked or floating, last.
+TEST(DockManager, TheSiteGoesWhileACaptionButtonHoldsTheFocus) {
+    for (int last = 0; last < 3; ++last)
+        for (const bool floating : {false, true}) {
+            // Floating, the first panel (which never closes) shows no button.
+            if (floating && last == 0) continue;
+            SCOPED_TRACE(std::to_string(last) + (floating ? " floating" : " docked"));
+            Site s;
+            for (int i = 1; i < 3; ++i) s.docks->ShowPanel(i, true);
+            if (floating) s.docks->Float(last, true);
+            // Last among the window's children: the panel that goes last.
+            s.docks->Panel(last)->raise();
+            QToolButton* button = nullptr;
+            for (const char* name : {"dockClose", "dockMaximize"})
+                if (button == nullptr && s.Button(last, name)->isVisible())
+                    button = s.Button(last, name);
+            ASSERT_NE(button, nullptr);
+            button->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+            s.window.reset();
+        }
+}
+
 // The context-menu event a right click brings (on X11 with the press), docked and floating:
 // the caption opens the docking menu, the panel's inside leaves the right button to its
 // window.

@@ -1,7 +1,9 @@
 #include "analyses/common/widgets/ChannelLists.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "analyses/common/widgets/AnalysisHost.h"
 #include "analyses/common/widgets/ChannelCombo.h"
 
 namespace vx {
@@ -29,6 +31,36 @@ void TChannelLists::RefreshNames(const TOscSnapshot& s) const {
 
 void TChannelLists::MarkFrames(const TOscSnapshot& s) const {
     for (TChannelCombo* c : Combos) c->MarkFrame(s);
+}
+
+TChannelListUpkeep::TChannelListUpkeep(TAnalysisHost& host, TStep refreshNames, TStep markFrames)
+    : host_(&host), refresh_(std::move(refreshNames)), mark_(std::move(markFrames)) {}
+
+TChannelListUpkeep::TChannelListUpkeep(TAnalysisHost& host, std::function<TChannelLists()> lists,
+                                       TStep afterRefresh)
+    : host_(&host),
+      refresh_([lists, after = std::move(afterRefresh)](const TOscSnapshot& s) {
+          lists().RefreshNames(s);
+          if (after) after(s);
+      }),
+      mark_([lists](const TOscSnapshot& s) { lists().MarkFrames(s); }) {}
+
+void TChannelListUpkeep::Changed(std::uint8_t code, const TChannelListRules& rules) const {
+    ChannelCodeChanged(
+        rules, code, [this] { RefreshNames(); }, [this] { MarkFrames(); });
+}
+
+void TChannelListUpkeep::RefreshNames() const {
+    Run(refresh_);
+}
+
+void TChannelListUpkeep::MarkFrames() const {
+    Run(mark_);
+}
+
+void TChannelListUpkeep::Run(const TStep& step) const {
+    TOscSnapshot s;
+    if (host_ != nullptr && step && host_->Snapshot(s)) step(s);
 }
 
 }  // namespace vx

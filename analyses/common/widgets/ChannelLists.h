@@ -14,6 +14,7 @@
 
 namespace vx {
 
+class TAnalysisHost;
 class TChannelCombo;
 
 struct TChannelListRules {
@@ -49,6 +50,32 @@ struct TChannelLists {
 
     void RefreshNames(const TOscSnapshot& s) const;
     void MarkFrames(const TOscSnapshot& s) const;
+};
+
+// A window's upkeep of its lists, each step on the oscilloscope's state as the host gives it
+// (nothing while there is none): what a code calls for, or one step alone (a window's show,
+// its own set-up).
+class TChannelListUpkeep {
+public:
+    using TStep = std::function<void(const TOscSnapshot&)>;
+
+    TChannelListUpkeep() = default;
+    // The window's own steps.
+    TChannelListUpkeep(TAnalysisHost& host, TStep refreshNames, TStep markFrames);
+    // The lists' steps, on the lists as the window has them at each step; afterRefresh, where
+    // given, follows each refresh of the names.
+    TChannelListUpkeep(TAnalysisHost& host, std::function<TChannelLists()> lists,
+                       TStep afterRefresh = {});
+
+    void Changed(std::uint8_t code, const TChannelListRules& rules = kChannelListRules) const;
+    void RefreshNames() const;
+    void MarkFrames() const;
+
+private:
+    void Run(const TStep& step) const;
+
+    TAnalysisHost* host_ = nullptr;
+    TStep refresh_, mark_;
 };
 
 }  // namespace vx

@@ -82,6 +82,10 @@ void SetSpinText(TSpinEdit& e, const std::string& text) {
 
 TfmCmp::TfmCmp(TCylinderCompareUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent), unit_(unit), host_(host), settings_(unit.Settings) {
+    // The lists as the controls stand at each step: they are made further down.
+    channelLists_ = TChannelListUpkeep(host, [this] {
+        return TChannelLists{{cbChSig, cbChTrigger}, &applying_};
+    });
     setObjectName("fmCmp");
     setWindowTitle(Q(kCmpWindowCaption));
     QVBoxLayout* root = ToolbarColumn(*this, nullptr, [this](QWidget* bar) { BuildToolbar(bar); });
@@ -520,7 +524,7 @@ void TfmCmp::ApplyControlPrm() {
     btInjectorTrigger->setVisible(t.InjectorTrigger);
     // The read-out mode decides the panel's width.
     if ((settings_.MarkerDelta == 1) != layoutTime_) spControlResize();
-    MarkChannelFrames();
+    channelLists_.MarkFrames();
     // Without a result the panel's order drives the cylinders, the colours and the ruler.
     if (!result_.Valid && !applying_) {
         std::array<std::uint8_t, 12> order{};
@@ -700,25 +704,9 @@ void TfmCmp::UpdateLanguageTexts() {
     chMain->Invalidate();
 }
 
-void TfmCmp::RefreshChannelNames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) TChannelLists{{cbChSig, cbChTrigger}, &applying_}.RefreshNames(s);
-}
-
-void TfmCmp::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(
-        kChannelListRules, code, [this] { RefreshChannelNames(); },
-        [this] { MarkChannelFrames(); });
-}
-
-void TfmCmp::MarkChannelFrames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) TChannelLists{{cbChSig, cbChTrigger}}.MarkFrames(s);
-}
-
 void TfmCmp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    RefreshChannelNames();
+    channelLists_.RefreshNames();
     unit_.Shown();
 }
 

@@ -15,6 +15,7 @@
 
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/widgets/AnalysisHost.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/cylinder/compare/CmpSettings.h"
 #include "analyses/cylinder/compare/CmpUnit.h"
 #include "analyses/cylinder/compare/engine/CmpCalc.h"
@@ -70,9 +71,7 @@ public:
     void ApplyCar() override;
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void ChannelsChanged(std::uint8_t code) override;
-    void RefreshChannelNames();
-    void MarkChannelFrames();
+    void ChannelsChanged(std::uint8_t code) override { channelLists_.Changed(code); }
 
     // The window's keys; true when it took the key (key set to 0).
     bool KeyDown(int& key, TShiftState shift) override;
@@ -221,6 +220,7 @@ private:
     bool AskQuestion(TCmpIcon icon, const std::string& text);
     void SetSplitClosed(bool closed);
     bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    TChannelListUpkeep channelLists_;
 
     TCylinderCompareUnit& unit_;
     TAnalysisHost& host_;

@@ -61,6 +61,10 @@ constexpr const char* kCancelledText =
 
 TfmCpx::TfmCpx(TCylinderPxUnit& unit, TAnalysisHost& host, QWidget* parent)
     : QWidget(parent), unit_(unit), host_(host), options_(unit.Options) {
+    // The lists as the controls stand at each step: they are made further down.
+    channelLists_ = TChannelListUpkeep(host, [this] {
+        return TChannelLists{{cbChPs, cbChCp, cbChTr}, &applyingOptions_};
+    });
     setObjectName("fmCpx");
     setWindowTitle(Q("Давление в цилиндре"));
     for (auto& t : ticked_) t.fill(true);
@@ -370,29 +374,13 @@ void TfmCpx::UpdateLanguageTexts() {
     LayoutStrokePanels();
 }
 
-void TfmCpx::RefreshChannelNames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) TChannelLists{{cbChPs, cbChCp, cbChTr}, &applyingOptions_}.RefreshNames(s);
-}
-
-void TfmCpx::ChannelsChanged(std::uint8_t code) {
-    ChannelCodeChanged(
-        kChannelListRules, code, [this] { RefreshChannelNames(); },
-        [this] { MarkChannelFrames(); });
-}
-
-void TfmCpx::MarkChannelFrames() {
-    TOscSnapshot s;
-    if (Snapshot(s)) TChannelLists{{cbChPs, cbChCp, cbChTr}}.MarkFrames(s);
-}
-
 void TfmCpx::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    RefreshChannelNames();
+    channelLists_.RefreshNames();
     // The first show loads the options (unless a broadcast did), and re-checks the frames.
     const bool first = !unit_.SettingsLoaded();
     unit_.Shown();
-    if (first) MarkChannelFrames();
+    if (first) channelLists_.MarkFrames();
     LayoutStrokePanels();
     LayoutLoadPanels();
 }
@@ -413,7 +401,7 @@ void TfmCpx::ValidateControls() {
     cbCylinderOrder->SetFrameColor(count > 0 ? clBtnShadow : clRed);
     // An order that is not valid leaves the last valid count.
     if (count > 0) cylinderCount_ = count;
-    MarkChannelFrames();
+    channelLists_.MarkFrames();
     for (TSpinEdit* s : {seCylinderAdd, seCylinderTrigger}) s->SetRange(1, cylinderCount_);
     if (!HasResults()) SetEmptyChartRanges();
     validating_ = false;

@@ -15,6 +15,7 @@
 #include "analyses/common/OscSnapshot.h"
 #include "analyses/common/ResultList.h"
 #include "analyses/common/widgets/AnalysisHost.h"
+#include "analyses/common/widgets/ChannelLists.h"
 #include "analyses/common/widgets/ResultGroup.h"
 #include "analyses/cylinder/pressure/CpxUnit.h"
 #include "analyses/cylinder/pressure/CpxView.h"
@@ -69,9 +70,7 @@ public:
     void ApplyFileBlock() override { ApplyHint(); }
     void SetEnabled(bool enabled) override;
     void UpdateLanguageTexts() override;
-    void ChannelsChanged(std::uint8_t code) override;
-    void RefreshChannelNames();
-    void MarkChannelFrames();
+    void ChannelsChanged(std::uint8_t code) override { channelLists_.Changed(code); }
 
     // ---- Analysis ----
     void ClearResults();
@@ -218,6 +217,7 @@ private:
     double MarkerAngle(int tab, int i) const;
     std::string Hint(const char* text) const;
     bool Snapshot(TOscSnapshot& s) const { return host_.Snapshot(s); }
+    TChannelListUpkeep channelLists_;
     const TCpxAverageStats* CurStats(int tab) const;
     const TCpxAverageStats* AvrStats(int tab) const;
 

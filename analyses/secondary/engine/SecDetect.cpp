@@ -248,6 +248,16 @@ template <bool Two>
         return _mm256_loadu_pd(neg + k);
 }
 
+// Bits 0, 2, 4, .. 62 of x as bits 0 .. 31.
+inline std::uint64_t EvenBits(std::uint64_t x) {
+    x &= 0x5555555555555555ULL;
+    x = (x | (x >> 1)) & 0x3333333333333333ULL;
+    x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFULL;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFULL;
+    return (x | (x >> 16)) & 0x00000000FFFFFFFFULL;
+}
+
 // The running sum s over the four differences of v, one after the other: the four sums
 // after each.
 [[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline __m256d Run4(double& s, __m256d v) {
@@ -300,10 +310,16 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
                       v02 = _mm256_set1_pd(l.Inv02);
         const __m256d vtf = _mm256_set1_pd(bits.Tf), vtf4 = _mm256_set1_pd(bits.Tf4),
                       vtd = _mm256_set1_pd(bits.Td), zero = _mm256_setzero_pd();
-        std::uint64_t e = 0, p = 0;
         __m256d sums4 = _mm256_set_pd(a02, b02, a1, b1);
-        for (const std::int64_t m = n / 64 * 64; j < m; j += 4) {
-            const std::int64_t k = i + j;
+        // The filter's output history in locals: its input history is only the last two
+        // samples it took, set once after the loop.
+        [[maybe_unused]] double y2 = neg.Y2, y1 = neg.Y1;
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        // Four samples from buffer index k (block index jj): their bits two by two (an
+        // event, a positive f) as eight bits.
+        const auto four = [&](const std::int64_t jj)
+            __attribute__((target("avx512f,avx512vl"), always_inline)) {
+            const std::int64_t k = i + jj;
             if constexpr (Fuse) {
                 if constexpr (Two) {
                     for (std::int64_t q = k + W1; q < k + W1 + 4; ++q) {
@@ -311,16 +327,18 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
                         fp[q] = pos.StepUnitEnds(d, rp[q]);
                     }
                 } else {
-                    // The inputs' part of four steps side by side: the samples before q are
-                    // the ones the filter took last (it filters this buffer in its order up
-                    // to q), so each lane is what the step would add up itself.
+                    // The inputs' part of four steps side by side (the samples before q are
+                    // the ones the filter took last: it filters this buffer in its order up
+                    // to q), then the outputs' recursion one after the other, in the step's
+                    // order of operations.
                     const std::int64_t q = k + W1;
                     alignas(32) double t[4];
                     const __m256d x0 = _mm256_loadu_pd(rn + q), x1 = _mm256_loadu_pd(rn + q - 1),
                                   x2 = _mm256_loadu_pd(rn + q - 2);
                     _mm256_store_pd(t,
                                     _mm256_add_pd(_mm256_add_pd(x0, _mm256_mul_pd(vb1, x1)), x2));
-                    for (int u = 0; u < 4; ++u) fn[q + u] = neg.StepFromInputs(d, rn[q + u], t[u]);
+                    for (int u = 0; u < 4; ++u)
+                        fn[q + u] = TFilterState::Recursion(d, t[u], y2, y1);
                 }
             }
             const __m256d xs = VX_X4(k), ys = VX_Y4(k);
@@ -333,12 +351,12 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
             const __m256d dv = _mm256_sub_pd(ma, mb),
                           fv = _mm256_sub_pd(ys, _mm256_mul_pd(sf, v05)),
                           sv = _mm256_mul_pd(_mm256_sub_pd(ssa, ssb), v02);
-            _mm256_storeu_pd(r.D + j, dv);
-            _mm256_storeu_pd(r.F + j, fv);
-            _mm256_storeu_pd(r.Xr + j, _mm256_sub_pd(xs, mb));
-            _mm256_storeu_pd(r.S + j, sv);
-            _mm256_storeu_pd(r.Mb + j, mb);
-            _mm256_storeu_pd(r.Ma + j, ma);
+            _mm256_storeu_pd(r.D + jj, dv);
+            _mm256_storeu_pd(r.F + jj, fv);
+            _mm256_storeu_pd(r.Xr + jj, _mm256_sub_pd(xs, mb));
+            _mm256_storeu_pd(r.S + jj, sv);
+            _mm256_storeu_pd(r.Mb + jj, mb);
+            _mm256_storeu_pd(r.Ma + jj, ma);
             // PairEventBits' tests, four at a time.
             const __m256d dstep = _mm256_cmp_pd(dv, vtd, _CMP_LT_OS);
             __m256d c;
@@ -348,13 +366,32 @@ __attribute__((target("avx512f,avx512vl"))) void WalkSumsWide(VX_WALK_SUMS_ARGS)
                 c = _mm256_and_pd(_mm256_cmp_pd(fv, vtf4, _CMP_LT_OS),
                                   _mm256_cmp_pd(sv, vtd, _CMP_LT_OS));
             c = _mm256_or_pd(_mm256_or_pd(c, _mm256_cmp_pd(fv, vtf, _CMP_LT_OS)), dstep);
-            e |= static_cast<std::uint64_t>(_mm256_movemask_pd(c)) << (j & 63);
-            p |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(fv, zero, _CMP_GT_OS)))
-                 << (j & 63);
-            if ((j & 63) == 60) {
-                bits.Event[static_cast<std::size_t>(j >> 6)] = e;
-                bits.Pos[static_cast<std::size_t>(j >> 6)] = p;
-                e = p = 0;
+            // The event test's sign in each sample's low half, the positive f's in its high
+            // half: one movemask of eight.
+            const __m256d pz = _mm256_and_pd(_mm256_cmp_pd(fv, zero, _CMP_GT_OS), sign);
+            return static_cast<std::uint64_t>(_mm256_movemask_ps(
+                _mm256_blend_ps(_mm256_castpd_ps(c), _mm256_castpd_ps(pz), 0xAA)));
+        };
+        for (const std::int64_t m = n / 64 * 64; j < m; j += 64) {
+            // Each half word's bits shifted in from the top, so that no shift depends on j.
+            std::uint64_t halves[2];
+            for (int half = 0; half < 2; ++half) {
+                std::uint64_t acc = 0;
+                for (std::int64_t u4 = 0; u4 < 32; u4 += 4)
+                    acc = (acc >> 8) | (four(j + 32 * half + u4) << 56);
+                halves[half] = acc;
+            }
+            const auto w0 = static_cast<std::size_t>(j >> 6);
+            bits.Event[w0] = EvenBits(halves[0]) | (EvenBits(halves[1]) << 32);
+            bits.Pos[w0] = EvenBits(halves[0] >> 1) | (EvenBits(halves[1] >> 1) << 32);
+        }
+        if constexpr (Fuse && !Two) {
+            if (j > 0) {
+                neg.Y2 = y2;
+                neg.Y1 = y1;
+                const std::int64_t q = i + j - 1 + W1;
+                neg.X2 = rn[q - 1];
+                neg.X1 = rn[q];
             }
         }
 #undef VX_X4

@@ -127,7 +127,15 @@ inline std::int64_t FirstLargestAbove(const double* v, std::int64_t m, double ab
 #endif
     for (; k < m; ++k) top = v[k] > top ? v[k] : top;
     if (!(top > above)) return -1;
-    for (k = 0; v[k] != top;) ++k;
+    k = 0;
+#if defined(__SSE2__)
+    // The first equal to it, two at a time.
+    const __m128d t = _mm_set1_pd(top);
+    for (; k + 2 <= m; k += 2)
+        if (const int eq = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(v + k), t)); eq != 0)
+            return k + ((eq & 1) != 0 ? 0 : 1);
+#endif
+    while (v[k] != top) ++k;
     return k;
 }
 
@@ -136,18 +144,29 @@ inline std::int64_t FirstLargestAbove(const double* v, std::int64_t m, double ab
 // the sum still one sample after the other.
 inline void BurnRunSpan(TBurnRun& br, const double* f, const double* xr, const double* s,
                         const double* mb, std::int64_t t, std::int64_t m) {
-    double sum = br.Sum;
-    for (std::int64_t k = 0; k < m; ++k) sum += f[k];
+    // One pass: the sum's additions one after the other bound it, and the largest f and s
+    // (the first of each, above the run's so far) come along beside them.
+    double sum = br.Sum, topF = br.MaxF, topS = br.MaxS;
+    std::int64_t kf = -1, ks = -1;
+    for (std::int64_t k = 0; k < m; ++k) {
+        const double fk = f[k], sk = s[k];
+        sum += fk;
+        const bool nf = fk > topF, ns = sk > topS;
+        kf = nf ? k : kf;
+        topF = nf ? fk : topF;
+        ks = ns ? k : ks;
+        topS = ns ? sk : topS;
+    }
     br.Sum = sum;
     br.Len += static_cast<std::uint32_t>(m);
-    if (const std::int64_t k = FirstLargestAbove(f, m, br.MaxF); k >= 0) {
+    if (const std::int64_t k = kf; k >= 0) {
         br.MaxF = f[k];
         br.MaxFPos = t + k;
         br.MaxFX = xr[k];
         br.MaxFS = s[k];
         br.MaxFBefore = mb[k];
     }
-    if (const std::int64_t k = FirstLargestAbove(s, m, br.MaxS); k >= 0) {
+    if (const std::int64_t k = ks; k >= 0) {
         br.MaxS = s[k];
         br.MaxSF = f[k];
         br.MaxSPos = t + k;

@@ -61,11 +61,16 @@ struct TFilterState {
     }
     // The step where its inputs' part (B0 x + B1 x[n-1] + B2 x[n-2]) is already t.
     double StepFromInputs(const TFilterStep& d, double x, double t) {
-        const double y = t - d.A2 * Y2 - d.A1 * Y1;
         X2 = X1;
         X1 = x;
-        Y2 = Y1;
-        Y1 = y;
+        return Recursion(d, t, Y2, Y1);
+    }
+    // The outputs' part of a step on an output history held elsewhere (y2, y1: the outputs
+    // before the last and the last, moved on by the step).
+    static double Recursion(const TFilterStep& d, double t, double& y2, double& y1) {
+        const double y = t - d.A2 * y2 - d.A1 * y1;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 };

@@ -279,6 +279,15 @@ TEST(SecondaryDetect, RunStretchesMatchTheSteps) {
         bool Long;  // the charge run past its shortest length
     } cases[] = {
         {"rising", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
+        // An odd stretch whose tops are its last samples (past the last pair).
+        {"rising, odd",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         true},
+        {"equal tops, odd",
+         {3, 5, 5, 4, 5, 2.6, 5, 3, 3, 4, 6},
+         {1, 4, 2, 4, 3, 4, 1, 4, 0, 1, 4},
+         true},
         {"equal tops", {3, 5, 5, 4, 5, 2.6, 5, 3, 3, 4}, {1, 4, 2, 4, 3, 4, 1, 4, 0, 1}, true},
         {"NaN and zeros in s",
          {2, 2, 3, 3, 3, 2, 2, 4, 4, 3},

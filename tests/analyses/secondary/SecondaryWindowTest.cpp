@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -493,6 +495,134 @@ TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
     EXPECT_EQ(bar.FrameCurrent(), count - 1);
     QApplication::processEvents();
     EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-window-whole.png"));
+}
+
+// The control panel in the page the dock gives on a laptop's 1024 x 600, in a narrower one
+// and on a 1600 x 1000 screen, with the result list shown: every group and button shows
+// whole inside the window (no part of the panel scrolls or cuts it), no group covers
+// another, and where the width lets them the groups stand on one line as before.
+TEST_F(SecWindow, TheControlPanelShowsWholeAtEveryWidth) {
+    struct Case {
+        int Width, Height;
+        bool OneLine;
+    };
+    w->gbResult->show();
+    // 1440: a 1600 x 1000 screen's window that is not maximised.
+    for (const Case c : {Case{1024, 518, false}, Case{800, 518, false}, Case{1440, 800, false},
+                         Case{1600, 918, true}}) {
+        SCOPED_TRACE(c.Width);
+        w->resize(c.Width, c.Height);
+        QTest::qWait(50);
+        const QRect window = w->rect();
+        std::vector<QWidget*> groups;
+        for (const char* name : {"gbIgnition", "gbConnection", "gbMarker", "gbControl"})
+            groups.push_back(w->findChild<QWidget*>(name));
+        groups.push_back(w->gbResult);
+        std::vector<QWidget*> shown = groups;
+        for (QWidget* b : std::initializer_list<QWidget*>{
+                 w->btCalc, w->btGeneral, w->btSingleCylinder, w->btContiguous, w->cbIgnitionType,
+                 w->cbCylinderOrder, w->cbChNegative, w->seCylinderTrigger, w->lbM21Time,
+                 w->gbResult->btResultSave, w->gbResult->btResultClose})
+            shown.push_back(b);
+        for (QWidget* g : shown) {
+            ASSERT_NE(g, nullptr);
+            ASSERT_TRUE(g->isVisible()) << g->objectName().toStdString();
+            // Whole within every host up to the window.
+            for (QWidget* host = g->parentWidget(); host != nullptr; host = host->parentWidget()) {
+                const QRect r(g->mapTo(host, QPoint(0, 0)), g->size());
+                EXPECT_TRUE(host->rect().contains(r)) << g->objectName().toStdString() << " cut by "
+                                                      << host->objectName().toStdString();
+                if (host == w.get()) break;
+            }
+            EXPECT_TRUE(window.contains(QRect(g->mapTo(w.get(), QPoint(0, 0)), g->size())));
+        }
+        // Never squeezed below what its controls and captions need.
+        for (QWidget* g : groups)
+            EXPECT_GE(g->width(), g->minimumSizeHint().width()) << g->objectName().toStdString();
+        EXPECT_GE(w->gbResult->lbCaption->width(), w->gbResult->lbCaption->sizeHint().width());
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(groups[i]->geometry().intersects(groups[j]->geometry()))
+                    << groups[i]->objectName().toStdString() << " over "
+                    << groups[j]->objectName().toStdString();
+        const bool oneLine = std::all_of(groups.begin(), groups.end(),
+                                         [&](QWidget* g) { return g->y() == groups[0]->y(); });
+        EXPECT_EQ(oneLine, c.OneLine);
+        // The main chart keeps a readable height above the panel.
+        EXPECT_GE(w->MainChart()->chMain->height(), 120);
+        EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) +
+                                   QString("/TfmSec-control-%1.png").arg(c.Width)));
+    }
+    // Without the results the groups share the whole line.
+    w->gbResult->hide();
+    QTest::qWait(50);
+    EXPECT_EQ(w->gbControl->y(), w->findChild<QWidget*>("gbIgnition")->y());
+    EXPECT_EQ(w->gbControl->geometry().right(), w->spControl->width() - 3);
+    EXPECT_GT(w->gbMarker->width(), w->gbMarker->minimumSizeHint().width());
+    EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-control-1600-plain.png"));
+}
+
+// The statistics bars on a laptop's page and on a large one: V writes each bar's average
+// into it and T labels the value axis, whatever the size; without them neither shows.
+TEST_F(SecWindow, TheStatisticsBarsShowTheirValuesAndAxisAtEverySize) {
+    Calc();
+    ASSERT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
+    TSecStatSide& side = *w->StatSide();
+    // White text pixels inside a bar's lower part (the bars are the cylinders' colours).
+    const auto valuePixels = [](TChart* chart, const QImage& image, int bar) {
+        const int left = chart->BottomAxis()->CalcPosValue(bar - 0.45) + 2;
+        const int right = chart->BottomAxis()->CalcPosValue(bar + 0.45) - 2;
+        const int bottom = chart->LeftAxis()->CalcPosValue(0) - 2;
+        int n = 0;
+        for (int x = left; x <= right; ++x)
+            for (int y = std::max(0, bottom - 30); y <= bottom; ++y)
+                if (image.pixelColor(x, y) == QColor(Qt::white)) ++n;
+        return n;
+    };
+    // Dark label pixels left of the plot.
+    const auto axisPixels = [](TChart* chart, const QImage& image) {
+        const TRect r = chart->ChartRect();
+        int n = 0;
+        for (int x = 0; x < r.Left - 2; ++x)
+            for (int y = std::max(0, r.Top); y < std::min(image.height(), r.Bottom); ++y)
+                if (image.pixelColor(x, y).value() < 100) ++n;
+        return n;
+    };
+    struct Case {
+        const char* Screen;
+        int Width, Height;
+        bool Shown;
+    };
+    for (const Case c : {Case{"1024x600", 1024, 518, true}, Case{"1024x600", 1024, 518, false},
+                         Case{"1600x1000", 1600, 918, true}, Case{"1600x1000", 1600, 918, false}}) {
+        SCOPED_TRACE(std::string(c.Screen) + (c.Shown ? " V and T" : " plain"));
+        w->resize(c.Width, c.Height);
+        if (side.State().BarAvrValue != c.Shown) {
+            EXPECT_TRUE(Key('V'));
+        }
+        if (side.State().AxisLabel != c.Shown) {
+            EXPECT_TRUE(Key('T'));
+        }
+        QTest::qWait(50);
+        for (int panel : {0, 1}) {
+            TChart* chart = side.BarChart(panel);
+            ASSERT_TRUE(chart->isVisible());
+            EXPECT_GE(chart->height(), 60);
+            const QImage image = chart->grab().toImage();
+            for (int bar = 0; bar < 4; ++bar) {
+                if (c.Shown)
+                    EXPECT_GT(valuePixels(chart, image, bar), 10) << panel << " bar " << bar;
+                else
+                    EXPECT_EQ(valuePixels(chart, image, bar), 0) << panel << " bar " << bar;
+            }
+            if (c.Shown)
+                EXPECT_GT(axisPixels(chart, image), 5) << panel;
+            else
+                EXPECT_EQ(axisPixels(chart, image), 0) << panel;
+        }
+        EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmSec-bars-" + c.Screen +
+                                   (c.Shown ? "-VT" : "") + ".png"));
+    }
 }
 
 // A record's run on the worker pool behind the progress dialog: the GUI answers while the
