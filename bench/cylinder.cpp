@@ -606,8 +606,8 @@ int main(int argc, char** argv) {
             "as the run ends; kept: resident once the run is gone, its results kept)\n");
     }
     if (memory.size() >= 2) {
-        // The least-squares line through the lengths (the huge pages the teeth take in
-        // 2 MiB steps scatter the points a little).
+        // The least-squares line through the lengths (memory taken in whole 2 MiB pages
+        // would scatter the points a little).
         const auto fit = [&](auto value, double& at0) {
             double sx = 0, sy = 0, sxx = 0, sxy = 0;
             const double k = static_cast<double>(memory.size());
