@@ -20,13 +20,14 @@
 // at least 100 x real time, for the first Calc of the process and for the best Calc; the
 // bench exits 1 when either is missed.
 // `after_grid` times the steps that follow the degree grid alone, on the cycles of one
-// analysis at 500 kS/s.
-// Then the memory: a first Calc over records of 60 s and 200 s at 1 MS/s (the lengths given
-// by --memory-seconds=60,200; empty: none; the simulator makes records of up to 1 GiB, about
-// 220 s of these), its peak resident memory above what the process held before it (the
-// record lies in a file, read through it: none of it is the process' memory), with the
-// results' own part of it (the degree grid, the cycles, teeth and pulses, which grow with the
-// cycles). Required: an hour's peak (the two lengths' line drawn on to 3600 s) within 64 MiB.
+// analysis at 500 kS/s (the grid held whole). `stretch` times what the window does to show
+// a cycle of a record whose grid is not held: its stretch built again from the record.
+// Then the memory: a first Calc over records of 60 s, 120 s and 200 s at 1 MS/s (the lengths
+// given by --memory-seconds=60,120,200; empty: none; the simulator makes records of up to 1 GiB,
+// about 220 s of these), its peak resident memory above what the process held before it (the record
+// lies in a file, read through it: none of it is the process' memory), with the results' own part
+// of it (the degree grid, the cycles, teeth and pulses, which grow with the cycles). Required: an
+// hour's peak (the two lengths' line drawn on to 3600 s) within 64 MiB.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -289,6 +290,12 @@ void Report(benchmark::State& state, const vx::TCpxResults& res, const vx::TCpxR
     Report(state, res, run.TeethPerRev, run.Marks.size());
 }
 
+// The settings with the grid held whole, for the rows that time the steps on it.
+vx::TCpxSettings HeldGrid(vx::TCpxSettings set) {
+    set.KeepGrid = true;
+    return set;
+}
+
 // The first Calc on the record: a fresh context each time.
 void BM_Pressure(benchmark::State& state) {
     const Record* record = RecordOf(state);
@@ -338,7 +345,7 @@ void BM_Steps(benchmark::State& state) {
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
-    vx::CpxCalc(r.Snap, r.Set, res, list, run);
+    vx::CpxCalc(r.Snap, HeldGrid(r.Set), res, list, run);
     // The channels as codes, as the analysis reads them (its kept memory holds only the
     // one it read last), with the values of their codes from the run; the marks were
     // scanned by the run.
@@ -389,7 +396,7 @@ void BM_AfterGrid(benchmark::State& state) {
     vx::TCpxResults res;
     vx::TResultList list;
     vx::TCpxRun run;
-    if (!vx::CpxCalc(r.Snap, r.Set, res, list, run)) {
+    if (!vx::CpxCalc(r.Snap, HeldGrid(r.Set), res, list, run)) {
         state.SkipWithError("no analysis");
         return;
     }
@@ -414,12 +421,61 @@ void BM_AfterGrid(benchmark::State& state) {
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A cycle's stretch of the grid built again from the record, as the window does when it
+// shows a cycle (the grid not held): per stretch, over cycles spread along the record.
+void BM_Stretch(benchmark::State& state) {
+    const Record* record = RecordOf(state);
+    if (record == nullptr) return;
+    const Record& r = *record;
+    vx::TCpxResults res;
+    vx::TResultList list;
+    vx::TCpxRun run;
+    run.TeethToResults = true;
+    if (!vx::CpxCalc(r.Snap, r.Set, res, list, run) || res.Cycles.empty()) {
+        state.SkipWithError("no analysis");
+        return;
+    }
+    std::vector<double> stretch;
+    std::int64_t first = 0;
+    std::size_t k = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const Stopwatch t0;
+        const vx::TCpxCycle& cy = res.Cycles[k];
+        const std::int64_t c = static_cast<std::int64_t>(std::nearbyint(cy.Angle + 450));
+        const bool ok = vx::CpxGridRange(res, c - 450, c + 809, stretch, first);
+        benchmark::DoNotOptimize(ok);
+        worst = std::max(worst, t0.Elapsed().Wall);
+        k = (k + 37) % res.Cycles.size();
+    }
+    state.counters["worst_wall_ms"] = worst;
+    state.counters["held_grid"] = res.Grid.empty() ? 0 : 1;
+}
+
 struct Memory {
     double Seconds = 0;
     double PeakMiB = NAN;     // above the start of the run
     double ResultsMiB = NAN;  // of it, what the results keep
+    double KeptMiB = NAN;     // resident once the run is done, the results kept
     int Cycles = 0;
 };
+
+// What the results and the run's lists hold: the degree grid (or what builds it again), the
+// cycles, teeth and pulses, the load maps.
+std::size_t ResultsBytes(const vx::TCpxResults& res, const vx::TCpxRun& run) {
+    std::size_t b =
+        res.Grid.size() * sizeof(double) + res.Cycles.size() * sizeof(vx::TCpxCycle) +
+        run.Teeth.size() * sizeof(double) + run.Pulses.size() * sizeof(vx::TCpxPulse) +
+        (res.Maps.Intake.size() + res.Maps.Exhaust.size() + res.Maps.SparkAdvance.size()) *
+            sizeof(vx::TCpxMapPoint);
+    if (res.GridSource) {
+        const vx::TCpxGridSource& g = *res.GridSource;
+        b += g.Checkpoints.size() * sizeof(vx::TCpxGridCheckpoint) +
+             g.Plan.Segments.size() * sizeof(vx::TCpxSegment) +
+             (g.Plan.Teeth.size() + g.Value.size()) * sizeof(double);
+    }
+    return b;
+}
 
 // The first Calc of a fresh context over a record of the given length at 1 MS/s.
 Memory MeasureMemory(double seconds) {
@@ -434,12 +490,14 @@ Memory MeasureMemory(double seconds) {
     const long before = StatusKiB("VmRSS:");
     std::size_t results = 0;
     {
+        // As the window's run: the teeth go to the results.
         vx::TCpxRun run;
+        run.TeethToResults = true;
         vx::CpxCalc(r.Snap, r.Set, res, list, run);
-        results = res.Grid.size() * sizeof(double) + res.Cycles.size() * sizeof(vx::TCpxCycle) +
-                  run.Teeth.size() * sizeof(double) + run.Pulses.size() * sizeof(vx::TCpxPulse);
+        results = ResultsBytes(res, run);
     }
     m.PeakMiB = static_cast<double>(StatusKiB("VmHWM:") - before) / 1024;
+    m.KeptMiB = static_cast<double>(StatusKiB("VmRSS:") - before) / 1024;
     m.ResultsMiB = static_cast<double>(results) / (1 << 20);
     m.Cycles = res.CycleCount;
     return m;
@@ -447,7 +505,7 @@ Memory MeasureMemory(double seconds) {
 
 // The lengths from --memory-seconds=a,b,... (taken out of the arguments).
 std::vector<double> MemorySeconds(int& argc, char** argv) {
-    std::vector<double> out = {60, 200};
+    std::vector<double> out = {60, 120, 200};
     const char* key = "--memory-seconds=";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], key, std::strlen(key)) != 0) continue;
@@ -485,6 +543,11 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3)
                 ->UseRealTime();
+    benchmark::RegisterBenchmark("stretch", BM_Stretch)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("after_grid", BM_AfterGrid)
         ->Arg(500000)
         ->Unit(benchmark::kMillisecond)
@@ -527,27 +590,49 @@ int main(int argc, char** argv) {
         std::printf("median Calc at 1 MS/s: %.1f x real time\n", RealTime(t.MedianCpu()));
     }
     std::vector<Memory> memory;
+    // A short record first, not counted: the process's first Calc also takes what any later
+    // one finds already there, which would tilt the line towards the first length.
+    if (!memorySeconds.empty()) MeasureMemory(10);
     for (const double seconds : memorySeconds) memory.push_back(MeasureMemory(seconds));
     if (!memory.empty()) {
-        std::printf("\n%10s %8s %10s %12s %12s\n", "seconds", "cycles", "peak MiB", "results MiB",
-                    "run's own");
+        std::printf("\n%10s %8s %10s %12s %12s %10s\n", "seconds", "cycles", "peak MiB",
+                    "results MiB", "run's own", "kept MiB");
         for (const Memory& m : memory)
-            std::printf("%10.0f %8d %10.1f %12.1f %12.1f\n", m.Seconds, m.Cycles, m.PeakMiB,
-                        m.ResultsMiB, m.PeakMiB - m.ResultsMiB);
+            std::printf("%10.0f %8d %10.1f %12.1f %12.1f %10.1f\n", m.Seconds, m.Cycles, m.PeakMiB,
+                        m.ResultsMiB, m.PeakMiB - m.ResultsMiB, m.KeptMiB);
         std::printf(
             "(peak resident memory of a first Calc at 1 MS/s above the process' before it; "
-            "results: the degree grid, cycles, teeth and pulses)\n");
+            "results: the degree grid or what builds it again, cycles, teeth, pulses and maps, "
+            "as the run ends; kept: resident once the run is gone, its results kept)\n");
     }
     if (memory.size() >= 2) {
-        const Memory& a = memory.front();
-        const Memory& b = memory.back();
-        const double slope = (b.PeakMiB - a.PeakMiB) / (b.Seconds - a.Seconds);
-        const double ownSlope =
-            ((b.PeakMiB - b.ResultsMiB) - (a.PeakMiB - a.ResultsMiB)) / (b.Seconds - a.Seconds);
-        std::printf("growth: %.3f MiB a minute in all, %.3f MiB a minute beside the results\n",
-                    60 * slope, 60 * ownSlope);
+        // The least-squares line through the lengths (memory taken in whole 2 MiB pages
+        // would scatter the points a little).
+        const auto fit = [&](auto value, double& at0) {
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            const double k = static_cast<double>(memory.size());
+            for (const Memory& m : memory) {
+                const double y = value(m);
+                sx += m.Seconds;
+                sy += y;
+                sxx += m.Seconds * m.Seconds;
+                sxy += m.Seconds * y;
+            }
+            const double slope = (k * sxy - sx * sy) / (k * sxx - sx * sx);
+            at0 = (sy - slope * sx) / k;
+            return slope;
+        };
+        double peak0 = 0, own0 = 0, kept0 = 0;
+        const double slope = fit([](const Memory& m) { return m.PeakMiB; }, peak0);
+        const double ownSlope = fit([](const Memory& m) { return m.PeakMiB - m.ResultsMiB; }, own0);
+        const double keptSlope = fit([](const Memory& m) { return m.KeptMiB; }, kept0);
+        std::printf(
+            "growth: %.3f MiB a minute in all, %.3f MiB a minute beside the results, "
+            "%.3f MiB a minute kept\n",
+            60 * slope, 60 * ownSlope, 60 * keptSlope);
+        std::printf("kept for an hour at 1 MS/s (drawn on): %.1f MiB\n", kept0 + keptSlope * 3600);
         met = vx::bench::PrintVerdict("peak memory of an hour at 1 MS/s (drawn on)",
-                                      a.PeakMiB + slope * (3600 - a.Seconds), "MiB", 64) &&
+                                      peak0 + slope * 3600, "MiB", 64) &&
               met;
     }
     benchmark::Shutdown();

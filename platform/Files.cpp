@@ -243,6 +243,11 @@ int SweepStaleTempFiles(const std::string& folder, int maxDepth) {
     return removed;
 }
 
+int CreateFileAnew(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
 TTempFile::~TTempFile() {
     Discard();
 }

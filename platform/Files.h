@@ -23,6 +23,12 @@ bool DirectoryExists(const std::string& path);
 // True when files can be created in the folder.
 bool DirectoryWritable(const std::string& path);
 
+// Creates a file of this name anew for reading and writing (0644 less the umask): the old
+// file's name is removed first and the new file created exclusively, so a descriptor still
+// open on the old file keeps reading the old bytes (never a truncated or rewritten file),
+// and a file put under the name meanwhile is never truncated. -1 with errno set on failure.
+int CreateFileAnew(const std::string& path);
+
 // Reads a whole regular file. Fails (out left empty) when the file is missing,
 // unreadable or larger than maxSize.
 bool ReadWholeFile(const std::string& path, std::string& out,

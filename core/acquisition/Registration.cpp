@@ -12,6 +12,7 @@
 #include "core/acquisition/ThreadReadAdc.h"
 #include "core/acquisition/ThreadWriteAdc.h"
 #include "core/link/DevLink.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 namespace vx {
@@ -55,8 +56,8 @@ std::uint8_t TRegistration::Refuse(TRegRun& run, std::uint8_t code, std::string_
 
 TRegistration::FileAttempt TRegistration::CreateFile(TRegRun& run, const std::string& name,
                                                      TAdcPlace& place) {
-    ::unlink(name.c_str());
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new file, never the old one truncated: results of an earlier record may still read it.
+    const int fd = CreateFileAnew(name);
     if (fd < 0) return FileAttempt::Failed;
     if (run.running.Recorder != 1) {
         place.File = fd;

@@ -1,6 +1,5 @@
 #include "oscilloscope/files/OscImport.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "oscilloscope/signal/OscControls.h"
 #include "oscilloscope/signal/OscOptions.h"
 #include "oscilloscope/signal/OscState.h"
+#include "platform/Files.h"
 
 namespace vx {
 
@@ -60,8 +60,9 @@ bool ImportForeignFile(TOscFileReader& reader, TForeignSignal&& sig, TReadDataFi
     THeldSignal& frame = st.AdcPrmFrame;
     frame.Header = sig.Header;
     if (sig.Mode == TSignalMode::Recorder) {
-        const int fd =
-            ::open(st.TempFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // A new file, never the old one rewritten: results of an earlier record may still
+        // read it.
+        const int fd = CreateFileAnew(st.TempFileName);
         if (fd < 0) {
             error = TempWriteText(
                 "Не возможно произвести запись данных в текущий временный файл:\r\n%s\r\n"

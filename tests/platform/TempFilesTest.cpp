@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace vx {
@@ -133,6 +135,40 @@ TEST(TempFiles, ReplacingALinkLeavesWhatItPointsTo) {
     ASSERT_TRUE(WriteFileAtomic(dir / "dangling", "x", TLinkMode::ReplaceLink));
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
     EXPECT_EQ(dir.Listing(), "dangling;link;secret;");
+}
+
+// A file made anew under a name still held open: the holder keeps reading the old bytes,
+// the name gives the new file; a link at the name is replaced, not followed.
+TEST(TempFiles, AFileMadeAnewLeavesTheOldOneToItsReaders) {
+    TempDir dir;
+    const std::string name = dir / "TempData.tmp";
+    TempDir::WriteBytes(name, "old record");
+    const int held = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const int fd = CreateFileAnew(name);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    char got[16] = {};
+    EXPECT_EQ(::pread(held, got, sizeof got, 0), 10);
+    EXPECT_STREQ(got, "old record");
+    EXPECT_EQ(TempDir::ReadBytes(name), "new");
+    ::close(held);
+    ::close(fd);
+    // A name not there yet is created; a link is replaced, what it points to left alone.
+    const int fresh = CreateFileAnew(dir / "fresh");
+    EXPECT_GE(fresh, 0);
+    ::close(fresh);
+    TempDir::WriteBytes(dir / "secret", "secret");
+    fs::create_symlink(dir / "secret", dir / "link");
+    const int linked = CreateFileAnew(dir / "link");
+    ASSERT_GE(linked, 0);
+    ::close(linked);
+    EXPECT_FALSE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(TempDir::ReadBytes(dir / "secret"), "secret");
+    // No folder: an error, nothing made.
+    errno = 0;
+    EXPECT_EQ(CreateFileAnew(dir / "missing/TempData.tmp"), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

@@ -119,17 +119,23 @@ bool BuildCycleView(const TCpxResults& r, int k, TColor chartColour, TCpxCycleVi
     v.Rebuilt = cy.Rebuilt != 0;
     const double n = 1.41 - 100 / cy.Rpm;
     const double a = 1 / (r.Compression - 1);
-    const std::int64_t len = static_cast<std::int64_t>(r.Grid.size());
+    const std::int64_t len = CpxGridLength(r);
     TStatsSum stats;
     if (!std::isfinite(cy.Angle)) {
         v.Stats = stats.Done();
         return true;
     }
     const std::int64_t c = RoundHalfEven(cy.Angle + 450);
-    for (std::int64_t i = std::max<std::int64_t>(0, c - 450); i <= std::min(len - 1, c + 809);
-         ++i) {
+    // The cycle's stretch of the grid (built again from the record when it is not kept; a
+    // record that cannot be read shows no curve).
+    std::vector<double> grid;
+    std::int64_t at = 0;
+    if (!CpxGridRange(r, c - 450, c + 809, grid, at)) grid.clear();
+    const auto gridAt = [&](std::int64_t i) { return grid[static_cast<std::size_t>(i - at)]; };
+    const std::int64_t top = std::min(len - 1, at + static_cast<std::int64_t>(grid.size()) - 1);
+    for (std::int64_t i = std::max<std::int64_t>(0, c - 450); i <= std::min(top, c + 809); ++i) {
         const double x = static_cast<double>(i - c);
-        const double y = r.Grid[static_cast<std::size_t>(i)];
+        const double y = gridAt(i);
         if (!std::isfinite(y)) continue;
         TColor colour = StrokeColor(x);
         if (InRebuilt(cy, i) || (nextCycle != nullptr && InRebuilt(*nextCycle, i)))
@@ -139,10 +145,9 @@ bool BuildCycleView(const TCpxResults& r, int k, TColor chartColour, TCpxCycleVi
         v.Pressure.Colour.push_back(colour);
         stats.Pressure(x, y);
     }
-    for (std::int64_t i = std::max<std::int64_t>(0, c - 360); i <= std::min(len - 1, c + 359);
-         ++i) {
+    for (std::int64_t i = std::max<std::int64_t>(0, c - 360); i <= std::min(top, c + 359); ++i) {
         const double x = static_cast<double>(i - c);
-        const double y = r.Grid[static_cast<std::size_t>(i)];
+        const double y = gridAt(i);
         const double m = std::pow(VolumeFraction(x) + a, n) * (y + kAtm) * 80;
         if (!std::isfinite(m)) continue;
         const TColor colour = StrokeColor(x);

@@ -306,7 +306,7 @@ TEST_F(CpxWindow, TheFrameKeysStepTheCyclesOnAllThreeTabs) {
     const double c = std::nearbyint(w->Results().Cycles.back().Angle + 450);
     EXPECT_LE(v.Pressure.X.back(), 809);
     EXPECT_DOUBLE_EQ(v.Pressure.X.back(),
-                     std::min(809.0, static_cast<double>(w->Results().Grid.size()) - 1 - c));
+                     std::min(809.0, static_cast<double>(CpxGridLength(w->Results())) - 1 - c));
 }
 
 TEST_F(CpxWindow, ARebuiltCycleFadesItsTopAndColoursTheRpm) {

@@ -47,7 +47,10 @@ void CpxClearCurves(TCpxResults& r) {
     for (auto& row : r.ValveEvents) row.fill(kCpxNaN);
 }
 
-void BuildAverageCurves(TCpxRun& run, TCpxResults& res) {
+namespace {
+
+template <typename G>
+void AverageOn(TCpxRun& run, TCpxResults& res, const G& g) {
     TCpxAverages& avg = res.Averages;
     avg = TCpxAverages{};
     if (run.StableCycles.empty()) {
@@ -58,7 +61,6 @@ void BuildAverageCurves(TCpxRun& run, TCpxResults& res) {
     constexpr int kGasFirst = -360, kGasLast = 359;
     std::vector<double> sum(kSpan, 0.0), gas(kSpan, 0.0);
     std::vector<std::int32_t> count(kSpan, 0);
-    const auto& g = res.Grid;
     const std::int64_t len = static_cast<std::int64_t>(g.size());
     const double a = 1 / (res.Compression - 1);
     for (const std::int32_t ci : run.StableCycles) {
@@ -135,6 +137,15 @@ void BuildAverageCurves(TCpxRun& run, TCpxResults& res) {
         st.GasPowerMean = MeanOver(gasMean, gasFirst, 75, 105);
     }
     avg.GasByAngle = std::move(gasMean);
+}
+
+}  // namespace
+
+void BuildAverageCurves(TCpxRun& run, TCpxResults& res) {
+    if (run.GridCache)
+        AverageOn(run, res, *run.GridCache);
+    else
+        AverageOn(run, res, res.Grid);
 }
 
 std::vector<double> SmoothIncrements(const TCpxAverages& avg, int window, int last, int first,

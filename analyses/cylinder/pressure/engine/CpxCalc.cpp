@@ -248,6 +248,7 @@ void CpxClearResults(TCpxResults& r) {
     r.ResultsValid = false;
     r.CycleCount = 0;
     r.Grid.clear();
+    r.GridSource.reset();
     r.Cycles.clear();
     r.SparkCycles.clear();
     r.PressureUnit.clear();
@@ -283,7 +284,9 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     // A fresh state, but the memory of the last run's arrays stays for this one.
     TCpxBuffers kept = std::move(run.Buffers);
     std::vector<double> teeth = std::move(run.Teeth);
+    const bool teethToResults = run.TeethToResults;
     run = TCpxRun{};
+    run.TeethToResults = teethToResults;
     run.Buffers = std::move(kept);
     run.Teeth = std::move(teeth);
     run.Teeth.clear();
@@ -484,13 +487,32 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
                 run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
             }
             if (stop()) return;
+            // A record read a window at a time from its file: the grid is not held whole,
+            // the steps after the accumulation read it again from the record where they
+            // need more than the accumulation took for them.
+            run.StreamGrid = windows && !set.KeepGrid && snap.Source.Place.File >= 0 &&
+                             snap.Source.Place.Memory == nullptr;
             BuildDegreeGrid(run, res);
             if (res.CycleCount == 0) {
                 Say(run, 16, true);
                 return;
             }
+            if (run.StreamGrid && run.GridBuild) {
+                TCpxGridSource& src = *run.GridBuild;
+                if (!src.Hold(snap.Source)) throw TCpxUnreadable();
+                src.Request = req;
+                src.Channel = p;
+                src.First = first;
+                src.N = run.N;
+                src.Value = run.Buffers.PressureValue;
+                run.GridCache = std::make_shared<TCpxGridCache>(src, run.Teeth, res);
+            }
             if (stop()) return;
             SmoothNoisyGrid(run, res);
+            if (run.GridCache) {
+                run.GridCache->Seed(run.StableRaw);
+                run.StableRaw = {};
+            }
             if (stop()) return;
             CalcExtenderVolume(run, res);
             res.Compression = 10.0;
@@ -519,9 +541,11 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
     } catch (...) {
         Say(run, 17, true);
     }
+    run.GridCache.reset();
     if (run.Cancelled || Stopped(run, 1)) return EndCancelled(run, res, list);
     if (unreadable) {
         Say(run, 11, true);
+        run.GridBuild.reset();
         run.Teeth.clear();
         ReleaseArrays(run);
         CpxClearResults(res);
@@ -534,7 +558,30 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
         res.ResultsValid = true;
         AddCpxResultLines(run, res);
         AddEngineStateLine(run, res);
+        // A record read a window at a time is there to be read again: the grid goes, a
+        // cycle's stretch of it is built again when it is shown.
+        run.GridCache.reset();
+        if (windows && run.GridBuild && (run.StreamGrid || run.GridBuild->Hold(snap.Source))) {
+            TCpxGridSource& src = *run.GridBuild;
+            if (!set.KeepGrid) std::vector<double>().swap(res.Grid);
+            src.Request = req;
+            src.Channel = p;
+            src.First = first;
+            src.N = run.N;
+            src.Value = run.Buffers.PressureValue;
+            if (src.Plan.Wheel) {
+                if (run.TeethToResults)
+                    src.Plan.Teeth = std::move(run.Teeth);
+                else
+                    src.Plan.Teeth = run.Teeth;
+            }
+            res.GridSource = std::move(run.GridBuild);
+        }
     }
+    run.GridCache.reset();
+    run.GridBuild.reset();
+    run.StreamCycles = {};
+    run.GridPrefix = {};
     ReleaseArrays(run);
     return res.ResultsValid;
 }

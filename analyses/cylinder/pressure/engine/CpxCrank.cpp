@@ -446,12 +446,15 @@ void SeekTeeth(TCpxRun& run, Feed& feed) {
 
 void SeekCrankTeeth(TCpxRun& run) {
     // A tooth takes more than r samples high and more than r low (see SeekTeeth): room for
-    // as many as the range can hold, up to 2^24 (more grow as they come).
+    // as many as the range can hold, up to 2^24 (more grow as they come). A real wheel fills
+    // a few per cent of it, a few thousand teeth a second: in small pages the teeth take
+    // what they hold (the results keep them), where huge pages took up to 2 MiB more.
     const std::int64_t n = std::max<std::int64_t>(run.N, 0);
     const std::int64_t r = std::clamp<std::int64_t>(RoundHalfEven(run.Rate * 0.000025), 0, n);
     const std::int64_t most = n / (2 * r + 2);
-    CpxEmptyWithRoom(run.Teeth, static_cast<std::size_t>(
-                                    std::min<std::int64_t>(most + 1, std::int64_t{1} << 24)));
+    CpxEmptyWithRoom(
+        run.Teeth,
+        static_cast<std::size_t>(std::min<std::int64_t>(most + 1, std::int64_t{1} << 24)), false);
     WithCpxCrank(run, [&](auto&& feed) { SeekTeeth(run, feed); });
 }
 

@@ -1,12 +1,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "analyses/cylinder/pressure/engine/CpxMemory.h"
 #include "analyses/cylinder/pressure/engine/CpxRound.h"
 #include "analyses/cylinder/pressure/engine/CpxSamples.h"
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
+#include "analyses/cylinder/pressure/engine/CpxWindow.h"
 #include "platform/Format.h"
 
 namespace vx {
@@ -15,10 +20,40 @@ namespace {
 
 constexpr std::int64_t kGridOffset = 450;  // element 0 is the angle -450
 
-// Whole-degree accumulation of samples in order of their angle.
+// Whole-degree accumulation of samples in order of their angle, into the grid elements
+// lo .. hi held at out[0 ..] (the others are passed over).
 class TDegreeAccumulator {
 public:
-    TDegreeAccumulator(std::vector<double>& grid, std::int64_t end) : grid_(grid), end_(end) {}
+    TDegreeAccumulator(double* out, std::int64_t lo, std::int64_t hi, std::int64_t end,
+                       const TCpxGridState& from = {})
+        : out_(out), lo_(lo), hi_(hi), end_(end) {
+        State(from);
+    }
+
+    TCpxGridState State() const {
+        return {g_, sum_, count_, prevA_, prevV_, beforeA_, beforeV_, hasPrev_, hasBefore_, last_};
+    }
+    void State(const TCpxGridState& s) {
+        g_ = s.G;
+        sum_ = s.Sum;
+        count_ = s.Count;
+        prevA_ = s.PrevA;
+        prevV_ = s.PrevV;
+        beforeA_ = s.BeforeA;
+        beforeV_ = s.BeforeV;
+        hasPrev_ = s.HasPrev;
+        hasBefore_ = s.HasBefore;
+        last_ = s.Last;
+    }
+    // The degree in progress: every one below it is written.
+    std::int64_t Degree() const { return g_; }
+    // Element i goes to out[i & mask] instead (a ring of mask + 1), and also to kept[i]
+    // below keep.
+    void Ring(std::int64_t mask, double* kept, std::int64_t keep) {
+        mask_ = mask;
+        kept_ = kept;
+        keep_ = keep;
+    }
 
     void Add(double angle, double value) {
         // Teeth out of order give no angle; nothing past the grid's end is kept, so a
@@ -59,7 +94,6 @@ public:
             AddEach(x, s, stop, from, a0, step);
     }
 
-    // The degrees from the one in progress to the grid's end repeat the last one written.
     // The degrees from the one in progress to the grid's end repeat the last one written.
     void Finish() {
         for (std::int64_t d = g_; d < end_; ++d) put(d, last_);
@@ -242,12 +276,21 @@ private:
     }
     void put(std::int64_t g, double v) {
         const std::int64_t i = g + kGridOffset;
-        if (i >= 0 && i < static_cast<std::int64_t>(grid_.size()))
-            grid_[static_cast<std::size_t>(i)] = v;
+        if (i >= lo_ && i <= hi_) {
+            if (mask_ == 0) {
+                out_[i - lo_] = v;
+            } else {
+                out_[i & mask_] = v;
+                if (i < keep_) kept_[i] = v;
+            }
+        }
         last_ = v;
     }
 
-    std::vector<double>& grid_;
+    double* out_;
+    std::int64_t lo_, hi_;
+    std::int64_t mask_ = 0, keep_ = 0;
+    double* kept_ = nullptr;
     std::int64_t end_;
     std::int64_t g_ = -kGridOffset;
     double sum_ = 0;
@@ -290,6 +333,64 @@ struct TWatches {
             MarkAngles[Mark] = angle;
             ++Mark;
         }
+    }
+};
+
+// No watch: a stretch of the grid built again.
+struct TNoWatches {
+    std::int64_t Next(std::int64_t) const { return std::numeric_limits<std::int64_t>::max(); }
+    void See(std::int64_t, double) {}
+};
+
+// With a wheel the accumulation's state is kept before every this many teeth.
+constexpr std::int64_t kCpxWheelCheckpoint = 256;
+
+// Segment sg's samples into acc; between the samples the watches wait for, in runs (a run
+// that goes past the samples held ends there, the next going on with the same degree).
+template <typename Feed, typename Watch>
+void RunSegment(TDegreeAccumulator& acc, Feed& feed, Watch& watch, const TCpxSegment& sg,
+                std::int64_t n) {
+    const std::int64_t from = sg.From;
+    const double a0 = sg.A0, step = sg.Step;
+    const std::int64_t end = std::min(sg.To, n);
+    std::int64_t s = std::max<std::int64_t>(from, 0);
+    while (s < end) {
+        auto x = feed.Need(s, s + 1);
+        const std::int64_t next = std::min(end, watch.Next(s));
+        const std::int64_t stop = std::min(next, feed.HeldEnd());
+        acc.AddRun(x, s, stop, from, a0, step);
+        s = stop;
+        if (s < next) continue;
+        if (s < end) {
+            x = feed.Need(s, s + 1);
+            const double at = a0 + static_cast<double>(s - from) * step;
+            watch.See(s, at);
+            acc.Add(at, x[s]);
+            ++s;
+        }
+    }
+}
+
+// The ring the accumulation writes into when the grid is not held: enough degrees for a
+// cycle's reads behind the newest, a whole-pulse segment at a time.
+constexpr std::int64_t kCpxRing = std::int64_t{1} << 14;
+
+// The ring as a grid of len elements (only the newest kCpxRing of them are there).
+struct TRingGrid {
+    const double* R;
+    std::int64_t Mask, Len;
+    std::size_t size() const { return static_cast<std::size_t>(Len); }
+    double operator[](std::size_t i) const { return R[static_cast<std::int64_t>(i) & Mask]; }
+};
+
+// The same as SmoothNoisyGrid leaves a smoothed grid.
+struct TSmoothedRing {
+    TRingGrid Raw;
+    std::size_t size() const { return Raw.size(); }
+    double operator[](std::size_t u) const {
+        const auto i = static_cast<std::int64_t>(u);
+        if (i < 3 || i > Raw.Len - 3) return Raw[u];
+        return (Raw[u - 2] + Raw[u - 1] + Raw[u] + Raw[u + 1] + Raw[u + 2]) / 5;
     }
 };
 
@@ -376,98 +477,157 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
     if (f >= l) return;
 
     const std::int64_t e = (l - f) * 720 + 450;
-    CpxEmptyWithRoom(res.Grid, static_cast<std::size_t>(e + 450));
-    res.Grid.assign(static_cast<std::size_t>(e + 450), 0.0);
+    const std::int64_t len = e + kGridOffset;
+    const std::int64_t cycles = l - f + 1;
+    const bool stream = run.StreamGrid;
+    std::vector<double> ring;
+    if (stream) {
+        std::vector<double>().swap(res.Grid);
+        ring.assign(static_cast<std::size_t>(kCpxRing), 0.0);
+        // The noise is measured over the first cycles' intake strokes.
+        const std::int64_t k = std::min<std::int64_t>(20, cycles - 1);
+        run.GridPrefix.assign(
+            static_cast<std::size_t>(k > 0 ? std::min(len, (k - 1) * 720 + 1050) : 0), 0.0);
+        run.StreamCycles.assign(static_cast<std::size_t>(cycles), {});
+    } else {
+        CpxEmptyWithRoom(res.Grid, static_cast<std::size_t>(len));
+        res.Grid.assign(static_cast<std::size_t>(len), 0.0);
+    }
     run.MarkAngles.assign(run.Marks.size(), kCpxNaN);
-    TDegreeAccumulator acc(res.Grid, e);
+    TDegreeAccumulator acc(stream ? ring.data() : res.Grid.data(), 0, len - 1, e);
+    if (stream)
+        acc.Ring(kCpxRing - 1, run.GridPrefix.data(),
+                 static_cast<std::int64_t>(run.GridPrefix.size()));
     const std::int64_t n = run.N;
+    run.GridBuild = std::make_shared<TCpxGridSource>();
+    TCpxGridPlan& plan = run.GridBuild->Plan;
+    plan.End = e;
+
+    std::int64_t s0 = 0;
+    if (!useWheel) {
+        const double df = f > 0 ? pos(f) - pos(f - 1) : pos(1) - pos(0);
+        s0 = RoundHalfEven(pos(f) - 0.625 * df);
+        const std::int64_t pf = p[static_cast<std::size_t>(f)].Position;
+        plan.Segments.reserve(static_cast<std::size_t>(l - f + 1));
+        plan.Segments.push_back({s0, pf, -450, 450.0 / static_cast<double>(pf - s0)});
+        for (std::int64_t i = f + 1; i <= l - 1; ++i)
+            plan.Segments.push_back({p[static_cast<std::size_t>(i - 1)].Position,
+                                     p[static_cast<std::size_t>(i)].Position,
+                                     static_cast<double>(i - f - 1) * 720,
+                                     720 / (pos(i) - pos(i - 1))});
+        const std::int64_t from = p[static_cast<std::size_t>(l - 1)].Position;
+        const std::int64_t to = RoundHalfEven(pos(l) + 0.625 * (pos(l) - pos(l - 1)));
+        plan.Segments.push_back({from, to, static_cast<double>(l - f - 1) * 720,
+                                 1170.0 / static_cast<double>(to - from)});
+    } else {
+        const std::int64_t teeth = static_cast<std::int64_t>(run.Teeth.size());
+        const double a0 = SampleToCrankAngle(run, pos(f));
+        std::int64_t t0 = 0, t1 = 0;
+        s0 = CrankAngleToSample(run, a0, -450, t0);
+        plan.Wheel = true;
+        plan.TeethPerRev = wheel;
+        plan.ToothAngles = run.ToothAngles;
+        plan.A0 = a0;
+        plan.S0 = s0;
+        plan.S1 = CrankAngleToSample(run, a0, static_cast<double>(e), t1);
+        plan.T1 = std::min(t1 - 1, teeth - 1);
+        plan.T0 = std::max<std::int64_t>(t0, 1);
+        plan.FirstStart = SampleToCrankAngle(run, static_cast<double>(s0)) - a0;
+    }
 
     // The watches start at pulse f and at the first mark at or after the first sample.
     TWatches watch{p, static_cast<std::size_t>(f), run.Marks, run.MarkAngles, 0};
-    const auto begin = [&](std::int64_t from) {
-        while (watch.Mark < run.Marks.size() && run.Marks[watch.Mark] < from) ++watch.Mark;
+    while (watch.Mark < run.Marks.size() && run.Marks[watch.Mark] < s0) ++watch.Mark;
+    auto& checkpoints = run.GridBuild->Checkpoints;
+    // The cycles the ratio and the averages will read (known from the pulses alone): their
+    // stretches are kept from the ring as it passes, not read again.
+    std::vector<std::int32_t> stable;
+    run.StableRaw.clear();
+    if (stream) {
+        TCpxResults speeds;
+        speeds.FirstPulse = static_cast<std::int32_t>(f);
+        speeds.Cycles.resize(static_cast<std::size_t>(cycles));
+        for (std::int64_t j = 0; j < cycles; ++j) {
+            const std::int64_t i = f + j;
+            TCpxCycle& c = speeds.Cycles[static_cast<std::size_t>(j)];
+            if (i + 1 < count)
+                c.Rpm = 120 / ((pos(i + 1) - pos(i)) * sp);
+            else if (j > 0)
+                c.Rpm = speeds.Cycles[static_cast<std::size_t>(j - 1)].Rpm;
+        }
+        CpxSelectStableCycles(run, speeds, stable);
+        std::sort(stable.begin(), stable.end());
+        stable.erase(std::unique(stable.begin(), stable.end()), stable.end());
+    }
+    std::size_t kept = 0;
+    const auto keep = [&](std::int64_t written) {
+        for (; kept < stable.size(); ++kept) {
+            const std::size_t pi = static_cast<std::size_t>(f + stable[kept]);
+            if (watch.Pulse <= pi && written < len) break;
+            const double a = p[pi].Angle;
+            if (!std::isfinite(a)) continue;
+            const std::int64_t c = RoundHalfEven(a + 450);
+            const std::int64_t lo = std::max<std::int64_t>(c - 456, 0);
+            const std::int64_t hi = std::min(c + 815, len - 1);
+            if (hi >= written) break;
+            if (lo < written - kCpxRing || lo > hi) continue;
+            TCpxStretch st;
+            st.First = lo;
+            for (std::int64_t i = lo; i <= hi; ++i)
+                st.Values.push_back(ring[static_cast<std::size_t>(i & (kCpxRing - 1))]);
+            run.StableRaw.push_back(std::move(st));
+        }
+    };
+    // Without the grid held, each cycle's reads of it are taken from the ring as soon as
+    // the accumulation has gone past them (its pulse's angle seen).
+    std::int64_t taken = 0;
+    bool lost = false;
+    const TRingGrid raw{ring.data(), kCpxRing - 1, len};
+    const TSmoothedRing smoothed{raw};
+    const auto take = [&](std::int64_t written) {
+        for (; taken < cycles; ++taken) {
+            const std::size_t pi = static_cast<std::size_t>(f + taken);
+            if (watch.Pulse <= pi && written < len) break;
+            const double a = p[pi].Angle;
+            if (std::isfinite(a)) {
+                if (!(std::min(static_cast<double>(len - 1), std::ceil(a + 450 + 364)) <
+                      static_cast<double>(written)))
+                    break;
+                if (a + 450 - 245 < static_cast<double>(written - kCpxRing)) lost = true;
+            }
+            TCpxRun::TStreamCycle& sc = run.StreamCycles[static_cast<std::size_t>(taken)];
+            sc.Load = GridWindowMeanOf(raw, 20, a - 220);
+            sc.Intake[0] = GridWindowMeanOf(raw, 5, a - 90);
+            sc.Intake[1] = GridWindowMeanOf(smoothed, 5, a - 90);
+            sc.Exhaust[0] = CpxExhaustSum(raw, a);
+            sc.Exhaust[1] = CpxExhaustSum(smoothed, a);
+        }
     };
     WithCpxPressure(run, [&](auto&& feed) {
-        std::remove_cvref_t<decltype(feed.Need(0, 0))> x{};
-        // One segment [from, to) whose angle starts at a0 and grows by step per sample.
-        double angle = 0;
-        // Between the samples the watches wait for, the samples go to the grid in runs, and
-        // a run that goes past the samples held ends there (the next goes on with the same
-        // degree: its sums are the one run's).
-        const auto segment = [&](std::int64_t from, std::int64_t to, double a0, double step) {
-            const std::int64_t end = std::min(to, n);
-            std::int64_t s = std::max<std::int64_t>(from, 0);
-            while (s < end) {
-                x = feed.Need(s, s + 1);
-                const std::int64_t next = std::min(end, watch.Next(s));
-                const std::int64_t stop = std::min(next, feed.HeldEnd());
-                acc.AddRun(x, s, stop, from, a0, step);
-                s = stop;
-                if (s < next) continue;
-                if (s < end) {
-                    x = feed.Need(s, s + 1);
-                    const double at = a0 + static_cast<double>(s - from) * step;
-                    watch.See(s, at);
-                    acc.Add(at, x[s]);
-                    ++s;
-                }
+        const std::int64_t count = plan.Count();
+        for (std::int64_t k = 0; k < count; ++k) {
+            if (!plan.Wheel || k % kCpxWheelCheckpoint == 0)
+                checkpoints.push_back({k, acc.State()});
+            RunSegment(acc, feed, watch, plan.At(k, run.Teeth), n);
+            if (stream) {
+                take(acc.Degree() + kGridOffset);
+                keep(acc.Degree() + kGridOffset);
             }
-            angle = a0 + static_cast<double>(to - from) * step;
-        };
-
-        if (!useWheel) {
-            const double df = f > 0 ? pos(f) - pos(f - 1) : pos(1) - pos(0);
-            const std::int64_t s0 = RoundHalfEven(pos(f) - 0.625 * df);
-            begin(s0);
-            const std::int64_t pf = p[static_cast<std::size_t>(f)].Position;
-            segment(s0, pf, -450, 450.0 / static_cast<double>(pf - s0));
-            for (std::int64_t i = f + 1; i <= l - 1; ++i)
-                segment(p[static_cast<std::size_t>(i - 1)].Position,
-                        p[static_cast<std::size_t>(i)].Position,
-                        static_cast<double>(i - f - 1) * 720, 720 / (pos(i) - pos(i - 1)));
-            const std::int64_t from = p[static_cast<std::size_t>(l - 1)].Position;
-            const std::int64_t to = RoundHalfEven(pos(l) + 0.625 * (pos(l) - pos(l - 1)));
-            segment(from, to, static_cast<double>(l - f - 1) * 720,
-                    1170.0 / static_cast<double>(to - from));
-        } else {
-            const auto& t = run.Teeth;
-            const auto& a = run.ToothAngles;
-            const std::int64_t teeth = static_cast<std::int64_t>(t.size());
-            const double a0 = SampleToCrankAngle(run, pos(f));
-            std::int64_t t0 = 0, t1 = 0;
-            const std::int64_t s0 = CrankAngleToSample(run, a0, -450, t0);
-            const std::int64_t s1 = CrankAngleToSample(run, a0, static_cast<double>(e), t1);
-            t1 = std::min(t1 - 1, teeth - 1);
-            t0 = std::max<std::int64_t>(t0, 1);
-            const auto stepOf = [&](std::int64_t tt) {
-                const std::size_t w = static_cast<std::size_t>(tt % wheel);
-                const std::size_t wp = static_cast<std::size_t>((tt - 1) % wheel);
-                double da = a[w] - a[wp];
-                if (w == 0) da += 360;
-                return da / (t[static_cast<std::size_t>(tt)] - t[static_cast<std::size_t>(tt - 1)]);
-            };
-            begin(s0);
-            double step = 0;
-            std::int64_t from = s0;
-            for (std::int64_t tt = t0; tt <= t1; ++tt) {
-                step = stepOf(tt);
-                const std::int64_t to = RoundHalfEven(t[static_cast<std::size_t>(tt)]);
-                const double start = tt == t0
-                                         ? SampleToCrankAngle(run, static_cast<double>(s0)) - a0
-                                         : static_cast<double>((tt - 1) / wheel) * 360 +
-                                               a[static_cast<std::size_t>((tt - 1) % wheel)] - a0;
-                segment(from, to, start, step);
-                from = to;
-            }
-            if (t1 < t0) step = 0;
-            segment(from, s1,
-                    t1 >= t0 ? angle : SampleToCrankAngle(run, static_cast<double>(from)) - a0,
-                    step);
         }
         acc.Finish();
+        if (stream) {
+            take(len);
+            keep(len);
+        }
     });
+    if (stream && lost) {
+        // A cycle's reads went past the ring (pulses far out of step with the grid): the
+        // grid is built again whole.
+        run.StreamGrid = false;
+        BuildDegreeGrid(run, res);
+        return;
+    }
 
-    const std::int64_t cycles = l - f + 1;
     res.Cycles.resize(static_cast<std::size_t>(cycles));
     for (std::int64_t j = 0; j < cycles; ++j) {
         const std::int64_t i = f + j;
@@ -478,7 +638,8 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
             c.Rpm = 120 / ((pos(i + 1) - pos(i)) * sp);
         else if (j > 0)
             c.Rpm = res.Cycles[static_cast<std::size_t>(j - 1)].Rpm;
-        const double m = GridWindowMean(res.Grid, 20, c.Angle - 220);
+        const double m = stream ? run.StreamCycles[static_cast<std::size_t>(j)].Load
+                                : GridWindowMean(res.Grid, 20, c.Angle - 220);
         c.LoadClass = static_cast<std::uint8_t>(
             std::clamp<std::int64_t>(RoundHalfEven((m + 0.9) * 10), 0, 10));
         run.LoadClassSeen[c.LoadClass] = true;
@@ -488,40 +649,16 @@ void BuildDegreeGrid(TCpxRun& run, TCpxResults& res) {
 }
 
 double GridWindowMean(const std::vector<double>& grid, double h, double x) {
-    const std::int64_t len = static_cast<std::int64_t>(grid.size());
-    if (len == 0 || !std::isfinite(x) || !std::isfinite(h)) return kCpxNaN;
-    const double top = static_cast<double>(len - 1);
-    const double lo = std::clamp(x + 450 - h, 0.0, top);
-    const double hi = std::clamp(x + 450 + h, 0.0, top);
-    const std::int64_t a = static_cast<std::int64_t>(std::ceil(lo));
-    const std::int64_t b = static_cast<std::int64_t>(std::trunc(hi));
-    double sum = 0;
-    std::int64_t terms = 0;
-    for (std::int64_t i = a; i <= b; ++i) {
-        sum += grid[static_cast<std::size_t>(i)];
-        ++terms;
-    }
-    if (a >= 1 && static_cast<double>(a) - lo > 0.1) {
-        const double g0 = grid[static_cast<std::size_t>(a - 1)],
-                     g1 = grid[static_cast<std::size_t>(a)];
-        sum += g0 + (lo - static_cast<double>(a - 1)) * (g1 - g0);
-        ++terms;
-    }
-    if (b < len - 1 && hi - static_cast<double>(b) > 0.1) {
-        const double g0 = grid[static_cast<std::size_t>(b)],
-                     g1 = grid[static_cast<std::size_t>(b + 1)];
-        sum += g0 + (hi - static_cast<double>(b)) * (g1 - g0);
-        ++terms;
-    }
-    return terms > 0 ? sum / static_cast<double>(terms) : kCpxNaN;
+    return GridWindowMeanOf(grid, h, x);
 }
 
-void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
-    auto& g = res.Grid;
+namespace {
+
+// The noise measure of the grid over the first k cycles' intake strokes (against their
+// pulses' peaks).
+template <typename G>
+double GridNoise(const G& g, const TCpxRun& run, const TCpxResults& res, std::int64_t k) {
     const std::int64_t len = static_cast<std::int64_t>(g.size());
-    const std::int64_t k = std::min<std::int64_t>(20, res.CycleCount - 1);
-    // One cycle gives no noise measure: the grid stays as it is.
-    if (k <= 0 || len < 6) return;
     double total = 0;
     for (std::int64_t c = 0; c < k; ++c) {
         double sum = 0;
@@ -535,12 +672,234 @@ void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
         const double peak = pulse < run.Pulses.size() ? run.Pulses[pulse].Peak : 0;
         if (peak > 0) total += sum / peak;
     }
-    const double noise = total / static_cast<double>(k);
+    return total / static_cast<double>(k);
+}
+
+// The start of a grid kept while the rest passed through a ring.
+struct TPrefixGrid {
+    const std::vector<double>& Kept;
+    std::int64_t Len;
+    std::size_t size() const { return static_cast<std::size_t>(Len); }
+    double operator[](std::size_t i) const { return Kept[i]; }
+};
+
+}  // namespace
+
+void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
+    if (run.StreamGrid && run.GridBuild) {
+        // The grid is not held: the measure comes from its start, the smoothing is done
+        // wherever it is read.
+        const std::int64_t len = run.GridBuild->Plan.End + kGridOffset;
+        const std::int64_t k = std::min<std::int64_t>(20, res.CycleCount - 1);
+        if (k <= 0 || len < 6) return;
+        if (GridNoise(TPrefixGrid{run.GridPrefix, len}, run, res, k) > 0.25)
+            run.GridBuild->Smoothed = true;
+        return;
+    }
+    auto& g = res.Grid;
+    const std::int64_t len = static_cast<std::int64_t>(g.size());
+    const std::int64_t k = std::min<std::int64_t>(20, res.CycleCount - 1);
+    // One cycle gives no noise measure: the grid stays as it is.
+    if (k <= 0 || len < 6) return;
+    const double noise = GridNoise(g, run, res, k);
     if (!(noise > 0.25)) return;
+    if (run.GridBuild) run.GridBuild->Smoothed = true;
     const std::vector<double> raw = g;
     for (std::int64_t i = 3; i <= len - 3; ++i) {
         const auto u = static_cast<std::size_t>(i);
         g[u] = (raw[u - 2] + raw[u - 1] + raw[u] + raw[u + 1] + raw[u + 2]) / 5;
+    }
+}
+
+std::int64_t TCpxGridPlan::Count() const {
+    if (!Wheel) return static_cast<std::int64_t>(Segments.size());
+    return std::max<std::int64_t>(T1 - T0 + 1, 0) + 1;
+}
+
+TCpxSegment TCpxGridPlan::At(std::int64_t k, const std::vector<double>& t) const {
+    if (!Wheel) return Segments[static_cast<std::size_t>(k)];
+    const std::int64_t teeth = std::max<std::int64_t>(T1 - T0 + 1, 0);
+    const auto& a = ToothAngles;
+    const std::int64_t wheel = TeethPerRev;
+    if (k < teeth) {
+        const std::int64_t tt = T0 + k;
+        const std::size_t w = static_cast<std::size_t>(tt % wheel);
+        const std::size_t wp = static_cast<std::size_t>((tt - 1) % wheel);
+        double da = a[w] - a[wp];
+        if (w == 0) da += 360;
+        const double step =
+            da / (t[static_cast<std::size_t>(tt)] - t[static_cast<std::size_t>(tt - 1)]);
+        const std::int64_t from = k == 0 ? S0 : RoundHalfEven(t[static_cast<std::size_t>(tt - 1)]);
+        const double start = k == 0 ? FirstStart
+                                    : static_cast<double>((tt - 1) / wheel) * 360 +
+                                          a[static_cast<std::size_t>((tt - 1) % wheel)] - A0;
+        return {from, RoundHalfEven(t[static_cast<std::size_t>(tt)]), start, step};
+    }
+    if (teeth == 0) return {S0, S1, FirstStart, 0};
+    // The last one goes on with the angle and step of the last tooth's.
+    const TCpxSegment prev = At(k - 1, t);
+    return {prev.To, S1, prev.A0 + static_cast<double>(prev.To - prev.From) * prev.Step, prev.Step};
+}
+
+TCpxGridSource::~TCpxGridSource() {
+    if (Source.Place.File >= 0) ::close(Source.Place.File);
+}
+
+bool TCpxGridSource::Hold(const TSignalSource& source) {
+    if (source.Place.File < 0 || source.Place.Memory != nullptr) return false;
+    const int fd = ::fcntl(source.Place.File, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (Source.Place.File >= 0) ::close(Source.Place.File);
+    Source = source;
+    Source.Place.File = fd;
+    return true;
+}
+
+std::int64_t CpxGridLength(const TCpxResults& r) {
+    if (!r.Grid.empty() || !r.GridSource) return static_cast<std::int64_t>(r.Grid.size());
+    return r.GridSource->Plan.End + kGridOffset;
+}
+
+bool CpxGridRebuild(const TCpxGridSource& src, const TCpxResults& r, std::int64_t lo,
+                    std::int64_t hi, std::vector<double>& out, std::int64_t& first,
+                    const std::vector<double>* teeth) {
+    const std::vector<double>& wheelTeeth = teeth != nullptr ? *teeth : src.Plan.Teeth;
+    out.clear();
+    const TCpxGridPlan& plan = src.Plan;
+    const std::int64_t len = plan.End + kGridOffset;
+    lo = std::max<std::int64_t>(lo, 0);
+    hi = std::min(hi, len - 1);
+    first = lo;
+    if (lo > hi) return true;
+    // The rebuilt tops reaching the stretch read the grid at their ends: the stretch grows
+    // over them (and over any top reaching those).
+    const bool rebuild = r.Compression > 1;
+    std::int64_t a = lo, b = hi;
+    for (bool grown = rebuild; grown;) {
+        grown = false;
+        for (const TCpxCycle& cy : r.Cycles) {
+            if (cy.Rebuilt == 0 || cy.RebuildEnd < a || cy.RebuildStart > b) continue;
+            if (cy.RebuildStart < a || cy.RebuildEnd > b) grown = true;
+            a = std::min<std::int64_t>(a, cy.RebuildStart);
+            b = std::max<std::int64_t>(b, cy.RebuildEnd);
+        }
+    }
+    a = std::max<std::int64_t>(a, 0);
+    b = std::min(b, len - 1);
+    // The smoothing's means reach two elements either way.
+    const std::int64_t ra = std::max<std::int64_t>(a - 2, 0);
+    const std::int64_t rb = std::min(b + 2, len - 1);
+    std::vector<double> raw(static_cast<std::size_t>(rb - ra + 1), 0.0);
+    // The last state kept before the degree ra is in progress.
+    const auto& cps = src.Checkpoints;
+    if (cps.empty()) return false;
+    auto it =
+        std::upper_bound(cps.begin(), cps.end(), ra - kGridOffset,
+                         [](std::int64_t g, const TCpxGridCheckpoint& c) { return g < c.State.G; });
+    if (it != cps.begin()) --it;
+    TDegreeAccumulator acc(raw.data(), ra, rb, plan.End, it->State);
+    try {
+        TCpxCodeWindow window;
+        TReusedBuffer memory;
+        window.Open(src.Source, src.Request, src.Channel, src.First, src.N, src.Value.data(),
+                    memory, std::int64_t{1} << 16);
+        TNoWatches none;
+        const std::int64_t count = plan.Count();
+        std::int64_t k = it->Segment;
+        for (; k < count && acc.Degree() + kGridOffset <= rb; ++k)
+            RunSegment(acc, window, none, plan.At(k, wheelTeeth), src.N);
+        if (k == count) acc.Finish();
+    } catch (const TCpxUnreadable&) {
+        return false;
+    }
+    std::vector<double> g(static_cast<std::size_t>(b - a + 1));
+    for (std::int64_t i = a; i <= b; ++i) {
+        const auto u = static_cast<std::size_t>(i - ra);
+        g[static_cast<std::size_t>(i - a)] =
+            src.Smoothed && i >= 3 && i <= len - 3
+                ? (raw[u - 2] + raw[u - 1] + raw[u] + raw[u + 1] + raw[u + 2]) / 5
+                : raw[u];
+    }
+    if (rebuild)
+        for (const TCpxCycle& cy : r.Cycles)
+            if (cy.Rebuilt != 0 && cy.RebuildEnd >= a && cy.RebuildStart <= b)
+                CpxRebuildTop(g.data(), a, cy, cy.RebuildStart, cy.RebuildEnd, r.Compression);
+    out.assign(g.begin() + (lo - a), g.begin() + (hi - a + 1));
+    return true;
+}
+
+bool CpxGridRange(const TCpxResults& r, std::int64_t lo, std::int64_t hi, std::vector<double>& out,
+                  std::int64_t& first) {
+    if (!r.Grid.empty() || !r.GridSource) {
+        out.clear();
+        const std::int64_t len = static_cast<std::int64_t>(r.Grid.size());
+        lo = std::max<std::int64_t>(lo, 0);
+        hi = std::min(hi, len - 1);
+        first = lo;
+        if (lo <= hi) out.assign(r.Grid.begin() + lo, r.Grid.begin() + hi + 1);
+        return true;
+    }
+    return CpxGridRebuild(*r.GridSource, r, lo, hi, out, first);
+}
+
+TCpxGridCache::TCpxGridCache(const TCpxGridSource& src, const std::vector<double>& teeth,
+                             const TCpxResults& res)
+    : src_(src), teeth_(teeth), res_(res), len_(src.Plan.End + kGridOffset) {}
+
+double TCpxGridCache::operator[](std::size_t u) const {
+    const auto i = static_cast<std::int64_t>(u);
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it)
+        if (i >= it->First && i < it->First + static_cast<std::int64_t>(it->Values.size()))
+            return it->Values[static_cast<std::size_t>(i - it->First)];
+    // A stretch from a little before on (the steps read on along the cycles), a few kept.
+    constexpr std::int64_t kBefore = 1024, kAfter = 8192;
+    constexpr std::size_t kPieces = 4;
+    TPiece piece;
+    if (!CpxGridRebuild(src_, res_, i - kBefore, i + kAfter, piece.Values, piece.First, &teeth_) ||
+        i < piece.First || i >= piece.First + static_cast<std::int64_t>(piece.Values.size()))
+        throw TCpxUnreadable();
+    if (pieces_.size() >= kPieces + seeded_) {
+        pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(seeded_));
+    }
+    pieces_.push_back(std::move(piece));
+    const TPiece& p = pieces_.back();
+    return p.Values[static_cast<std::size_t>(i - p.First)];
+}
+
+void TCpxGridCache::Seed(const std::vector<TCpxStretch>& raw) {
+    // As CpxGridRebuild gives them: smoothed where the run smooths, no top rebuilt yet.
+    for (const TCpxStretch& r : raw) {
+        const std::int64_t n = static_cast<std::int64_t>(r.Values.size());
+        if (n < 5) continue;
+        TPiece piece;
+        piece.First = r.First + 2;
+        for (std::int64_t k = 2; k < n - 2; ++k) {
+            const std::int64_t i = r.First + k;
+            const auto u = static_cast<std::size_t>(k);
+            const auto& v = r.Values;
+            piece.Values.push_back(src_.Smoothed && i >= 3 && i <= len_ - 3
+                                       ? (v[u - 2] + v[u - 1] + v[u] + v[u + 1] + v[u + 2]) / 5
+                                       : v[u]);
+        }
+        pieces_.push_back(std::move(piece));
+        ++seeded_;
+    }
+}
+
+void TCpxGridCache::Rebuilt(const TCpxCycle& cy, double compression) {
+    const std::int64_t a = cy.RebuildStart, b = cy.RebuildEnd;
+    for (std::size_t k = 0; k < pieces_.size();) {
+        TPiece& p = pieces_[k];
+        const std::int64_t last = p.First + static_cast<std::int64_t>(p.Values.size()) - 1;
+        if (b < p.First || a > last) {
+            ++k;
+        } else if (a >= p.First && b <= last) {
+            CpxRebuildTop(p.Values.data(), p.First, cy, a, b, compression);
+            ++k;
+        } else {
+            if (k < seeded_) --seeded_;
+            pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(k));
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // The three load maps: intake pressure, exhaust resistance and spark advance over rpm.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "analyses/cylinder/pressure/engine/CpxSteps.h"
 #include "platform/Format.h"
@@ -45,12 +48,63 @@ std::optional<TCpxMapRange> ScaleLoadMapChart(const std::vector<TCpxMapPoint>& p
     return r;
 }
 
+namespace {
+
+// Without the grid held: whether a rebuilt top reaches grid elements lo .. hi (then the
+// value is read again through the cache; else the one the accumulation took stands).
+class TRebuiltTops {
+public:
+    explicit TRebuiltTops(const TCpxResults& res) {
+        for (const TCpxCycle& cy : res.Cycles)
+            if (cy.Rebuilt != 0) tops_.push_back({cy.RebuildStart, cy.RebuildEnd});
+        std::sort(tops_.begin(), tops_.end());
+        double reach = -1;
+        for (const auto& t : tops_) {
+            reach = std::max(reach, static_cast<double>(t.second));
+            reach_.push_back(reach);
+        }
+    }
+    bool Reach(double lo, double hi) const {
+        const auto it =
+            std::upper_bound(tops_.begin(), tops_.end(),
+                             std::pair<std::int32_t, std::int32_t>{
+                                 static_cast<std::int32_t>(std::min(hi, 2e9)), INT32_MAX});
+        if (it == tops_.begin()) return false;
+        return reach_[static_cast<std::size_t>(it - tops_.begin()) - 1] >= lo;
+    }
+
+private:
+    std::vector<std::pair<std::int32_t, std::int32_t>> tops_;
+    std::vector<double> reach_;
+};
+
+// The map's mean or sum of cycle i: the accumulation's take (smoothed or not), or read again
+// where a rebuilt top reaches the elements it reads (lo .. hi from the cycle's angle).
+template <typename Read>
+double StreamValue(const TCpxRun& run, const TRebuiltTops& tops, const TCpxCycle& cy, double taken,
+                   double lo, double hi, Read read) {
+    if (std::isfinite(cy.Angle) && tops.Reach(cy.Angle + 450 + lo, cy.Angle + 450 + hi))
+        return read(*run.GridCache);
+    return taken;
+}
+
+}  // namespace
+
 void BuildIntakeMap(TCpxRun& run, TCpxResults& res) {
     auto& pts = res.Maps.Intake;
     pts.clear();
+    const bool stream = run.GridCache && run.StreamCycles.size() == res.Cycles.size();
+    const TRebuiltTops tops(res);
+    const int smoothed = run.GridBuild && run.GridBuild->Smoothed ? 1 : 0;
     for (std::size_t i = 0; i < res.Cycles.size(); ++i) {
         const TCpxCycle& cy = res.Cycles[i];
-        const double y = (GridWindowMean(res.Grid, 5, cy.Angle - 90) + 1.01) * 35;
+        const double m =
+            stream ? StreamValue(run, tops, cy, run.StreamCycles[i].Intake[smoothed], -97, -83,
+                                 [&](const TCpxGridCache& g) {
+                                     return GridWindowMeanOf(g, 5, cy.Angle - 90);
+                                 })
+                   : GridWindowMean(res.Grid, 5, cy.Angle - 90);
+        const double y = (m + 1.01) * 35;
         AddPoint(pts, cy, i, std::isfinite(y) ? std::clamp(y, 0.0, 100.0) : y);
     }
     res.Maps.IntakeRange = ScaleLoadMapChart(pts, TCpxMapKind::Intake);
@@ -60,13 +114,16 @@ void BuildIntakeMap(TCpxRun& run, TCpxResults& res) {
 void BuildExhaustMap(TCpxRun& run, TCpxResults& res) {
     auto& pts = res.Maps.Exhaust;
     pts.clear();
+    const bool stream = run.GridCache && run.StreamCycles.size() == res.Cycles.size();
+    const TRebuiltTops tops(res);
+    const int smoothed = run.GridBuild && run.GridBuild->Smoothed ? 1 : 0;
     for (std::size_t i = 0; i < res.Cycles.size(); ++i) {
         const TCpxCycle& cy = res.Cycles[i];
         // The exhaust stroke's pressure 190..350 degrees after TDC under a half sine.
-        double sum = 0;
-        for (int j = 19; j <= 35; ++j)
-            sum += GridWindowMean(res.Grid, 10, cy.Angle + 10 * j) *
-                   std::sin((j - 18) / 18.0 * std::numbers::pi);
+        const double sum =
+            stream ? StreamValue(run, tops, cy, run.StreamCycles[i].Exhaust[smoothed], 178, 362,
+                                 [&](const TCpxGridCache& g) { return CpxExhaustSum(g, cy.Angle); })
+                   : CpxExhaustSum(res.Grid, cy.Angle);
         const double y = sum * 1.25 + 10;
         AddPoint(pts, cy, i, std::isfinite(y) ? std::clamp(y, 0.0, 100.0) : y);
     }

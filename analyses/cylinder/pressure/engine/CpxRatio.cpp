@@ -135,7 +135,11 @@ void CalcExtenderVolume(TCpxRun& run, TCpxResults&) {
     run.ExtenderVolume = ve;
 }
 
-TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::int32_t cycle) {
+namespace {
+
+template <typename G>
+TCpxCycleRatio CycleRatioOn(const TCpxRun& run, const TCpxResults& res, const G& grid,
+                            std::int32_t cycle) {
     TCpxCycleRatio out;
     out.Cycle = cycle;
     if (cycle < 0 || static_cast<std::size_t>(cycle) >= res.Cycles.size()) {
@@ -144,14 +148,13 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     }
     const TCpxCycle& cy = res.Cycles[static_cast<std::size_t>(cycle)];
     const TCpxPulse* pulse = PulseOf(run, res, static_cast<std::size_t>(cycle));
-    const auto& grid = res.Grid;
     const double a = cy.Angle, r = cy.Rpm;
     const double peak = pulse != nullptr ? pulse->Peak : kCpxNaN;
     const double delta = pulse != nullptr ? pulse->ZeroAngle - a : kCpxNaN;
 
     // The simple ratio from the peak and the pressure mirrored about TDC at the zero crossing.
     {
-        const double p2 = GridWindowMean(grid, 0.5, a - delta);
+        const double p2 = GridWindowMeanOf(grid, 0.5, a - delta);
         const double k = std::pow((peak + 1) / (p2 / 2 + 1), 0.71);
         const double s = 2 * (k - 1) / (1 - std::sin((90 - delta) / 180 * std::numbers::pi)) + 1;
         out.Simple = std::isfinite(s) ? s : kCpxNaN;
@@ -177,8 +180,8 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     double lossSum = 0, last = kCpxNaN;
     std::int32_t terms = 0;
     for (int u = kUFirst; u <= kULast; ++u) {
-        const double c = GridWindowMean(grid, 0.5, a - u);
-        const double e = GridWindowMean(grid, 0.5, a + u);
+        const double c = GridWindowMeanOf(grid, 0.5, a - u);
+        const double e = GridWindowMeanOf(grid, 0.5, a + u);
         const double d = c - e;
         bool ok = std::isfinite(c) && std::isfinite(e);
         if (ok) {
@@ -319,47 +322,54 @@ TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::in
     return out;
 }
 
+}  // namespace
+
+TCpxCycleRatio CpxCycleRatio(const TCpxRun& run, const TCpxResults& res, std::int32_t cycle) {
+    if (run.GridCache) return CycleRatioOn(run, res, *run.GridCache, cycle);
+    return CycleRatioOn(run, res, res.Grid, cycle);
+}
+
+int CpxSelectStableCycles(const TCpxRun& run, const TCpxResults& res,
+                          std::vector<std::int32_t>& list) {
+    list.clear();
+    const auto& cy = res.Cycles;
+    // The stable window: idle first, then ever wider bands.
+    double lo = 650, hi = 1100;
+    while (hi < 4000) {
+        if (StableWindow(run, res, lo, hi, list)) return lo < 550 || hi > 1200 ? 1 : 0;
+        lo = std::max(400.0, lo - 50);
+        hi = std::min(4000.0, hi + 100);
+    }
+    // The band widens until it holds 10 clean cycles, each taken once; fewer are used when
+    // the widest band has no more.
+    bool found = false;
+    lo = 750;
+    hi = 1000;
+    std::vector<bool> taken(cy.size(), false);
+    while (hi < 3000 && !found) {
+        for (std::size_t i = 0; i < cy.size() && !found; ++i) {
+            if (!taken[i] && cy[i].Rpm >= lo && cy[i].Rpm <= hi && Clean(run, res, i)) {
+                taken[i] = true;
+                list.push_back(static_cast<std::int32_t>(i));
+                found = list.size() >= kFallbackMost;
+            }
+        }
+        lo = std::max(500.0, lo - 25);
+        hi = std::min(3000.0, hi + 50);
+    }
+    return list.empty() ? 3 : 2;
+}
+
 void CalcCompressionRatio(TCpxRun& run, TCpxResults& res) {
     run.StableCycles.clear();
     run.CycleRatios.clear();
     run.Distortions = 0;
-    const auto& cy = res.Cycles;
-
-    // The stable window: idle first, then ever wider bands.
-    bool found = false;
-    double lo = 650, hi = 1100;
-    while (hi < 4000) {
-        if (StableWindow(run, res, lo, hi, run.StableCycles)) {
-            found = true;
-            if (lo < 550 || hi > 1200) run.AddCpxMessage(CpxMessage(18), false);
-            break;
-        }
-        lo = std::max(400.0, lo - 50);
-        hi = std::min(4000.0, hi + 100);
-    }
-    if (!found) {
-        run.AddCpxMessage(CpxMessage(19), false);
-        // The band widens until it holds 10 clean cycles, each taken once; fewer are used
-        // when the widest band has no more.
-        lo = 750;
-        hi = 1000;
-        std::vector<bool> taken(cy.size(), false);
-        while (hi < 3000 && !found) {
-            for (std::size_t i = 0; i < cy.size() && !found; ++i) {
-                if (!taken[i] && cy[i].Rpm >= lo && cy[i].Rpm <= hi && Clean(run, res, i)) {
-                    taken[i] = true;
-                    run.StableCycles.push_back(static_cast<std::int32_t>(i));
-                    found = run.StableCycles.size() >= kFallbackMost;
-                }
-            }
-            lo = std::max(500.0, lo - 25);
-            hi = std::min(3000.0, hi + 50);
-        }
-        found = !run.StableCycles.empty();
-        if (!found) {
-            run.AddCpxMessage(CpxMessage(20), false);
-            return;
-        }
+    const int how = CpxSelectStableCycles(run, res, run.StableCycles);
+    if (how == 1) run.AddCpxMessage(CpxMessage(18), false);
+    if (how >= 2) run.AddCpxMessage(CpxMessage(19), false);
+    if (how == 3) {
+        run.AddCpxMessage(CpxMessage(20), false);
+        return;
     }
 
     double ratioSum = 0, lossSum = 0;
@@ -392,11 +402,36 @@ void CalcCompressionRatio(TCpxRun& run, TCpxResults& res) {
     }
 }
 
-void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
-    auto& g = res.Grid;
+void CpxRebuildTop(double* g, std::int64_t first, const TCpxCycle& cy, std::int64_t start,
+                   std::int64_t end, double compression) {
+    const double a = 1 / (compression - 1);
+    const std::int64_t e = RoundHalfEven(cy.Angle + 450);
+    const double n = Polytropic(cy.Rpm);
+    const double centre = cy.Angle + 450;
+    const auto v = [&](std::int64_t j) {
+        return a + VolumeFraction(static_cast<double>(j) - centre);
+    };
+    const auto at = [&](std::int64_t j) -> double& { return g[j - first]; };
+    const double ps = at(start) + kAtm;
+    const double pe = at(end) + kAtm;
+    for (std::int64_t j = start + 1; j < end; ++j) {
+        const double w =
+            j <= e ? 0.5 * static_cast<double>(j - start) / static_cast<double>(e - start)
+                   : 0.5 + 0.5 * static_cast<double>(j - e) / static_cast<double>(end - e);
+        const double vj = v(j);
+        const double p =
+            std::pow(v(start) / vj, n) * ps * (1 - w) + w * std::pow(v(end) / vj, n) * pe - kAtm;
+        if (std::isfinite(p)) at(j) = p;
+    }
+}
+
+namespace {
+
+// The tops over the grid g; apply(cycle) rebuilds one once its ends are set.
+template <typename G, typename Apply>
+void RebuildOn(TCpxRun& run, TCpxResults& res, const G& g, Apply apply) {
     const std::int64_t len = static_cast<std::int64_t>(g.size());
     if (len == 0 || !(res.Compression > 1)) return;
-    const double a = 1 / (res.Compression - 1);
     for (std::size_t ci = 0; ci < res.Cycles.size(); ++ci) {
         TCpxCycle& cy = res.Cycles[ci];
         const TCpxPulse* pulse = PulseOf(run, res, ci);
@@ -422,26 +457,26 @@ void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
         const std::int64_t end = edge(1, std::min(len - 1, e + 120));
         // Without both edges there is nothing to rebuild between.
         if (start < 0 || end < 0) continue;
-        const double n = Polytropic(cy.Rpm);
-        const double centre = cy.Angle + 450;
-        const auto v = [&](std::int64_t j) {
-            return a + VolumeFraction(static_cast<double>(j) - centre);
-        };
-        const double ps = g[static_cast<std::size_t>(start)] + kAtm;
-        const double pe = g[static_cast<std::size_t>(end)] + kAtm;
-        for (std::int64_t j = start + 1; j < end; ++j) {
-            const double w =
-                j <= e ? 0.5 * static_cast<double>(j - start) / static_cast<double>(e - start)
-                       : 0.5 + 0.5 * static_cast<double>(j - e) / static_cast<double>(end - e);
-            const double vj = v(j);
-            const double p = std::pow(v(start) / vj, n) * ps * (1 - w) +
-                             w * std::pow(v(end) / vj, n) * pe - kAtm;
-            if (std::isfinite(p)) g[static_cast<std::size_t>(j)] = p;
-        }
-        cy.Rebuilt = 1;
         cy.RebuildStart = static_cast<std::int32_t>(start);
         cy.RebuildEnd = static_cast<std::int32_t>(end);
+        apply(cy);
+        cy.Rebuilt = 1;
     }
+}
+
+}  // namespace
+
+void RebuildClippedPulses(TCpxRun& run, TCpxResults& res) {
+    if (run.GridCache) {
+        TCpxGridCache& cache = *run.GridCache;
+        RebuildOn(run, res, cache,
+                  [&](const TCpxCycle& cy) { cache.Rebuilt(cy, res.Compression); });
+        return;
+    }
+    auto& g = res.Grid;
+    RebuildOn(run, res, g, [&](const TCpxCycle& cy) {
+        CpxRebuildTop(g.data(), 0, cy, cy.RebuildStart, cy.RebuildEnd, res.Compression);
+    });
 }
 
 }  // namespace vx

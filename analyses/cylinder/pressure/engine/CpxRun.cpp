@@ -8,6 +8,7 @@ TCpxCalcRun RunCpx(const TOscSnapshot& snap, const TCpxSettings& set, TProgressS
                    TCpxBuffers* buffers) {
     TCpxCalcRun out;
     TCpxRun run;
+    run.TeethToResults = true;
     if (buffers != nullptr) run.Buffers = std::move(*buffers);
     CpxCalc(snap, set, out.Result, out.Lines, run, &progress);
     out.Cancelled = run.Cancelled;

@@ -49,7 +49,15 @@ void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res);
 // averages, the valve events, the maps and the result lines (their pieces: CpxCurves.h).
 void CalcExtenderVolume(TCpxRun& run, TCpxResults& res);
 void CalcCompressionRatio(TCpxRun& run, TCpxResults& res);
+// The cycles the ratio is taken over (from the cycles' speeds and clean tops): 0 a stable
+// window at idle, 1 one from a wider band, 2 the fallback list, 3 none.
+int CpxSelectStableCycles(const TCpxRun& run, const TCpxResults& res,
+                          std::vector<std::int32_t>& list);
 void RebuildClippedPulses(TCpxRun& run, TCpxResults& res);
+// A clipped top's grid elements strictly between start and end (g[j - first] holding element
+// j) from the polytropic curves through its two ends, as RebuildClippedPulses rebuilds them.
+void CpxRebuildTop(double* g, std::int64_t first, const TCpxCycle& cy, std::int64_t start,
+                   std::int64_t end, double compression);
 void BuildAverageCurves(TCpxRun& run, TCpxResults& res);
 void FindValveEvents(TCpxRun& run, TCpxResults& res);
 void BuildIntakeMap(TCpxRun& run, TCpxResults& res);

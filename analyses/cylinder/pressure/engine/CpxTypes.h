@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "analyses/common/ReusedBuffer.h"
 #include "analyses/common/SyncPulseScan.h"
 #include "analyses/cylinder/pressure/engine/CpxCurves.h"
+#include "analyses/cylinder/pressure/engine/CpxGridSource.h"
 #include "analyses/cylinder/pressure/engine/CpxWindow.h"
 #include "core/samples/UnpackPrm.h"
 
@@ -46,7 +48,9 @@ struct TCpxCycle {
 // The results of the last analysis.
 struct TCpxResults {
     // Pressure per whole degree; element i is the angle i - 450, 0 = the first cycle's TDC.
+    // A record read a window at a time keeps its source instead (CpxGridRange reads either).
     std::vector<double> Grid;
+    std::shared_ptr<const TCpxGridSource> GridSource;
     std::vector<TCpxCycle> Cycles;
     std::int32_t CycleCount = 0;  // 0: no result
     std::int32_t FirstPulse = 0;  // pulse of cycle 0
@@ -77,6 +81,8 @@ struct TCpxSettings {
     double SensorTopValue = kCpxNaN;
     double Displacement = 1600;  // engine displacement, cm3 (600..6000)
     int CylinderCount = 4;       // of the firing order; 0 when the order is not valid
+    // The whole grid stays in the results beside its source (tests compare the two).
+    bool KeepGrid = false;
 };
 
 // Each 12-bit code of a channel has one value: the channel's gain, sensor line and
@@ -149,6 +155,24 @@ struct TCpxRun {
     double ClipLevel = 1e300;  // a top above it may be clipped
 
     std::vector<TCpxPulse> Pulses;
+    // The grid's plan and the accumulation's states along it, from BuildDegreeGrid.
+    std::shared_ptr<TCpxGridSource> GridBuild;
+    // The grid is not held whole (a record read a window at a time from its file): the
+    // accumulation keeps a ring of it and takes there what the later steps read of every
+    // cycle, both as accumulated and as smoothed, and the stretch the noise is measured on;
+    // the steps read any other stretch through GridCache, built again from the record.
+    bool StreamGrid = false;
+    struct TStreamCycle {
+        double Load = kCpxNaN;                   // the intake stroke's mean for the load class
+        double Intake[2] = {kCpxNaN, kCpxNaN};   // the intake map's mean: as is, smoothed
+        double Exhaust[2] = {kCpxNaN, kCpxNaN};  // the exhaust map's sum: as is, smoothed
+    };
+    std::vector<TStreamCycle> StreamCycles;
+    std::vector<double> GridPrefix;
+    std::vector<TCpxStretch> StableRaw;  // the stable cycles' stretches, as accumulated
+    std::shared_ptr<TCpxGridCache> GridCache;
+    // The teeth go to the results' grid source when the run ends (none left in the run).
+    bool TeethToResults = false;
 
     std::vector<double> Teeth;
     std::int32_t TeethPerRev = 0;     // 0: the wheel is not calibrated
