@@ -24,6 +24,7 @@
 #include "sim/EngineKinds.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
+#include "tests/analyses/pressure/PressureRecordSetup.h"
 
 namespace vx {
 namespace {
@@ -160,21 +161,7 @@ struct TEngineRecord {
         unit.Engine.Profile = profile;
         std::string error;
         EXPECT_TRUE(MakeEngineRecord(unit, rate, seconds, *Sim, error)) << error;
-        Snap.Source = Sim->Source();
-        Snap.Header = Snap.Source.Header;
-        Snap.SignalMode = TSignalMode::Recorder;
-        Snap.DataMax = Snap.Header.Samples / Snap.Header.Rate;
-        for (int ch = 0; ch < 8; ++ch)
-            Snap.ChannelOn[static_cast<std::size_t>(ch)] =
-                Snap.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;
-        Snap.SyncOn = true;
-        const double g = Snap.Header.Gain[0], o = Snap.Header.Offset[0];
-        Snap.Sensors[0] = {1 / (kPressureCodesPerBar * g), (-o / g - 2048) / kPressureCodesPerBar};
-        Snap.SensorLinear[0] = true;
-        Set.PressureChannel = 0;
-        Set.CrankItem = 3;
-        Set.SyncItem = 1;
-        Set.PressureUnitText = "бар";
+        test::ReadAsPressure(Sim->Source(), true, Snap, Set);
     }
 };
 

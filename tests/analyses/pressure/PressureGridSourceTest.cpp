@@ -22,6 +22,7 @@
 #include "sim/Packer.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
+#include "tests/analyses/pressure/PressureRecordSetup.h"
 
 namespace vx {
 namespace {
@@ -37,18 +38,8 @@ struct TShapedRecord {
     TShapedRecord(double rate, double seconds, EngineProfile profile, bool crank, double scale,
                   double toneCodes) {
         EngineSource engine;
-        engine.Channels[0] = "pressure";
-        engine.Channels[1] = "vacuum";
-        engine.Channels[2] = "crank";
         engine.Profile = profile;
-        const std::vector<int> channels = {0, 1, 2};
-        TClbrData clbr;
-        AcceptClbrBlock(DefaultUnitMemory(1), true, clbr, "01.01.2024");
-        TAdcPrm h = UnitAdcPrm(channels, rate, clbr, 1.0);
-        const std::int64_t scans = static_cast<std::int64_t>(std::round(h.Rate * seconds));
-        const std::int64_t perPacket = kPacketSamples / h.ScanCount;
-        SetRecord(h, 0, (scans + perPacket - 1) / perPacket);
-        h.Samples = static_cast<std::uint32_t>(scans);
+        const TAdcPrm h = test::PressureEngineHeader(engine, rate, seconds);
         TPackSource plain = MakeEngineSource(engine, h.Rate, h.SyncRate);
         const EngineCrank crankOf(engine);
         const double scanRate = h.Rate;
@@ -67,21 +58,7 @@ struct TShapedRecord {
         };
         std::string error;
         EXPECT_TRUE(Sim->Pack(h, shaped, error)) << error;
-        Snap.Source = Sim->Source();
-        Snap.Header = Snap.Source.Header;
-        Snap.SignalMode = TSignalMode::Recorder;
-        Snap.DataMax = Snap.Header.Samples / Snap.Header.Rate;
-        for (int ch = 0; ch < 8; ++ch)
-            Snap.ChannelOn[static_cast<std::size_t>(ch)] =
-                Snap.Header.ChannelOn[static_cast<std::size_t>(ch)] != 0;
-        Snap.SyncOn = true;
-        const double g = Snap.Header.Gain[0], o = Snap.Header.Offset[0];
-        Snap.Sensors[0] = {1 / (kPressureCodesPerBar * g), (-o / g - 2048) / kPressureCodesPerBar};
-        Snap.SensorLinear[0] = true;
-        Set.PressureChannel = 0;
-        Set.CrankItem = crank ? 3 : 0;
-        Set.SyncItem = 1;
-        Set.PressureUnitText = "бар";
+        test::ReadAsPressure(Sim->Source(), crank, Snap, Set);
         Set.KeepGrid = true;
     }
 };

@@ -21,6 +21,7 @@
 #include "sim/Packer.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
+#include "tests/analyses/pressure/PressureRecordSetup.h"
 #include "tests/oscilloscope/ForeignFileBytes.h"
 #include "tests/oscilloscope/OscFileFixture.h"
 #include "tests/sim/RegFixture.h"
@@ -37,38 +38,14 @@ struct TTempRecord {
 
     TTempRecord(const std::string& path, double rate, double seconds) {
         EngineSource engine;
-        engine.Channels[0] = "pressure";
-        engine.Channels[1] = "vacuum";
-        engine.Channels[2] = "crank";
         engine.Profile = EngineProfile::Cycle;
-        const std::vector<int> channels = {0, 1, 2};
-        TClbrData clbr;
-        AcceptClbrBlock(DefaultUnitMemory(1), true, clbr, "01.01.2024");
-        TAdcPrm h = UnitAdcPrm(channels, rate, clbr, 1.0);
-        const std::int64_t scans = static_cast<std::int64_t>(std::round(h.Rate * seconds));
-        const std::int64_t perPacket = kPacketSamples / h.ScanCount;
-        SetRecord(h, 0, (scans + perPacket - 1) / perPacket);
-        h.Samples = static_cast<std::uint32_t>(scans);
+        const TAdcPrm h = test::PressureEngineHeader(engine, rate, seconds);
         Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         EXPECT_GE(Fd, 0);
         EXPECT_TRUE(WriteRecorderStream(Fd, 0, h, MakeEngineSource(engine, h.Rate, h.SyncRate)));
         TAdcPlace place;
         place.File = Fd;
-        Snap.Source = OwnSource(h, place);
-        Snap.Header = h;
-        Snap.SignalMode = TSignalMode::Recorder;
-        Snap.DataMax = h.Samples / h.Rate;
-        for (int ch = 0; ch < 8; ++ch)
-            Snap.ChannelOn[static_cast<std::size_t>(ch)] =
-                h.ChannelOn[static_cast<std::size_t>(ch)] != 0;
-        Snap.SyncOn = true;
-        const double g = h.Gain[0], o = h.Offset[0];
-        Snap.Sensors[0] = {1 / (kPressureCodesPerBar * g), (-o / g - 2048) / kPressureCodesPerBar};
-        Snap.SensorLinear[0] = true;
-        Set.PressureChannel = 0;
-        Set.CrankItem = 3;
-        Set.SyncItem = 1;
-        Set.PressureUnitText = "бар";
+        test::ReadAsPressure(OwnSource(h, place), true, Snap, Set);
         Set.KeepGrid = false;
     }
     ~TTempRecord() { LetGo(); }
