@@ -2,13 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ThreadPriority.h"
-
 namespace vx {
-
-void TakeUnitPriority() {
-    TakeRealtimePriority();
-}
 
 SimPace::SimPace(Clock::time_point start, Seconds period)
     : t0_(start),

@@ -14,11 +14,6 @@
 
 namespace vx {
 
-// A unit answers and streams at once, whatever else the machine runs: the calling thread
-// takes the lowest real-time priority where the process may have it (the unit's threads
-// sleep between datagrams, so they take little).
-void TakeUnitPriority();
-
 class SimPace {
 public:
     using Clock = std::chrono::steady_clock;

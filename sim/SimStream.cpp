@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "core/link/DevCmd.h"
+#include "platform/ThreadPriority.h"
 #include "sim/Generators.h"
 #include "sim/SimPace.h"
 
@@ -268,7 +269,9 @@ void SimStream::SendResends() {
 void SimStream::Run() {
     using Clock = std::chrono::steady_clock;
     const SimStreamFaults& f = config_.Faults;
-    if (config_.Pacing == SimPacing::RealTime) TakeUnitPriority();
+    // A unit streams at once, whatever else the machine runs (the thread sleeps between
+    // datagrams, so it takes little).
+    if (config_.Pacing == SimPacing::RealTime) TakeRealtimePriority();
     auto stopped = [this] { return stop_.load(std::memory_order_acquire); };
     if (f.StartAnswer == SimStartAnswer::Late && f.StartAnswerDelayMs > 0) {
         std::unique_lock lock(mutex_);

@@ -14,7 +14,7 @@
 
 #include "core/samples/Clbr.h"
 #include "platform/Adapters.h"
-#include "sim/SimPace.h"
+#include "platform/ThreadPriority.h"
 
 namespace vx {
 
@@ -137,7 +137,8 @@ bool UnitSim::Start(std::string& error) {
     if (!port_.IsOpen() && !Open(error)) return false;
     stop_.store(false);
     thread_ = std::thread([this] {
-        TakeUnitPriority();
+        // A unit answers at once, whatever else the machine runs.
+        TakeRealtimePriority();
         while (!stop_.load(std::memory_order_acquire)) Serve(500);
     });
     return true;
