@@ -395,9 +395,16 @@ void DetectCrankingRipple(CmpRun& run) {
         Extreme* const e =
             ScanRipple(x, from, block, blockEnd, w, r, h, perW, scan, extremes.data() + had);
         extremes.resize(static_cast<std::size_t>(e - extremes.data()));
-        for (std::int64_t j = block; j < blockEnd; ++j) {
-            meanSum += x[j];
-            if (++meanCount == b) {
+        // Each mean summed in a loop of its own: with the push inside the loop the sum lived
+        // in memory, and its store and load on every sample cost more than the ripple scan.
+        for (std::int64_t j = block; j < blockEnd;) {
+            const std::int64_t upTo = std::min(blockEnd, j + (b - meanCount));
+            double sum = meanSum;
+            for (std::int64_t k = j; k < upTo; ++k) sum += x[k];
+            meanSum = sum;
+            meanCount += upTo - j;
+            j = upTo;
+            if (meanCount == b) {
                 means.push_back(meanSum / static_cast<double>(b));
                 meanSum = 0;
                 meanCount = 0;
