@@ -31,6 +31,10 @@ class TImageList;
 class TMenu;
 class TMenuItem;
 
+// The system's dialog-frame height: a menu's size estimate counts it twice, and a popup's
+// placement keeps it clear.
+inline constexpr int kDialogFrameHeight = 3;
+
 // Measure and draw hooks of owner-drawn items. rect is in the canvas's coordinates; selected
 // is the highlight state the popup gives the item (keyboard or mouse).
 class TMenuItemPainter {

@@ -10,9 +10,6 @@
 
 namespace vx {
 
-// The system's dialog-frame height the estimate counts twice.
-inline constexpr int kDialogFrameHeight = 3;
-
 struct TMenuEstimate {
     int Width = 0;
     int Height = 0;       // frame and category rows (and the separator when shown)

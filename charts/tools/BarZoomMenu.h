@@ -15,8 +15,6 @@ inline constexpr TColor clZoomEntryBelow = 0xF4F4FF;  // entries shorter than th
 inline constexpr TColor clZoomEntryAbove = 0xFFF4F4;  // entries longer than the view
 inline constexpr int kZoomMenuWidth = 72;
 inline constexpr int kZoomGapHeight = 4;
-// The dialog-frame height of the system metrics that the placement keeps clear.
-inline constexpr int kDialogFrameHeight = 3;
 
 struct TZoomMenuPlacement {
     TPoint Point;  // horizontal centre; top edge, or bottom edge when Upward

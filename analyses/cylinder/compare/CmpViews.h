@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/cylinder/compare/CmpStatModel.h"
 #include "analyses/cylinder/compare/engine/CmpResult.h"
 #include "toolkit/Color.h"
 
@@ -58,10 +59,6 @@ double CmpTimeAtAngle(const TCmpCycle& c, int n, int viewMode, double x);
 
 // ---- Vertical ranges ----
 
-struct TCmpRange {
-    double Min = 0;
-    double Max = 0;
-};
 // The fit of an axis of range cur to data dataMin..dataMax: the data centre +/- 1.05 x half
 // the data span, kept when both ends are within 0.2 of the half range of the new ones and
 // the data lie inside (small changes keep the axis still). Nothing for a range of no height
