@@ -54,6 +54,8 @@ struct Record {
         header.ChannelsOn = header.ScanCount = 2;
         header.ChannelOn[0] = header.ChannelOn[1] = 1;
         header.ScanList[1] = 1;
+        // A unit's calibration: a scanned channel of no gain is a header the writer refuses.
+        header.Gain[0] = header.Gain[1] = 0.005;
         header.Rate = 100000;
         header.Recorder = 1;
         header.PacketBytes = 768;

@@ -8,6 +8,7 @@
 // `vs_write` and printed again as a table at the end.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cmath>
@@ -29,8 +30,10 @@ constexpr int kSeries = 8;
 constexpr long kTextPoints = 1000000;
 constexpr long kWavPoints = 10000000;
 
+// A name of this process's own: several bench processes may run at once.
 std::string Path(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
+    return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name))
+        .string();
 }
 
 struct Scene {
