@@ -120,7 +120,17 @@ void CmpRecordSamples::Move(std::vector<T>& buffer, TWindow& w, std::int64_t fro
     // differs from one process to the next with where the window's memory lies.
     const auto size = static_cast<std::int64_t>(buffer.size());
     const std::int64_t length = std::min(n, std::max({size, window_, 2 * (to - from)}));
-    if (length > size) buffer.resize(static_cast<std::size_t>(length));
+    if (length > size) {
+        // Grown in huge pages where the system gives them: a new window of megabytes faulted in
+        // 4 KiB pages cost a run more than its scan wherever the allocator handed out fresh
+        // memory rather than memory an earlier run had used.
+        std::vector<T> grown;
+        grown.reserve(static_cast<std::size_t>(length));
+        AdviseHugePages(grown.data(), static_cast<std::size_t>(length) * sizeof(T));
+        grown.resize(static_cast<std::size_t>(length));
+        std::copy(buffer.begin(), buffer.end(), grown.begin());
+        buffer.swap(grown);
+    }
     const std::int64_t start = std::max<std::int64_t>(0, from - length / 8);
     const std::int64_t stop = std::min(n, start + length);
     T* const b = buffer.data();
