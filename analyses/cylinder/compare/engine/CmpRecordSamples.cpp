@@ -125,9 +125,7 @@ void CmpRecordSamples::Move(std::vector<T>& buffer, TWindow& w, std::int64_t fro
         // 4 KiB pages cost a run more than its scan wherever the allocator handed out fresh
         // memory rather than memory an earlier run had used.
         std::vector<T> grown;
-        grown.reserve(static_cast<std::size_t>(length));
-        AdviseHugePages(grown.data(), static_cast<std::size_t>(length) * sizeof(T));
-        grown.resize(static_cast<std::size_t>(length));
+        SizeForUnpack(grown, static_cast<std::size_t>(length));
         std::copy(buffer.begin(), buffer.end(), grown.begin());
         buffer.swap(grown);
     }
