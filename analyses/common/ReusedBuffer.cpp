@@ -8,18 +8,6 @@
 
 namespace vx {
 
-void AdviseHugePages(const void* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto from = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = (from + bytes) & ~(kHuge - 1);
-    if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
 void ReturnPagesInSteps(void* p, std::size_t bytes) {
 #if defined(__linux__)
     constexpr std::uintptr_t kStep = std::uintptr_t{8} << 20;

@@ -11,12 +11,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace vx {
+#include "core/general/HugePages.h"
 
-// Asks the system for huge pages under the whole 2 MiB pieces inside [p, p + bytes), before
-// their first write: hundreds of megabytes then fault in 2 MiB steps, not 4 KiB ones.
-// Advice only: without huge pages the memory serves as well.
-void AdviseHugePages(const void* p, std::size_t bytes);
+namespace vx {
 
 // Gives the memory of the whole pages inside [p, p + bytes) back to the system a few
 // megabytes at a time, before an array that is done with is freed: one unmapping of

@@ -1,6 +1,6 @@
 #include "core/crank/MemManager.h"
 
-#include <sys/mman.h>
+#include "core/general/HugePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,24 +10,12 @@
 
 namespace vx {
 
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-}  // namespace
-
 void* StreamBufferAlloc(std::size_t bytes) {
-    void* p = ::operator new[](bytes, std::align_val_t{kHugePage}, std::nothrow);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Advice only: without huge pages the memory serves as well, at more faults.
-    if (p != nullptr && bytes >= kHugePage)
-        ::madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-#endif
-    return p;
+    return AllocateHugePages(bytes);
 }
 
 void StreamBufferFree(void* p) {
-    ::operator delete[](p, std::align_val_t{kHugePage});
+    FreeHugePages(p);
 }
 
 void MemManagerInit(TMemManager& M, std::span<void* const> arrays, std::uint32_t capacity,
