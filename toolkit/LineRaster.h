@@ -75,6 +75,31 @@ public:
             return;
         }
 
+        TMinor minor(xMajor ? a.Y : a.X, xMajor ? dy : dx, n, first);
+        if (count_ == 0) {
+            // Solid: every step is lit, and a run ends where the minor coordinate moves.
+            const auto run = [&](long long from, long long to, int at) {
+                if (xMajor)
+                    sink(static_cast<int>(dx > 0 ? a.X + from : a.X - (to - 1)), at,
+                         static_cast<int>(to - from), 1);
+                else
+                    sink(at, static_cast<int>(dy > 0 ? a.Y + from : a.Y - (to - 1)), 1,
+                         static_cast<int>(to - from));
+            };
+            long long from = first;
+            int at = minor.Next(first);
+            for (long long i = first + 1; i < last; ++i) {
+                const int m = minor.Next(i);
+                if (m != at) {
+                    run(from, i, at);
+                    from = i;
+                    at = m;
+                }
+            }
+            run(from, last, at);
+            return;
+        }
+
         int runX = 0, runY = 0, runLen = 0;
         auto flush = [&] {
             if (runLen > 0) {
@@ -89,10 +114,10 @@ public:
             int x, y;
             if (xMajor) {
                 x = static_cast<int>(a.X + (dx > 0 ? i : -i));
-                y = Nearest(a.Y, dy, adx, i);
+                y = minor.Next(i);
             } else {
                 y = static_cast<int>(a.Y + (dy > 0 ? i : -i));
-                x = Nearest(a.X, dx, ady, i);
+                x = minor.Next(i);
             }
             if (!Step()) {
                 flush();
@@ -129,11 +154,52 @@ public:
     }
 
 private:
+    static constexpr long long kSmall = 1LL << 30;
+    static bool Small(int origin, long long major) {
+        return major < kSmall && origin > -kSmall && origin < kSmall;
+    }
+
+    // The minor coordinate of steps i, i + 1, ... in turn: Nearest, worked out once and then
+    // carried from step to step (quotient and remainder), no division a pixel, where the
+    // numbers are small enough.
+    class TMinor {
+    public:
+        TMinor(int origin, long long delta, long long major, long long i)
+            : origin_(origin), delta_(delta), major_(major), small_(Small(origin, major)) {
+            if (!small_) return;
+            const long long num = 2 * (origin * major + delta * i) - major;
+            den_ = 2 * major;
+            q_ = Nearest(origin, delta, major, i);
+            r_ = q_ * den_ - num;  // in [0, den_)
+            step_ = 2 * delta;     // |step_| <= den_: the quotient moves by one at most
+        }
+        // The coordinate of step i, which is the one after the last asked for.
+        int Next(long long i) {
+            if (!small_) return Nearest(origin_, delta_, major_, i);
+            const int q = static_cast<int>(q_);
+            r_ -= step_;
+            if (r_ < 0) {
+                r_ += den_;
+                ++q_;
+            } else if (r_ >= den_) {
+                r_ -= den_;
+                --q_;
+            }
+            return q;
+        }
+
+    private:
+        int origin_;
+        long long delta_, major_;
+        bool small_;
+        long long den_ = 1, q_ = 0, r_ = 0, step_ = 0;
+    };
+
+public:
     // origin + delta * i / major, rounded to the nearest integer with halves going down:
     // ceil((2 (origin major + delta i) - major) / 2 major).
     static int Nearest(int origin, long long delta, long long major, long long i) {
-        constexpr long long kSmall = 1LL << 30;
-        if (major < kSmall && origin > -kSmall && origin < kSmall) {
+        if (Small(origin, major)) {
             // |delta|, i <= major: every term stays far inside 64 bits.
             const long long num = 2 * (origin * major + delta * i) - major;
             const long long den = 2 * major;
@@ -146,11 +212,22 @@ private:
         return static_cast<int>(q);
     }
 
+private:
     // Liang-Barsky on the segment against the visible rectangle widened by two pixels; the
     // step range is rounded outwards, so no visible pixel is lost.
     bool VisibleSteps(TPoint a, long long dx, long long dy, long long n, long long& first,
                       long long& last) const {
         if (visible_.IsEmpty()) return false;
+        const auto near = [&](long long x, long long y) {
+            return x >= visible_.Left - 2 && x <= visible_.Right + 2 && y >= visible_.Top - 2 &&
+                   y <= visible_.Bottom + 2;
+        };
+        if (near(a.X, a.Y) && near(a.X + dx, a.Y + dy)) {
+            // Both ends within the widened area: every step (what the cut below gives).
+            first = 0;
+            last = n;
+            return true;
+        }
         double t0 = 0, t1 = 1;
         const double x0 = a.X, y0 = a.Y;
         auto edge = [&](double p, double q) {

@@ -81,6 +81,15 @@ public:
         const unsigned rgb = ToRgb32(ColorToRGB(pen.Color));
         if (pen.Width <= 1) {
             TLineRaster raster(pen.Style, VisibleArea());
+            if (bitmap_) {
+                // The image's pixels found once for the whole line, not for each run.
+                const TPixels pixels = Pixels();
+                for (std::size_t i = 1; i < points.size(); ++i)
+                    raster.Line(points[i - 1], points[i], [&](int x, int y, int w, int h) {
+                        Fill(pixels, x, y, w, h, rgb, pen.Mode);
+                    });
+                return;
+            }
             for (std::size_t i = 1; i < points.size(); ++i)
                 raster.Line(points[i - 1], points[i],
                             [&](int x, int y, int w, int h) { Span(x, y, w, h, rgb, pen.Mode); });
@@ -484,34 +493,52 @@ private:
         return out;
     }
 
+    // The bitmap's pixels and the part of them that may be painted (image and clip).
+    struct TPixels {
+        uchar* Bits;
+        qsizetype Stride;
+        TRect Area;
+    };
+    TPixels Pixels() const {
+        QImage& img = *image_;
+        TRect area{0, 0, img.width(), img.height()};
+        if (hasClip_) area = IntersectRect(area, clip_);
+        // One detach check for the whole run: scanLine() checks it per row, which a tall
+        // stroke of a long series pays hundreds of times.
+        return {img.bits(), img.bytesPerLine(), area};
+    }
+
+    // A w x h block of the bitmap's pixels in one colour, clipped, copied or combined by the
+    // pen mode.
+    static void Fill(const TPixels& pixels, int x, int y, int w, int h, unsigned rgb,
+                     TPenMode mode) {
+        const TRect area = IntersectRect(Bounds(x, y, w, h), pixels.Area);
+        if (area.IsEmpty()) return;
+        uchar* bits = pixels.Bits;
+        const qsizetype stride = pixels.Stride;
+        if (mode != pmNotXor && area.Right - area.Left == 1) {
+            // A column stroke, the most of a long series' drawing: one word a row.
+            uchar* at = bits + area.Top * stride + area.Left * qsizetype{sizeof(QRgb)};
+            for (int yy = area.Top; yy < area.Bottom; ++yy, at += stride)
+                *reinterpret_cast<QRgb*>(at) = static_cast<QRgb>(rgb);
+            return;
+        }
+        for (int yy = area.Top; yy < area.Bottom; ++yy) {
+            auto* line = reinterpret_cast<QRgb*>(bits + yy * stride);
+            if (mode == pmNotXor) {
+                for (int xx = area.Left; xx < area.Right; ++xx)
+                    line[xx] = (~(line[xx] ^ rgb) & 0xFFFFFFu) | 0xFF000000u;
+            } else {
+                std::fill(line + area.Left, line + area.Right, static_cast<QRgb>(rgb));
+            }
+        }
+    }
+
     // A w x h block of pixels in one colour, clipped, copied or combined by the pen mode.
     void Span(int x, int y, int w, int h, unsigned rgb, TPenMode mode) {
         if (w <= 0 || h <= 0) return;
         if (bitmap_) {
-            QImage& img = *image_;
-            TRect area = IntersectRect(Bounds(x, y, w, h), {0, 0, img.width(), img.height()});
-            if (hasClip_) area = IntersectRect(area, clip_);
-            if (area.IsEmpty()) return;
-            // One detach check for the whole span: scanLine() checks it per row, which a
-            // tall stroke of a long series pays hundreds of times.
-            uchar* bits = img.bits();
-            const qsizetype stride = img.bytesPerLine();
-            if (mode != pmNotXor && area.Right - area.Left == 1) {
-                // A column stroke, the most of a long series' drawing: one word a row.
-                uchar* at = bits + area.Top * stride + area.Left * qsizetype{sizeof(QRgb)};
-                for (int yy = area.Top; yy < area.Bottom; ++yy, at += stride)
-                    *reinterpret_cast<QRgb*>(at) = static_cast<QRgb>(rgb);
-                return;
-            }
-            for (int yy = area.Top; yy < area.Bottom; ++yy) {
-                auto* line = reinterpret_cast<QRgb*>(bits + yy * stride);
-                if (mode == pmNotXor) {
-                    for (int xx = area.Left; xx < area.Right; ++xx)
-                        line[xx] = (~(line[xx] ^ rgb) & 0xFFFFFFu) | 0xFF000000u;
-                } else {
-                    std::fill(line + area.Left, line + area.Right, static_cast<QRgb>(rgb));
-                }
-            }
+            Fill(Pixels(), x, y, w, h, rgb, mode);
             return;
         }
         QPainter& p = P();

@@ -337,7 +337,7 @@ void TChart::Draw(TCanvas& canvas, const TRect& rect) {
         if (OnAfterDraw) OnAfterDraw(*this, canvas);
     }
     // Summaries the picture went without are built now, on the summary thread.
-    TMinMaxSummary::StartQueued();
+    TSummaryBuild::StartQueued();
 }
 
 void TChart::DrawToCanvas(TCanvas& canvas, const TRect& rect) {

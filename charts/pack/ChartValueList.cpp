@@ -121,6 +121,7 @@ void TChartValueList::SetKeepSummary(bool keep) {
 
 const TCodeSummary* TChartValueList::CodeSummary(bool withSums) const {
     if (!coded_ || !keepSummary_ || Count() < kSummaryMinCount) return nullptr;
+    EndBuild(false);
     if (summaryFrom_ != kCurrent || (withSums && !codeSummary_.HasSums())) {
         codeSummary_.Update(codes_, line_, std::min(summaryFrom_, Count()), withSums);
         summaryFrom_ = kCurrent;
@@ -129,16 +130,22 @@ const TCodeSummary* TChartValueList::CodeSummary(bool withSums) const {
 }
 
 void TChartValueList::EndBuild(bool stop) const {
-    if (!summary_.HasUpdate()) return;
     // Nothing changed while it ran (every change ends it first): how far it came is how far
     // the summary is up to date.
-    const int from = summary_.Finish(stop);
+    int from = 0;
+    if (summary_.HasUpdate()) {
+        from = summary_.Finish(stop);
+    } else if (codeSummary_.HasUpdate()) {
+        from = codeSummary_.Finish(stop);
+    } else {
+        return;
+    }
     summaryFrom_ = from == TMinMaxSummary::kCurrent ? kCurrent : from;
 }
 
 bool TChartValueList::SummaryLate() const {
-    if (!KeepsSummary() || shared_ || coded_) return false;
-    if (summary_.Updating()) return true;
+    if (!KeepsSummary() || shared_) return false;
+    if (coded_ ? codeSummary_.Updating() : summary_.Updating()) return true;
     EndBuild(false);
     return summaryFrom_ != kCurrent && Count() - std::min(summaryFrom_, Count()) >= kBackgroundFrom;
 }
@@ -158,6 +165,21 @@ const TMinMaxSummary* TChartValueList::DrawingSummary(bool withSums, int visible
     const long long missing = withSums && !summary_.HasSums() ? Count() : Count() - from;
     if (missing < kBackgroundFrom) return Summary(withSums);
     summary_.Queue(Values(), from, withSums);
+    return nullptr;
+}
+
+const TCodeSummary* TChartValueList::DrawingCodeSummary(bool withSums, int visible) const {
+    if (!coded_ || !KeepsSummary()) return CodeSummary(withSums);
+    if (codeSummary_.Updating()) {
+        // Nearly built: waited for (as DrawingSummary).
+        if (codeSummary_.PointsLeft() * 16 > visible || !codeSummary_.Running()) return nullptr;
+    }
+    EndBuild(false);
+    if (summaryFrom_ == kCurrent && (!withSums || codeSummary_.HasSums())) return &codeSummary_;
+    const int from = std::min(summaryFrom_, Count());
+    const long long missing = withSums && !codeSummary_.HasSums() ? Count() : Count() - from;
+    if (missing < kBackgroundFrom) return CodeSummary(withSums);
+    codeSummary_.Queue(codes_, line_, from, withSums);
     return nullptr;
 }
 
@@ -190,7 +212,8 @@ void TChartValueList::CalcStats() const {
     } else if (coded_) {
         if (!codes_.empty()) {
             const int last = Count() - 1;
-            const TCodeSummary* s = CodeSummary(false);
+            // A summary not built yet, or being built: the extremes are read from the codes.
+            const TCodeSummary* s = SummaryLate() ? nullptr : CodeSummary(false);
             const TMinMaxSummary::TStats st = s ? s->Query(codes_, line_, 0, last, false)
                                                 : TCodeSummary::Scan(codes_, line_, 0, last, false);
             mn = st.Min;

@@ -97,8 +97,7 @@ public:
     // columns). Off frees it.
     void SetKeepSummary(bool keep);
     // The summary of a coded list, brought up to date (with the sums when withSums);
-    // nullptr when none is kept or the list is too short to need one. A summary of codes is
-    // small and quick to make: it is made on the spot, never in the background.
+    // nullptr when none is kept or the list is too short to need one.
     const TCodeSummary* CodeSummary(bool withSums) const;
     // The summary, brought up to date from the first value changed since it was last asked
     // for, with the sums when withSums; nullptr when none is kept or the list is too short
@@ -115,6 +114,9 @@ public:
     // starts it when the picture is done); one nearly built is waited for (under a sixteenth
     // of visible points left to summarise).
     const TMinMaxSummary* DrawingSummary(bool withSums, int visible) const;
+    // The same for a coded list: its summary's first making costs more than a pass over
+    // the codes (fresh memory), so a long list's first picture reads the codes.
+    const TCodeSummary* DrawingCodeSummary(bool withSums, int visible) const;
     // From this many points to read a summary is built in the background.
     static constexpr int kBackgroundFrom = 1 << 20;
 

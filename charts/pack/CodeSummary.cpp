@@ -45,37 +45,120 @@ double PointSum(const std::uint16_t* c, long long n, TValueLine line) {
     return s;
 }
 
+#if defined(__SSE2__)
+// Codes and extremes are compared as signed 16-bit lanes with the top bit flipped, which
+// orders them as unsigned. A greatest code is kept complemented, so that one signed minimum
+// folds least and greatest codes alike.
+inline __m128i Flip() {
+    return _mm_set1_epi16(static_cast<short>(0x8000));
+}
+
+// Least (lane 0) and complemented greatest (lane 4) of lo's and ~hi's lanes.
+inline __m128i FoldLanes(__m128i lo, __m128i hi) {
+    const __m128i h = _mm_xor_si128(hi, _mm_set1_epi32(-1));
+    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0x4E));
+    const __m128i hh = _mm_min_epi16(h, _mm_shuffle_epi32(h, 0x4E));
+    __m128i v = _mm_unpacklo_epi64(lo, hh);
+    v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0xB1));
+    return _mm_min_epi16(v, _mm_srli_epi32(v, 16));
+}
+#endif
+
 }  // namespace
+
+void TCodeSummary::BlockExtremes(const std::uint16_t* c, std::size_t count, TMinMax* out) {
+    constexpr int kEdge = 1 << kExtremesShift;
+#if defined(__SSE2__)
+    const __m128i flip = Flip();
+    const auto at = [&](const std::uint16_t* p) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), flip);
+    };
+    for (std::size_t i = 0; i < count; ++i, c += kEdge) {
+        __m128i lo0 = at(c), lo1 = at(c + 8), lo2 = at(c + 16), lo3 = at(c + 24);
+        __m128i hi0 = lo0, hi1 = lo1, hi2 = lo2, hi3 = lo3;
+        for (int k = 32; k < kEdge; k += 32) {
+            const __m128i x0 = at(c + k), x1 = at(c + k + 8), x2 = at(c + k + 16),
+                          x3 = at(c + k + 24);
+            lo0 = _mm_min_epi16(lo0, x0);
+            hi0 = _mm_max_epi16(hi0, x0);
+            lo1 = _mm_min_epi16(lo1, x1);
+            hi1 = _mm_max_epi16(hi1, x1);
+            lo2 = _mm_min_epi16(lo2, x2);
+            hi2 = _mm_max_epi16(hi2, x2);
+            lo3 = _mm_min_epi16(lo3, x3);
+            hi3 = _mm_max_epi16(hi3, x3);
+        }
+        const __m128i v =
+            FoldLanes(_mm_min_epi16(_mm_min_epi16(lo0, lo1), _mm_min_epi16(lo2, lo3)),
+                      _mm_max_epi16(_mm_max_epi16(hi0, hi1), _mm_max_epi16(hi2, hi3)));
+        out[i] = {static_cast<std::uint16_t>(_mm_extract_epi16(v, 0) ^ 0x8000),
+                  static_cast<std::uint16_t>(_mm_extract_epi16(v, 4) ^ 0x7FFF)};
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i, c += kEdge) {
+        int mn = 0x10000, mx = -1;
+        MinMaxCodes(c, kEdge, mn, mx);
+        out[i] = {static_cast<std::uint16_t>(mn), static_cast<std::uint16_t>(mx)};
+    }
+#endif
+}
+
+void TCodeSummary::FoldBlocks(const TMinMax* below, std::size_t count, TMinMax* out) {
+    static_assert(sizeof(TMinMax) == 4 && kShift == 4, "sixteen pairs of 16-bit extremes a block");
+    std::size_t b = 0;
+#if defined(__SSE2__)
+    // The pairs as (least, greatest) lanes: least flipped, greatest flipped and complemented.
+    const __m128i mask = _mm_set1_epi32(0x7FFF8000);
+    const auto at = [&](const TMinMax* p) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+    };
+    for (; b < count; ++b, below += 16) {
+        __m128i v = _mm_min_epi16(_mm_min_epi16(at(below), at(below + 4)),
+                                  _mm_min_epi16(at(below + 8), at(below + 12)));
+        v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0x4E));
+        v = _mm_min_epi16(v, _mm_shuffle_epi32(v, 0xB1));
+        const auto pair = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)) ^ 0x7FFF8000u;
+        out[b] = {static_cast<std::uint16_t>(pair), static_cast<std::uint16_t>(pair >> 16)};
+    }
+#endif
+    for (; b < count; ++b, below += 16) {
+        TMinMax m{0xFFFF, 0};
+        for (int i = 0; i < 16; ++i) {
+            m.Min = std::min(m.Min, below[i].Min);
+            m.Max = std::max(m.Max, below[i].Max);
+        }
+        out[b] = m;
+    }
+}
 
 void TCodeSummary::MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int& mx) {
     std::uint16_t a = 0xFFFF, b = 0;
     long long k = 0;
 #if defined(__SSE2__)
-    // Eight codes at a time; the top bit flipped, so the signed comparisons order them as
-    // unsigned.
-    if (n >= 16) {
-        const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-        __m128i lo0 = _mm_set1_epi16(0x7FFF), lo1 = lo0;
-        __m128i hi0 = _mm_set1_epi16(static_cast<short>(0x8000)), hi1 = hi0;
-        for (; k + 16 <= n; k += 16) {
-            const __m128i x =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), flip);
-            const __m128i y =
-                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 8)), flip);
+    // Eight codes at a time; the last eight read again where n is not a multiple of eight
+    // (a code seen twice changes no extreme), so a short range has no code-by-code tail.
+    if (n >= 8) {
+        const __m128i flip = Flip();
+        const auto at = [&](long long i) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), flip);
+        };
+        __m128i lo0 = at(n - 8), hi0 = lo0, lo1 = at(0), hi1 = lo1;
+        for (k = 8; k + 16 <= n; k += 16) {
+            const __m128i x = at(k), y = at(k + 8);
             lo0 = _mm_min_epi16(lo0, x);
             hi0 = _mm_max_epi16(hi0, x);
             lo1 = _mm_min_epi16(lo1, y);
             hi1 = _mm_max_epi16(hi1, y);
         }
-        alignas(16) std::uint16_t l[8], h[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(l),
-                        _mm_xor_si128(_mm_min_epi16(lo0, lo1), flip));
-        _mm_store_si128(reinterpret_cast<__m128i*>(h),
-                        _mm_xor_si128(_mm_max_epi16(hi0, hi1), flip));
-        for (int j = 0; j < 8; ++j) {
-            a = std::min(a, l[j]);
-            b = std::max(b, h[j]);
+        if (k + 8 <= n) {
+            const __m128i x = at(k);
+            lo0 = _mm_min_epi16(lo0, x);
+            hi0 = _mm_max_epi16(hi0, x);
         }
+        const __m128i v = FoldLanes(_mm_min_epi16(lo0, lo1), _mm_max_epi16(hi0, hi1));
+        a = static_cast<std::uint16_t>(_mm_extract_epi16(v, 0) ^ 0x8000);
+        b = static_cast<std::uint16_t>(_mm_extract_epi16(v, 4) ^ 0x7FFF);
+        k = n;
     }
 #endif
     for (; k < n; ++k) {
@@ -88,8 +171,8 @@ void TCodeSummary::MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int
 
 void TCodeSummary::Clear() {
     for (int l = 0; l < kLevels; ++l) {
-        mm_[l] = {};
-        sum_[l] = {};
+        mm_[l] = TEntries<TMinMax>();
+        sum_[l] = TEntries<double>();
     }
     covered_ = 0;
     sumsFrom_ = 0;
@@ -97,41 +180,78 @@ void TCodeSummary::Clear() {
 
 void TCodeSummary::Update(std::span<const std::uint16_t> codes, TValueLine line, int from,
                           bool withSums) {
+    UpdateUnlessStopped(codes, line, from, withSums, nullptr);
+}
+
+void TCodeSummary::Queue(std::span<const std::uint16_t> codes, TValueLine line, int from,
+                         bool withSums) {
+    from = std::max(from, 0);
+    build_.Queue(
+        [this, codes, line, from, withSums](const std::atomic<bool>* stop) {
+            return UpdateUnlessStopped(codes, line, from, withSums, stop);
+        },
+        from, static_cast<long long>(codes.size()) - std::min<long long>(from, codes.size()));
+}
+
+int TCodeSummary::UpdateUnlessStopped(std::span<const std::uint16_t> codes, TValueLine line,
+                                      int from, bool withSums, const std::atomic<bool>* stop) {
     from = std::max(from, 0);
     sumsFrom_ = std::min(sumsFrom_, from);
-    std::size_t next[kLevels];
+    std::size_t next[kLevels];  // the first block of each level to work out
     for (int l = 0; l < kLevels; ++l) {
         next[l] = std::min(mm_[l].size(), static_cast<std::size_t>(from) >> ExtremesShift(l));
         mm_[l].resize(codes.size() >> ExtremesShift(l));
     }
-    constexpr int kEdge = 1 << kExtremesShift;
-    // The smallest blocks from the codes, in parts on the helper threads for a long list.
+    // One top block (a piece) at a time: its smallest blocks from the codes, then each level
+    // above from the one below while those entries are still in the cache. Pieces share no
+    // entry, so they are worked out on the helper threads for a long list.
     const std::size_t n0 = mm_[0].size();
-    constexpr std::size_t kPartBlocks = std::size_t{1} << (kPartShift - kExtremesShift);
-    const std::size_t parts = (n0 - std::min(n0, next[0]) + kPartBlocks - 1) / kPartBlocks;
-    TMinMaxSummary::ForEachPart(parts, [&](std::size_t k) {
-        const std::size_t b = next[0] + k * kPartBlocks;
-        const std::size_t e = std::min(n0, b + kPartBlocks);
-        const std::uint16_t* c = codes.data() + (b << kExtremesShift);
-        for (std::size_t i = b; i < e; ++i, c += kEdge) {
-            int mn = 0x10000, mx = -1;
-            MinMaxCodes(c, kEdge, mn, mx);
-            mm_[0][i] = {static_cast<std::uint16_t>(mn), static_cast<std::uint16_t>(mx)};
-        }
-    });
-    covered_ = static_cast<int>(codes.size());
-    for (int l = 1; l < kLevels; ++l) {
-        const std::vector<TMinMax>& below = mm_[l - 1];
-        for (std::size_t b = next[l]; b < mm_[l].size(); ++b) {
-            TMinMax m{0xFFFF, 0};
-            for (std::size_t i = b << kShift; i < (b + 1) << kShift; ++i) {
-                m.Min = std::min(m.Min, below[i].Min);
-                m.Max = std::max(m.Max, below[i].Max);
+    constexpr int kTop = kShift * (kLevels - 1);
+    constexpr std::size_t kPiece = std::size_t{1} << kTop;  // smallest blocks in a piece
+    constexpr std::size_t kPiecesPerThread = std::size_t{1} << (kPartShift - kExtremesShift - kTop);
+    std::size_t firstPiece = next[0] / kPiece;
+    for (int l = 1; l < kLevels; ++l)
+        firstPiece = std::min(firstPiece, next[l] >> (kTop - kShift * l));
+    const std::size_t pieces = (n0 + kPiece - 1) / kPiece;
+    // The first piece left out when stopped: every piece before it is whole.
+    std::atomic<std::size_t> skipped{std::size_t(-1)};
+    TMinMaxSummary::ForEachPart(
+        pieces - std::min(pieces, firstPiece),
+        [&](std::size_t k) {
+            const std::size_t c = firstPiece + k;
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                std::size_t s = skipped.load(std::memory_order_relaxed);
+                while (c < s && !skipped.compare_exchange_weak(s, c, std::memory_order_relaxed)) {
+                }
+                return;
             }
-            mm_[l][b] = m;
-        }
+            const std::size_t b = std::max(next[0], c * kPiece);
+            const std::size_t e = std::min(n0, (c + 1) * kPiece);
+            if (b < e)
+                BlockExtremes(codes.data() + (b << kExtremesShift), e - b, mm_[0].data() + b);
+            for (int l = 1; l < kLevels; ++l) {
+                const int up = kTop - kShift * l;  // a piece holds 2^up blocks of level l
+                const std::size_t first = std::max(next[l], c << up);
+                const std::size_t last = std::min(mm_[l].size(), (c + 1) << up);
+                if (first < last)
+                    FoldBlocks(mm_[l - 1].data() + (first << kShift), last - first,
+                               mm_[l].data() + first);
+            }
+            if (stop) build_.Read(static_cast<long long>(kPiece) << kExtremesShift);
+        },
+        kPiecesPerThread, stop != nullptr);
+    // The helpers' lock has made what they wrote visible here (ForEachPart returns after
+    // them), skipped included.
+    const std::size_t stoppedAt = skipped.load(std::memory_order_relaxed);
+    if (stoppedAt != std::size_t(-1)) {
+        covered_ = static_cast<int>(std::min(codes.size(), (stoppedAt * kPiece) << kExtremesShift));
+        return covered_;
     }
-    if (withSums) UpdateSums(codes, line, sumsFrom_);
+    covered_ = static_cast<int>(codes.size());
+    // Stopped now: the sums stay out of date from sumsFrom_ on.
+    if (withSums && !(stop && stop->load(std::memory_order_relaxed)))
+        UpdateSums(codes, line, sumsFrom_);
+    return kCurrent;
 }
 
 void TCodeSummary::UpdateSums(std::span<const std::uint16_t> codes, TValueLine line, int from) {
@@ -185,6 +305,28 @@ void TCodeSummary::Widen(const std::uint16_t* c, int l, long long p, long long q
     if (p < (a << sh) && !within(a - 1)) Widen(c, l - 1, p, (a << sh) - 1, mn, mx);
     const long long r = b << sh;
     if (r <= q && !(q >> sh == b && within(b))) Widen(c, l - 1, r, q, mn, mx);
+}
+
+void TCodeSummary::Prefetch(std::span<const std::uint16_t> codes, int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= codes.size()) return;
+    // A column edge at index reads the codes of its smallest block, unless that block lies
+    // within the column's extremes (a few hundred bytes, often read: a code list's blocks
+    // are wide), and on each level the entries that share a parent with the entry of index.
+    const auto fetch = [](const void* from, const void* end, std::size_t bytes) {
+        const char* p = static_cast<const char*>(from);
+        const char* e = std::min(static_cast<const char*>(end), p + bytes);
+        for (; p < e; p += 64) __builtin_prefetch(p);
+    };
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t base = i >> kExtremesShift << kExtremesShift;
+    fetch(codes.data() + base, codes.data() + codes.size(),
+          (std::size_t{1} << kExtremesShift) * sizeof(std::uint16_t));
+    for (int l = 0; l < kLevels; ++l) {
+        const std::size_t b = ((i >> ExtremesShift(l)) >> kShift) << kShift;
+        if (b >= mm_[l].size()) break;
+        fetch(mm_[l].data() + b, mm_[l].data() + mm_[l].size(),
+              (std::size_t{1} << kShift) * sizeof(TMinMax));
+    }
 }
 
 void TCodeSummary::Extremes(std::span<const std::uint16_t> codes, int i, int j, int& mn,

@@ -3,6 +3,7 @@
 // and drawn the same to the bit.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -40,6 +41,7 @@ public:
     static constexpr int kShift = TMinMaxSummary::kShift;
     static constexpr int kBlock = TMinMaxSummary::kBlock;
     using TStats = TMinMaxSummary::TStats;
+    static constexpr int kCurrent = TMinMaxSummary::kCurrent;
     // The blocks of the sums, as TMinMaxSummary's.
     static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
     // The blocks of the extremes: larger, since the order of finding extremes does not
@@ -47,10 +49,25 @@ public:
     static constexpr int kExtremesShift = 7;
     static constexpr int ExtremesShift(int l) { return kExtremesShift + kShift * l; }
 
+    TCodeSummary() = default;
+    ~TCodeSummary() { Finish(true); }
+    // The summary's place is known to a running update.
+    TCodeSummary(const TCodeSummary&) = delete;
+    TCodeSummary& operator=(const TCodeSummary&) = delete;
+
     // codes changed from index from on (0: all); the sums are worked out too when withSums
     // (with line), otherwise left out of date.
     void Update(std::span<const std::uint16_t> codes, TValueLine line, int from, bool withSums);
     void Clear();
+    // Update in the background (see TSummaryBuild); Finish returns the first code from which
+    // the extremes are out of date (kCurrent: none), and the sums are out of date unless it
+    // ended whole.
+    void Queue(std::span<const std::uint16_t> codes, TValueLine line, int from, bool withSums);
+    bool HasUpdate() const { return build_.HasUpdate(); }
+    bool Updating() const { return build_.Updating(); }
+    bool Running() const { return build_.Running(); }
+    long long PointsLeft() const { return build_.PointsLeft(); }
+    int Finish(bool stop) { return build_.Finish(stop); }
     // Codes the summary describes (all of them once updated).
     int Covered() const { return covered_; }
     bool HasSums() const { return sumsFrom_ == kCurrent; }
@@ -70,21 +87,38 @@ public:
                               bool withSum);
     // Widens mn..mx by the codes of c[0..n), a vector at a time.
     static void MinMaxCodes(const std::uint16_t* c, long long n, int& mn, int& mx);
+    // Asks the processor for what a column edge at index will likely read.
+    void Prefetch(std::span<const std::uint16_t> codes, int index) const;
     // Least and greatest code of codes[i..j].
     void Extremes(std::span<const std::uint16_t> codes, int i, int j, int& mn, int& mx) const;
 
 private:
-    static constexpr int kCurrent = TMinMaxSummary::kCurrent;
     struct TMinMax {
         std::uint16_t Min, Max;
     };
+    // Least and greatest code of each of count blocks of the smallest size from c on.
+    static void BlockExtremes(const std::uint16_t* c, std::size_t count, TMinMax* out);
+    // Each of count blocks of a level from the sixteen of the level below it.
+    static void FoldBlocks(const TMinMax* below, std::size_t count, TMinMax* out);
+    // Update that may be stopped; returns the first code from which the extremes are out of
+    // date (kCurrent: none).
+    int UpdateUnlessStopped(std::span<const std::uint16_t> codes, TValueLine line, int from,
+                            bool withSums, const std::atomic<bool>* stop);
     void UpdateSums(std::span<const std::uint16_t> codes, TValueLine line, int from);
     void Widen(const std::uint16_t* c, int l, long long p, long long q, int& mn, int& mx) const;
 
-    std::vector<TMinMax> mm_[kLevels];
-    std::vector<double> sum_[kLevels];
+    // Written by the pass that fills them (no zeroing first). An array of 256 KiB and more
+    // (the extremes of 8 M codes, 16 MiB of them) takes whole huge pages: the rounding up
+    // costs at most an eighth of the codes' memory, where the first drawing of a long list
+    // would otherwise pay a fault for each 4 KiB of its summary.
+    static constexpr std::size_t kHugeFrom = std::size_t{256} << 10;
+    template <class T>
+    using TEntries = TMinMaxSummary::TEntries<T, kHugeFrom>;
+    TEntries<TMinMax> mm_[kLevels];
+    TEntries<double> sum_[kLevels];
     int covered_ = 0;
     int sumsFrom_ = 0;
+    TSummaryBuild build_;
 };
 
 }  // namespace vx

@@ -53,9 +53,9 @@ void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     const bool likeSummary = YValues.KeepsSummary();
     if (YValues.Coded()) {
         // Codes come with evenly spaced x (SetCodes); an edit writes the codes out as values.
-        BuildPixelColumns(XValues.Rule(), YValues.Codes(), YValues.Line(), first, last, xmap, ymap,
-                          Insignificant, columns_, YValues.CodeSummary(Insignificant > 0),
-                          likeSummary);
+        BuildPixelColumns(
+            XValues.Rule(), YValues.Codes(), YValues.Line(), first, last, xmap, ymap, Insignificant,
+            columns_, YValues.DrawingCodeSummary(Insignificant > 0, last - first + 1), likeSummary);
     } else if (XValues.Uniform()) {
         // A long list's summary not built yet: this picture reads the points (as the summary
         // would answer), and the summary is built after it.

@@ -13,12 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/general/HugePages.h"
 #include "core/general/MinMax.h"
 #include "core/general/UsableCores.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -410,14 +407,16 @@ void ForEachPiece(std::size_t first, std::size_t end, std::size_t minPerThread, 
 
 }  // namespace
 
-void TMinMaxSummary::ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work) {
-    ForEachPiece(0, parts, 1, [&](std::size_t k) { work(k); });
+void TMinMaxSummary::ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work,
+                                 std::size_t perThread, bool background) {
+    ForEachPiece(
+        0, parts, perThread, [&](std::size_t k) { work(k); }, background);
 }
 
 // The program's summary thread: runs queued updates one after another, each on the helper
 // threads as a caller would. Kept for the program's life and never joined: it waits idle
 // when nothing is queued, and an owner ends its summary's update before letting it go.
-class TMinMaxSummary::TBuilder {
+class TSummaryBuild::TBuilder {
 public:
     static TBuilder& Get() {
         static TBuilder* const builder = new TBuilder;
@@ -426,8 +425,8 @@ public:
 
     std::mutex m;
     std::condition_variable wake, ended;
-    std::vector<TMinMaxSummary*> marked;  // waiting for StartQueued
-    std::deque<TMinMaxSummary*> queue;    // waiting for the thread
+    std::vector<TSummaryBuild*> marked;  // waiting for StartQueued
+    std::deque<TSummaryBuild*> queue;    // waiting for the thread
 
     void Start() {
         if (started_) return;
@@ -444,12 +443,11 @@ private:
         std::unique_lock lock(m);
         for (;;) {
             wake.wait(lock, [&] { return !queue.empty(); });
-            TMinMaxSummary* s = queue.front();
+            TSummaryBuild* s = queue.front();
             queue.pop_front();
             s->state_ = TState::Running;
             lock.unlock();
-            const int result =
-                s->UpdateUnlessStopped(s->buildYs_, s->buildFrom_, s->buildSums_, &s->stop_);
+            const int result = s->run_(&s->stop_);
             lock.lock();
             s->result_ = result;
             s->state_ = TState::Ended;
@@ -459,32 +457,19 @@ private:
     bool started_ = false;
 };
 
-namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Arrays from here on take whole huge pages: the rounding up wastes at most a third.
-constexpr std::size_t kHugeFrom = 2 * kHugePage;
-
-std::size_t HugeBytes(std::size_t bytes) {
-    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
-}
-}  // namespace
-
-void* TMinMaxSummary::AllocateEntries(std::size_t bytes) {
-    if (bytes < kHugeFrom) return ::operator new(bytes);
-    const std::size_t whole = HugeBytes(bytes);
-    void* p = ::operator new (whole, std::align_val_t{kHugePage});
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Advice only: without huge pages the memory serves as well.
-    ::madvise(p, whole, MADV_HUGEPAGE);
-#endif
+void* TMinMaxSummary::AllocateEntries(std::size_t bytes, std::size_t hugeFrom) {
+    if (bytes < hugeFrom) return ::operator new(bytes);
+    // Whole huge pages: the last one's rest is never touched, but a huge page is taken whole.
+    void* p = AllocateHugePages((bytes + kHugePage - 1) & ~(kHugePage - 1));
+    if (p == nullptr) throw std::bad_alloc();
     return p;
 }
 
-void TMinMaxSummary::FreeEntries(void* p, std::size_t bytes) noexcept {
-    if (bytes < kHugeFrom) {
+void TMinMaxSummary::FreeEntries(void* p, std::size_t bytes, std::size_t hugeFrom) noexcept {
+    if (bytes < hugeFrom) {
         ::operator delete(p);
     } else {
-        ::operator delete (p, std::align_val_t{kHugePage});
+        FreeHugePages(p);
     }
 }
 
@@ -511,27 +496,38 @@ TMinMaxSummary::~TMinMaxSummary() {
 }
 
 void TMinMaxSummary::Queue(std::span<const double> ys, int from, bool withSums) {
+    from = std::max(from, 0);
+    build_.Queue(
+        [this, ys, from, withSums](const std::atomic<bool>* stop) {
+            return UpdateUnlessStopped(ys, from, withSums, stop);
+        },
+        from, static_cast<long long>(ys.size()) - std::min<long long>(from, ys.size()));
+}
+
+TSummaryBuild::~TSummaryBuild() {
+    Finish(true);
+}
+
+void TSummaryBuild::Queue(TRun run, int from, long long points) {
     TBuilder& b = TBuilder::Get();
     const std::lock_guard lock(b.m);
     if (state_ != TState::Idle) return;  // the owner ends the last one first
-    buildYs_ = ys;
-    buildFrom_ = std::max(from, 0);
-    buildSums_ = withSums;
+    run_ = std::move(run);
+    from_ = from;
     result_ = kCurrent;
     stop_.store(false, std::memory_order_relaxed);
-    left_.store(static_cast<long long>(ys.size()) - std::min<long long>(buildFrom_, ys.size()),
-                std::memory_order_relaxed);
+    left_.store(points, std::memory_order_relaxed);
     state_ = TState::Marked;
     queued_ = true;
     b.marked.push_back(this);
 }
 
-void TMinMaxSummary::StartQueued() {
+void TSummaryBuild::StartQueued() {
     TBuilder& b = TBuilder::Get();
     {
         const std::lock_guard lock(b.m);
         if (b.marked.empty()) return;
-        for (TMinMaxSummary* s : b.marked) {
+        for (TSummaryBuild* s : b.marked) {
             s->state_ = TState::Queued;
             b.queue.push_back(s);
         }
@@ -541,25 +537,25 @@ void TMinMaxSummary::StartQueued() {
     b.wake.notify_one();
 }
 
-bool TMinMaxSummary::Updating() const {
+bool TSummaryBuild::Updating() const {
     if (!queued_) return false;
     TBuilder& b = TBuilder::Get();
     const std::lock_guard lock(b.m);
     return state_ == TState::Marked || state_ == TState::Queued || state_ == TState::Running;
 }
 
-bool TMinMaxSummary::Running() const {
+bool TSummaryBuild::Running() const {
     if (!queued_) return false;
     TBuilder& b = TBuilder::Get();
     const std::lock_guard lock(b.m);
     return state_ == TState::Running;
 }
 
-long long TMinMaxSummary::PointsLeft() const {
+long long TSummaryBuild::PointsLeft() const {
     return std::max(0LL, left_.load(std::memory_order_relaxed));
 }
 
-int TMinMaxSummary::Finish(bool stop) {
+int TSummaryBuild::Finish(bool stop) {
     if (!queued_) return kCurrent;
     queued_ = false;
     TBuilder& b = TBuilder::Get();
@@ -570,7 +566,7 @@ int TMinMaxSummary::Finish(bool stop) {
         std::erase(b.queue, this);
         state_ = TState::Idle;
         lock.unlock();
-        return stop ? buildFrom_ : UpdateUnlessStopped(buildYs_, buildFrom_, buildSums_, nullptr);
+        return stop ? from_ : run_(nullptr);
     }
     if (stop) stop_.store(true, std::memory_order_relaxed);
     b.ended.wait(lock, [&] { return state_ == TState::Ended; });
@@ -656,9 +652,7 @@ int TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool wi
                 mm_[l][k] = m;
             }
         }
-        if (stop)
-            left_.fetch_sub(static_cast<long long>(kPiece) << kBaseShift,
-                            std::memory_order_relaxed);
+        if (stop) build_.Read(static_cast<long long>(kPiece) << kBaseShift);
     };
     // Every level's blocks lie in the pieces from the one holding the first changed block.
     std::size_t firstPiece = next[0] / kPiece;

@@ -14,6 +14,58 @@
 
 namespace vx {
 
+// A summary's update in the background: on the program's summary thread and the helper
+// threads, so that a picture is not held up by a long list's summary. Queue marks it to be
+// done; StartQueued (after the picture) sets the marked ones going. Until Finish returns, the
+// summary is neither read nor changed and its list stays as it is.
+class TSummaryBuild {
+public:
+    static constexpr int kCurrent = std::numeric_limits<int>::max();
+    // The update: reads the list and returns the first point from which the summary is out
+    // of date (kCurrent: none); stop, when given, ends it early.
+    using TRun = std::function<int(const std::atomic<bool>* stop)>;
+
+    TSummaryBuild() = default;
+    ~TSummaryBuild();
+    // Its place is known to the summary thread.
+    TSummaryBuild(const TSummaryBuild&) = delete;
+    TSummaryBuild& operator=(const TSummaryBuild&) = delete;
+
+    // run brings the summary up to date from point from on, reading points points.
+    void Queue(TRun run, int from, long long points);
+    static void StartQueued();
+    // An update was queued and Finish has not been called since.
+    bool HasUpdate() const { return queued_; }
+    // That update is queued or running (not yet ended).
+    bool Updating() const;
+    // That update is running.
+    bool Running() const;
+    // Points a running update has still to read (all of them while it waits to start).
+    long long PointsLeft() const;
+    // Told by the running update as it goes.
+    void Read(long long points) { left_.fetch_sub(points, std::memory_order_relaxed); }
+    // Ends the background update, if any, and returns the first point from which the
+    // summary is out of date (kCurrent: none). stop: a running update stops after the
+    // pieces it is at (a wait of a piece, not of the list), one not started is dropped;
+    // otherwise the update is waited for to its end.
+    int Finish(bool stop);
+
+private:
+    // The fields of the request are written by the owner's thread before it is queued and
+    // read by the summary thread after; state_ and result_ are guarded by the builder's
+    // mutex, which also publishes the summary's entries to the owner when Finish sees the
+    // update ended.
+    class TBuilder;
+    enum class TState { Idle, Marked, Queued, Running, Ended };
+    bool queued_ = false;  // the owner's: an update was queued and not yet finished
+    TState state_ = TState::Idle;
+    TRun run_;
+    int from_ = 0;
+    int result_ = kCurrent;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> left_{0};  // points still to read (relaxed: an estimate)
+};
+
 // Minimum and maximum of the numbers of a value list in blocks of 32, 512 and 8192 points,
 // and, when asked, their sum and count. Kept beside its list and brought up to date from
 // the first changed point on (an append costs only the new points). About half a byte per
@@ -65,62 +117,57 @@ public:
     // picture drawn from either is the same to the pixel.
     static TStats QueryPoints(std::span<const double> ys, int i, int j, bool withSum);
     // Runs work(k) for every k in [0, parts), on the helper threads beside this one (alone
-    // when they are busy with another job); returns when all are done.
-    static void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work);
+    // when they are busy with another job, or when there are fewer than 2 * perThread
+    // parts); returns when all are done. background: a build's (see ForEachPiece).
+    static void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& work,
+                            std::size_t perThread = 1, bool background = false);
 
-    // Updating in the background: Update(ys, from, withSums) on the program's summary
-    // thread and the helper threads, so a picture is not held up by a long list's summary.
-    // Queue marks it to be done; StartQueued (after the picture) sets the marked ones going.
-    // Until Finish returns, the summary is neither read nor changed and ys stays as it is.
+    // Update(ys, from, withSums) in the background (see TSummaryBuild): the sums are out
+    // of date unless it ended whole.
     void Queue(std::span<const double> ys, int from, bool withSums);
-    static void StartQueued();
-    // An update was queued and Finish has not been called since.
-    bool HasUpdate() const { return queued_; }
-    // That update is queued or running (not yet ended).
-    bool Updating() const;
-    // That update is running.
-    bool Running() const;
-    // Points a running update has still to read (all of them while it waits to start).
-    long long PointsLeft() const;
-    // Ends the background update, if any, and returns the first point from which the
-    // extremes are out of date (kCurrent: none). stop: a running update stops after the
-    // pieces it is at (a wait of a piece, not of the list), one not started is dropped;
-    // otherwise the update is waited for to its end. The sums are out of date unless it
-    // ended whole.
-    int Finish(bool stop);
-    static constexpr int kCurrent = std::numeric_limits<int>::max();
+    bool HasUpdate() const { return build_.HasUpdate(); }
+    bool Updating() const { return build_.Updating(); }
+    bool Running() const { return build_.Running(); }
+    long long PointsLeft() const { return build_.PointsLeft(); }
+    int Finish(bool stop) { return build_.Finish(stop); }
+    static constexpr int kCurrent = TSummaryBuild::kCurrent;
 
     // For tests: the two-wide kernels instead of the widest the processor runs (the results
     // are the same to the bit).
     static void UseWideKernels(bool wide);
 
 private:
+    // The summary of codes keeps its entries the same way.
+    friend class TCodeSummary;
     struct TMinMax {
         double Min, Max;
     };
-    // Memory of entry arrays of a few MiB and more: whole huge pages where the system gives
-    // them (one fault per 2 MiB instead of per 4 KiB: a long list's summary is first
+    // Memory of entry arrays of hugeFrom bytes and more: whole huge pages where the system
+    // gives them (one fault per 2 MiB instead of per 4 KiB: a long list's summary is first
     // touched by the pass that fills it, and on a virtual machine a 4 KiB fault costs tens
     // of microseconds). Below that, plain operator new.
-    static void* AllocateEntries(std::size_t bytes);
-    static void FreeEntries(void* p, std::size_t bytes) noexcept;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    // From here on the rounding up wastes at most a third of what is taken.
+    static constexpr std::size_t kHugeFrom = 2 * kHugePage;
+    static void* AllocateEntries(std::size_t bytes, std::size_t hugeFrom);
+    static void FreeEntries(void* p, std::size_t bytes, std::size_t hugeFrom) noexcept;
     // Entries are written before they are read: growing leaves them unset, so a new
     // summary's memory is written once, by the pass that fills it.
-    template <class T>
+    template <class T, std::size_t HugeFrom = kHugeFrom>
     struct TUnsetAllocator : std::allocator<T> {
         using value_type = T;
         template <class U>
         struct rebind {
-            using other = TUnsetAllocator<U>;
+            using other = TUnsetAllocator<U, HugeFrom>;
         };
         TUnsetAllocator() = default;
         template <class U>
-        TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+        TUnsetAllocator(const TUnsetAllocator<U, HugeFrom>&) noexcept {}
         T* allocate(std::size_t n) {
             if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-            return static_cast<T*>(AllocateEntries(n * sizeof(T)));
+            return static_cast<T*>(AllocateEntries(n * sizeof(T), HugeFrom));
         }
-        void deallocate(T* p, std::size_t n) noexcept { FreeEntries(p, n * sizeof(T)); }
+        void deallocate(T* p, std::size_t n) noexcept { FreeEntries(p, n * sizeof(T), HugeFrom); }
         template <class U>
         void construct(U* p) noexcept {
             ::new (static_cast<void*>(p)) U;
@@ -130,8 +177,8 @@ private:
             ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
         }
     };
-    template <class T>
-    using TEntries = std::vector<T, TUnsetAllocator<T>>;
+    template <class T, std::size_t HugeFrom = kHugeFrom>
+    using TEntries = std::vector<T, TUnsetAllocator<T, HugeFrom>>;
     static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
     // withSums: the sums and counts of the smallest blocks are made in the same pass. With
     // stop set, it ends early; returns the first point from which the extremes are out of
@@ -157,20 +204,7 @@ private:
     int sumsFrom_ = 0;  // the sums are out of date from this point on
     long long pointsRead_ = 0;
 
-    // The background update (TBuilder in the source). The fields of the request are
-    // written by the owner's thread before it is queued and read by the summary thread
-    // after; state_ and result_ are guarded by the builder's mutex, which also publishes
-    // the summary's entries to the owner when Finish sees the update ended.
-    class TBuilder;
-    enum class TState { Idle, Marked, Queued, Running, Ended };
-    bool queued_ = false;  // the owner's: an update was queued and not yet finished
-    TState state_ = TState::Idle;
-    std::span<const double> buildYs_;
-    int buildFrom_ = 0;
-    bool buildSums_ = false;
-    int result_ = kCurrent;
-    std::atomic<bool> stop_{false};
-    std::atomic<long long> left_{0};  // points still to read (relaxed: an estimate)
+    TSummaryBuild build_;
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace vx {
 
@@ -43,7 +44,7 @@ struct TCodedYs {
 
     bool HasSummary() const { return summary != nullptr; }
     TCodedYs WithoutSummary() const { return {codes, line, nullptr, likeSummary}; }
-    void Prefetch(int, bool) const {}
+    void Prefetch(int index, bool) const { summary->Prefetch(codes, index); }
     TStats Stats(int i, int j, bool withSum) const {
         if (summary && j - i >= 2 * TMinMaxSummary::kBlock)
             return summary->Query(codes, line, i, j, withSum);
@@ -148,13 +149,18 @@ void Columns(const Xs& x, int n, Ys ys, int first, int last, const TAxisMap& xma
                        (insignificant > 0 && !ys.summary->HasSums()))) {
         ys.summary = nullptr;  // out of date: it would not describe these values
     }
+    const auto px = [&](int i) { return RoundPixel(xmap.ToPixelF(x[i])); };
+    // Room for every column at once: grown step by step, a long series' columns would touch
+    // twice their memory the first time it is drawn.
+    out.reserve(static_cast<std::size_t>(
+        std::min<long long>({std::llabs(static_cast<long long>(px(last)) - px(first)) + 1,
+                             last - first + 1, 1 << 16})));
     if (ys.HasSummary() || last - first < kPartsFrom) {
         ColumnsOf(x, ys, first, last, xmap, ymap, insignificant, out);
         return;
     }
     // Parts that start where a column starts give the columns of the whole, in order: the
     // pixels of sorted x never go back, so a column's points are consecutive.
-    const auto px = [&](int i) { return RoundPixel(xmap.ToPixelF(x[i])); };
     int starts[kParts + 1];
     starts[0] = first;
     starts[kParts] = last + 1;
@@ -229,6 +235,7 @@ void PlanColumnStrokes(std::span<const TPixelColumn> columns, std::span<const in
     points.clear();
     runs.clear();
     const int n = static_cast<int>(columns.size());
+    points.reserve(3 * static_cast<std::size_t>(n) + 1);  // at most three points a column
     const bool keyed = static_cast<int>(keys.size()) == n;
     bool open = false;  // the last run may still grow
     // Starts a piece at p: continues the open run when the pen is already there and the

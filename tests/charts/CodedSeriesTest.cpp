@@ -3,6 +3,7 @@
 // channels and sensor lines of either sign.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -160,6 +161,41 @@ TEST(CodedSeries, ColumnsMatchTheValues) {
             }
         }
     }
+}
+
+// The summary's extremes over the whole 16-bit range of codes (both sides of 0x8000, the
+// ends 0 and 0xFFFF), a list that grows and changes in its middle, against a plain search.
+TEST(CodedSeries, ExtremesOfAnyCodesMatchASearch) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> code(0, 0xFFFF), narrow(0x7FF0, 0x8010);
+    std::vector<std::uint16_t> codes(700000);
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = static_cast<std::uint16_t>(i % 3 == 0 ? narrow(rng) : code(rng) / 2 + 0x4000);
+    codes[123457] = 0;
+    codes[654321] = 0xFFFF;
+    TCodeSummary summary;
+    const auto check = [&](const char* stage, int n) {
+        const std::span<const std::uint16_t> list(codes.data(), static_cast<std::size_t>(n));
+        for (int k = 0; k < 600; ++k) {
+            // Short ranges of every length up to a few vectors, then long ones.
+            const int i = std::uniform_int_distribution<int>(0, n - 50)(rng);
+            const int j = k < 10    ? n - 1
+                          : k < 300 ? i + k % 45
+                                    : std::uniform_int_distribution<int>(i, n - 1)(rng);
+            int mn = 0, mx = 0;
+            summary.Extremes(list, i, j, mn, mx);
+            const auto [lo, hi] = std::minmax_element(codes.begin() + i, codes.begin() + j + 1);
+            ASSERT_EQ(mn, *lo) << stage << " " << i << ".." << j;
+            ASSERT_EQ(mx, *hi) << stage << " " << i << ".." << j;
+        }
+    };
+    summary.Update(std::span<const std::uint16_t>(codes.data(), 400000), {}, 0, false);
+    check("first part", 400000);
+    summary.Update(codes, {}, 400000, false);
+    check("grown", 700000);
+    for (int i = 200000; i < 260000; ++i) codes[static_cast<std::size_t>(i)] ^= 0x8000;
+    summary.Update(codes, {}, 200000, false);
+    check("changed", 700000);
 }
 
 // A chart of coded series looks, pixel for pixel, like the chart of their values: long ones

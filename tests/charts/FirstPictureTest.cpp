@@ -3,7 +3,9 @@
 // and changes made while the summary is being built must reach the picture and the summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -141,8 +143,10 @@ struct TScene {
         series->OnBeforeDrawValues = [this](TChartSeries&, TCanvas&) {
             // What the series is about to ask for (asking twice changes nothing).
             const int visible = series->LastValueIndex() - series->FirstValueIndex() + 1;
-            fromPoints =
-                series->YValues.DrawingSummary(series->Insignificant > 0, visible) == nullptr;
+            const bool sums = series->Insignificant > 0;
+            fromPoints = series->YValues.Coded()
+                             ? series->YValues.DrawingCodeSummary(sums, visible) == nullptr
+                             : series->YValues.DrawingSummary(sums, visible) == nullptr;
             ++drawn;
         };
     }
@@ -280,6 +284,100 @@ TEST(FirstPicture, ChangesDuringTheBuildReachPictureAndSummary) {
     for (int k = 0; k < 3; ++k) {
         auto scene = std::make_unique<TScene>();
         scene->series->SetValues(0, 1, Signal(kN, 13 + k));
+        scene->chart.BottomAxis()->SetMinMax(0, kN);
+        (void)charttest::Render(scene->chart, 300, 200);
+        scene.reset();
+    }
+}
+
+// A unit's 12-bit codes of Signal (its NaN as code 0) and the lines they are read through.
+std::vector<std::uint16_t> Codes(int n, unsigned seed) {
+    const std::vector<double> ys = Signal(n, seed);
+    std::vector<std::uint16_t> codes(ys.size());
+    for (std::size_t i = 0; i < ys.size(); ++i)
+        codes[i] = std::isnan(ys[i]) ? 0
+                                     : static_cast<std::uint16_t>(std::clamp(
+                                           std::lround((ys[i] + 2.5) / 7 * 4095), 0L, 4095L));
+    return codes;
+}
+const TValueLine kVolts{7.0 / 4095, -2.5};
+const TValueLine kInverted{-7.0 / 4095, 4.5};
+
+// A long coded series the same: its first picture reads the codes, the summary is built on
+// the summary thread after it, and the picture drawn from the summary is the same.
+TEST(FirstPicture, CodedSeriesFirstReadTheCodes) {
+    struct Case {
+        const char* name;
+        TValueLine line;
+        double insignificant;
+    };
+    const Case cases[] = {
+        {"volts", kVolts, 0},
+        {"inverted line, means of insignificant ends", kInverted, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene s;
+        s.series->Insignificant = c.insignificant;
+        s.series->SetCodes(0, 1e-6, Codes(kN, 21), c.line);
+        s.chart.BottomAxis()->SetMinMax(0, (kN - 1) * 1e-6);
+        const TBitmap first = charttest::Render(s.chart, 640, 320);
+        EXPECT_TRUE(s.fromPoints) << "the first picture is drawn from the codes";
+        ASSERT_NE(s.series->YValues.CodeSummary(c.insignificant > 0), nullptr);  // waits for it
+        const TBitmap again = charttest::Render(s.chart, 640, 320);
+        EXPECT_FALSE(s.fromPoints) << "drawn from the summary";
+        EXPECT_TRUE(first.SameImage(again));
+        // The summary built in the background is the one made at once.
+        TCodeSummary plain;
+        const std::span<const std::uint16_t> codes = s.series->YValues.Codes();
+        plain.Update(codes, c.line, 0, c.insignificant > 0);
+        for (const auto& [i, j] : {std::pair{0, kN - 1}, {5, 70000}, {kN / 2, kN - 3}}) {
+            const auto a = s.series->YValues.CodeSummary(false)->Query(codes, c.line, i, j, false);
+            const auto b = plain.Query(codes, c.line, i, j, false);
+            EXPECT_TRUE(a.Min == b.Min && a.Max == b.Max) << i << ".." << j;
+        }
+        charttest::SaveOutput(
+            first, std::string("first-picture-coded-") + std::to_string(&c - cases) + ".png");
+    }
+}
+
+// Changes to a coded series while its summary is being built reach the next pictures, as
+// a chart given the changed series at once shows them; one let go during a build ends it.
+TEST(FirstPicture, CodedSeriesChangedDuringTheBuild) {
+    using TChange = void (*)(TFastLineSeries&);
+    struct Case {
+        const char* name;
+        TChange change;
+    };
+    const Case cases[] = {
+        {"new codes", [](TFastLineSeries& f) { f.SetCodes(0, 1, Codes(kN, 23), kVolts); }},
+        {"one value edited", [](TFastLineSeries& f) { f.SetYValue(kN - 1000, 4); }},
+        {"values instead", [](TFastLineSeries& f) { f.SetValues(0, 1, Signal(kN, 24)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScene s, fresh;
+        for (TScene* t : {&s, &fresh}) {
+            t->series->SetCodes(0, 1, Codes(kN, 22), kVolts);
+            t->chart.BottomAxis()->SetMinMax(0, kN);
+        }
+        (void)charttest::Render(s.chart, 500, 300);  // starts the build
+        c.change(*s.series);
+        c.change(*fresh.series);
+        fresh.series->YValues.SetKeepSummary(false);  // drawn column by column from the points
+        const TBitmap want = charttest::Render(fresh.chart, 500, 300);
+        EXPECT_TRUE(charttest::Render(s.chart, 500, 300).SameImage(want)) << "while building";
+        if (s.series->YValues.Coded()) {
+            ASSERT_NE(s.series->YValues.CodeSummary(false), nullptr);
+        } else {
+            ASSERT_NE(s.series->YValues.Summary(false), nullptr);
+        }
+        EXPECT_TRUE(charttest::Render(s.chart, 500, 300).SameImage(want)) << "built";
+        EXPECT_FALSE(s.fromPoints);
+    }
+    for (int k = 0; k < 3; ++k) {
+        auto scene = std::make_unique<TScene>();
+        scene->series->SetCodes(0, 1, Codes(kN, 25 + k), kVolts);
         scene->chart.BottomAxis()->SetMinMax(0, kN);
         (void)charttest::Render(scene->chart, 300, 200);
         scene.reset();

@@ -4,12 +4,16 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "ToolkitTestUtil.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/LineRaster.h"
 
 namespace vx {
 namespace {
@@ -86,6 +90,58 @@ TEST(CanvasLines, MinorAxisRoundsToTheNearestPixel) {
     const int rows[] = {0, 0, 1, 1, 1, 1, 2, 2, 2, 3};
     for (int x = 0; x < 10; ++x) EXPECT_EQ(b.Pixel(x, rows[x]), clBlack) << x;
     EXPECT_EQ(CountPixels(b, clBlack), 10);
+}
+
+// The minor coordinate carried from step to step is the nearest pixel of each step, in
+// every direction and slope, for long lines and for lines cut to a small visible area, solid
+// and dashed.
+TEST(CanvasLines, SteppedLinesLightTheNearestPixelOfEachStep) {
+    struct TCase {
+        TPoint a, b;
+    };
+    const TCase cases[] = {
+        {{0, 0}, {10, 3}},         {{10, 3}, {0, 0}},           {{5, 40}, {6, -30}},
+        {{-7, 2}, {900, 355}},     {{900, 355}, {-7, 2}},       {{3, 3}, {-250, 999}},
+        {{0, 0}, {37, -37}},       {{100, 7}, {-1000, 8}},      {{1, -500}, {-2, 700}},
+        {{40000, 3}, {-40000, 5}}, {{-3, 123456}, {4, -99999}},
+    };
+    for (const TRect visible : {TRect{-1000000, -1000000, 1000000, 1000000}, TRect{0, 0, 64, 48}})
+        for (const TPenStyle style : {psSolid, psDash, psDashDot})
+            for (const TCase& c : cases) {
+                std::set<std::pair<int, int>> lit, nearest;
+                TLineRaster raster(style, visible);
+                raster.Line(c.a, c.b, [&](int x, int y, int w, int h) {
+                    for (int i = 0; i < w; ++i)
+                        for (int j = 0; j < h; ++j)
+                            if (x + i >= visible.Left && x + i < visible.Right &&
+                                y + j >= visible.Top && y + j < visible.Bottom)
+                                lit.insert({x + i, y + j});
+                });
+                const long long dx = c.b.X - c.a.X, dy = c.b.Y - c.a.Y;
+                const long long n = std::max(std::llabs(dx), std::llabs(dy));
+                const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+                for (long long i = 0; i < n; ++i) {
+                    int x, y;
+                    if (xMajor) {
+                        x = static_cast<int>(c.a.X + (dx > 0 ? i : -i));
+                        y = TLineRaster::Nearest(c.a.Y, dy, n, i);
+                    } else {
+                        y = static_cast<int>(c.a.Y + (dy > 0 ? i : -i));
+                        x = TLineRaster::Nearest(c.a.X, dx, n, i);
+                    }
+                    if (x >= visible.Left && x < visible.Right && y >= visible.Top &&
+                        y < visible.Bottom)
+                        nearest.insert({x, y});
+                }
+                if (style == psSolid) {
+                    EXPECT_EQ(lit, nearest)
+                        << c.a.X << "," << c.a.Y << " " << c.b.X << "," << c.b.Y;
+                } else {
+                    // A dashed line lights some of the steps' pixels and no others.
+                    for (const auto& p : lit)
+                        EXPECT_TRUE(nearest.count(p)) << p.first << "," << p.second;
+                }
+            }
 }
 
 TEST(CanvasLines, ZeroLengthLineDrawsNothing) {
