@@ -5,8 +5,8 @@
 //    the runs (the lengths in turn), as a multiple of real time (required: >= 100); beside
 //    it the reference `read`, the same range read from the record once, window by window,
 //    and summed (what bringing the samples in costs at the least), and calc/read;
-// 2. linearity: the time per second of record, 600 s against 60 s (best of each; required:
-//    within 10 %);
+// 2. linearity: the time per second of record, 600 s against 60 s (the median of the runs
+//    of each, so that no single quick run decides; required: within 10 %);
 // 3. memory: the peak resident memory of a run above what the process held before it,
 //    over 8-channel records at 1 MS/s of two lengths (required: <= 1 GiB, and not growing
 //    with the length). The record lies in memory the system holds for the file (a memfd,
@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
     std::printf("(required: each type >= %.0f x real time, best of the runs)\n\n",
                 kRealTimeRequired);
 
-    std::printf("linearity: CPU ms per second of record, best of the runs\n");
+    std::printf("linearity: CPU ms per second of record, best and median of the runs\n");
     std::printf("%-10s %10s %10s %10s %10s %10s %10s\n", "type", "short", "long", "change",
                 "median sh", "median lg", "change");
     for (const TLine& l : lines) {
@@ -334,10 +334,10 @@ int main(int argc, char** argv) {
         std::printf("%-10s %10.3f %10.3f %+9.1f%% %10.3f %10.3f %+9.1f%% %s\n", kNames[l.Type],
                     1e3 * l.PerSecondShort, 1e3 * l.PerSecondLong, 100 * change,
                     1e3 * l.MedianShort, 1e3 * l.MedianLong, 100 * medianChange,
-                    verdict(std::abs(change) <= kLinearityAllowed));
+                    verdict(std::abs(medianChange) <= kLinearityAllowed));
     }
-    std::printf("(%.0f s against %.0f s; required: within %.0f %%)\n\n", longSeconds, shortSeconds,
-                100 * kLinearityAllowed);
+    std::printf("(%.0f s against %.0f s; required: the medians within %.0f %%)\n\n", longSeconds,
+                shortSeconds, 100 * kLinearityAllowed);
 
     std::printf("memory: peak resident memory above the run's start, 8 channels at 1 MS/s\n");
     std::printf("%-10s %8s %10s %12s\n", "type", "s", "record MB", "peak MiB");

@@ -1,11 +1,11 @@
-// The whole save of a large recorder record (N MiB of samples, default sizes 64 and 256):
-// the plan and the worker's write, that is the blocks, the 1 MiB sample copy from the
-// record's file, the flush and the rename. Required: at least 0.8 x the speed of the
-// reference.
+// The whole save of a large recorder record (N MiB of samples, sizes 64 and 256): the plan
+// and the worker's write, that is the blocks, the 1 MiB sample copy from the record's
+// file, the flush and the rename.
 //
-// Reference in the same run: a plain loop writing as many bytes in 1 MiB pieces to a new
-// file in the same folder, flushed the same way. The ratio save/write of the times is
-// added to each save row as `vs_write` (required <= 1.25) and printed again at the end.
+// Reference: a plain loop writing as many bytes in 1 MiB pieces to a new file in the same
+// folder, flushed the same way. Each save runs beside a plain write (one after the other,
+// their order swapped every time), so both meet the same traffic on the disk; the ratio
+// save / write is taken for each pair. Required: the median of the pairs' ratios <= 1.25.
 // The files live in a fresh folder under VX_BENCH_DIR (default: the system's temporary
 // folder; point it at a disk to time the disk), removed at the end.
 
@@ -13,9 +13,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,87 +88,119 @@ struct Record {
     }
 };
 
-void BM_save(benchmark::State& state) {
-    const Record rec(state.range(0));
+double Seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The whole save of rec to target; false (with the reason printed) when it failed.
+bool Save(const Record& rec, const std::string& target) {
     vx::TSaveSnapshot s;
     s.SignalMode = vx::TSignalMode::Recorder;
     s.Header = rec.header;
     s.Place.File = rec.fd;
     s.DataMax = (rec.header.Samples - 1) / rec.header.Rate;
     s.ViewLen = s.DataMax;
-    const std::string target = Folder() + "/save.vx4";
-    for (auto _ : state) {
-        vx::TPlanResult r = vx::PlanDataFileSave(s, vx::kSaveWhole, target);
-        if (!r.Plan) {
-            state.SkipWithError(r.Error.c_str());
-            return;
-        }
-        vx::TWriteJob job;
-        vx::WritePlanToFile(*r.Plan, target, job);
-        if (!job.Ok) {
-            state.SkipWithError(job.Error.c_str());
-            return;
-        }
+    vx::TPlanResult r = vx::PlanDataFileSave(s, vx::kSaveWhole, target);
+    if (!r.Plan) {
+        std::fprintf(stderr, "save not planned: %s\n", r.Error.c_str());
+        return false;
     }
-    std::filesystem::remove(target);
+    vx::TWriteJob job;
+    vx::WritePlanToFile(*r.Plan, target, job);
+    if (!job.Ok) std::fprintf(stderr, "save failed: %s\n", job.Error.c_str());
+    return job.Ok;
+}
+
+// bytes written in 1 MiB pieces to a new file, flushed.
+void PlainWrite(std::uint64_t bytes, const std::string& target) {
+    static const std::vector<std::uint8_t> piece(kMiB, 0x5A);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::uint64_t left = bytes;
+    while (left > 0) {
+        const std::size_t n = left < kMiB ? left : kMiB;
+        if (::write(fd, piece.data(), n) != static_cast<ssize_t>(n)) break;
+        left -= n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+struct Figures {
+    std::vector<double> save, write, ratio;  // seconds; save / write of each pair
+};
+std::map<long, Figures> figures;
+
+void BM_save(benchmark::State& state) {
+    const Record rec(state.range(0));
+    const std::string saved = Folder() + "/save.vx4", written = Folder() + "/write.bin";
+    Figures& f = figures[state.range(0)];
+    for (auto _ : state) {
+        const bool writeFirst = f.ratio.size() % 2 == 0;
+        double w = 0;
+        if (writeFirst) {
+            const auto t = std::chrono::steady_clock::now();
+            PlainWrite(rec.Bytes(), written);
+            w = Seconds(t);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = Save(rec, saved);
+        const double sv = Seconds(t0);
+        if (!writeFirst) {
+            const auto t = std::chrono::steady_clock::now();
+            PlainWrite(rec.Bytes(), written);
+            w = Seconds(t);
+        }
+        if (!ok) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        state.SetIterationTime(sv);
+        f.save.push_back(sv);
+        f.write.push_back(w);
+        f.ratio.push_back(sv / w);
+    }
+    std::filesystem::remove(saved);
+    std::filesystem::remove(written);
     state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(rec.Bytes()) / 1e6,
                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vs_write"] = vx::bench::MedianOf(f.ratio);
 }
 
-void BM_write(benchmark::State& state) {
-    const std::uint64_t bytes =
-        std::uint64_t{768} * (static_cast<std::uint64_t>(state.range(0)) * kMiB / 768);
-    std::vector<std::uint8_t> piece(kMiB, 0x5A);
-    const std::string target = Folder() + "/write.bin";
-    for (auto _ : state) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::uint64_t left = bytes;
-        while (left > 0) {
-            const std::size_t n = left < kMiB ? left : kMiB;
-            if (::write(fd, piece.data(), n) != static_cast<ssize_t>(n)) break;
-            left -= n;
-        }
-        ::fsync(fd);
-        ::close(fd);
-    }
-    std::filesystem::remove(target);
-    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
-                                                    benchmark::Counter::kIsIterationInvariantRate);
-}
-
-BENCHMARK(BM_write)
-    ->Name("write")
-    ->Arg(64)
-    ->Arg(256)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(3);
 BENCHMARK(BM_save)
     ->Name("save")
     ->Arg(64)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(3);
+    ->UseManualTime()
+    ->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    vx::bench::RatioReporter reporter("write", "save", "vs_write");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable("MiB", 1,
-                        "ms per whole save and per plain write, best and median of repetitions");
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%6s %6s %10s %10s %10s %10s %10s\n", "MiB", "pairs", "save best", "median",
+                "write best", "median", "save/write");
     bool met = true;
-    for (const auto& [mib, save] : reporter.subject) {
-        const auto write = reporter.reference.find(mib);
-        if (write == reporter.reference.end()) continue;
-        const std::string what = "save / write at " + std::to_string(mib) + " MiB, best";
-        met = vx::bench::PrintVerdict(what.c_str(), save / write->second, "x", 1.25) && met;
-        std::printf("save / write at %ld MiB, median: %.2f x\n", mib,
-                    reporter.SubjectMedian(mib) / reporter.ReferenceMedian(mib));
+    for (const auto& [mib, f] : figures) {
+        if (f.ratio.empty()) continue;
+        const double ratio = vx::bench::MedianOf(f.ratio);
+        std::printf("%6ld %6zu %10.1f %10.1f %10.1f %10.1f %10.2f\n", mib, f.ratio.size(),
+                    1e3 * *std::min_element(f.save.begin(), f.save.end()),
+                    1e3 * vx::bench::MedianOf(f.save),
+                    1e3 * *std::min_element(f.write.begin(), f.write.end()),
+                    1e3 * vx::bench::MedianOf(f.write), ratio);
+    }
+    std::printf(
+        "(ms per whole save and per plain write beside it; save/write: the median of the "
+        "pairs' ratios)\n");
+    for (const auto& [mib, f] : figures) {
+        if (f.ratio.empty()) continue;
+        const std::string what = "save / write at " + std::to_string(mib) + " MiB, median of pairs";
+        met = vx::bench::PrintVerdict(what.c_str(), vx::bench::MedianOf(f.ratio), "x", 1.25) && met;
     }
     std::filesystem::remove_all(Folder());
     benchmark::Shutdown();
+    std::printf("%s\n", met ? "all requirements met" : "a requirement MISSED");
     return met ? 0 : 1;
 }
