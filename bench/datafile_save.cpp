@@ -46,6 +46,20 @@ std::string Folder() {
     return dir;
 }
 
+// bytes written to a new file target, piece after piece, and flushed.
+void WriteFile(const std::string& target, std::uint64_t bytes,
+               const std::vector<std::uint8_t>& piece) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::uint64_t left = bytes;
+    while (left > 0) {
+        const std::size_t n = left < piece.size() ? left : piece.size();
+        if (::write(fd, piece.data(), n) != static_cast<ssize_t>(n)) break;
+        left -= n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // A recorder stream of about n MiB, two channels: its header and its file.
 struct Record {
     vx::TAdcPrm header;
@@ -65,18 +79,10 @@ struct Record {
         header.Packets = packets;
         header.Samples = static_cast<std::uint32_t>(std::uint64_t{768} * packets / 3);
         path = Folder() + "/source.tmp";
-        const int w = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         std::vector<std::uint8_t> piece(kMiB);
         for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<std::uint8_t>(i * 7);
-        std::uint64_t left = std::uint64_t{768} * packets;
-        while (left > 0) {
-            const std::size_t n = left < kMiB ? left : kMiB;
-            if (::write(w, piece.data(), n) != static_cast<ssize_t>(n)) break;
-            left -= n;
-        }
-        // On disk before the timing: its write-back must not compete with the save.
-        ::fsync(w);
-        ::close(w);
+        // On disk before the timing (flushed): its write-back must not compete with the save.
+        WriteFile(path, std::uint64_t{768} * packets, piece);
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     ~Record() {
@@ -111,18 +117,10 @@ bool Save(const Record& rec, const std::string& target) {
     return job.Ok;
 }
 
-// bytes written in 1 MiB pieces to a new file, flushed.
+// The reference: bytes written in 1 MiB pieces to a new file, flushed.
 void PlainWrite(std::uint64_t bytes, const std::string& target) {
     static const std::vector<std::uint8_t> piece(kMiB, 0x5A);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::uint64_t left = bytes;
-    while (left > 0) {
-        const std::size_t n = left < kMiB ? left : kMiB;
-        if (::write(fd, piece.data(), n) != static_cast<ssize_t>(n)) break;
-        left -= n;
-    }
-    ::fsync(fd);
-    ::close(fd);
+    WriteFile(target, bytes, piece);
 }
 
 struct Figures {

@@ -213,18 +213,12 @@ int TCodeSummary::UpdateUnlessStopped(std::span<const std::uint16_t> codes, TVal
     for (int l = 1; l < kLevels; ++l)
         firstPiece = std::min(firstPiece, next[l] >> (kTop - kShift * l));
     const std::size_t pieces = (n0 + kPiece - 1) / kPiece;
-    // The first piece left out when stopped: every piece before it is whole.
-    std::atomic<std::size_t> skipped{std::size_t(-1)};
+    TFirstSkipped skipped;
     TMinMaxSummary::ForEachPart(
         pieces - std::min(pieces, firstPiece),
         [&](std::size_t k) {
             const std::size_t c = firstPiece + k;
-            if (stop && stop->load(std::memory_order_relaxed)) {
-                std::size_t s = skipped.load(std::memory_order_relaxed);
-                while (c < s && !skipped.compare_exchange_weak(s, c, std::memory_order_relaxed)) {
-                }
-                return;
-            }
+            if (skipped.Skip(stop, c)) return;
             const std::size_t b = std::max(next[0], c * kPiece);
             const std::size_t e = std::min(n0, (c + 1) * kPiece);
             if (b < e)
@@ -242,8 +236,8 @@ int TCodeSummary::UpdateUnlessStopped(std::span<const std::uint16_t> codes, TVal
         kPiecesPerThread, stop != nullptr);
     // The helpers' lock has made what they wrote visible here (ForEachPart returns after
     // them), skipped included.
-    const std::size_t stoppedAt = skipped.load(std::memory_order_relaxed);
-    if (stoppedAt != std::size_t(-1)) {
+    const std::size_t stoppedAt = skipped.Piece();
+    if (stoppedAt != TFirstSkipped::kNone) {
         covered_ = static_cast<int>(std::min(codes.size(), (stoppedAt * kPiece) << kExtremesShift));
         return covered_;
     }

@@ -621,15 +621,9 @@ int TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool wi
     const std::size_t n0 = mm_[0].size();
     constexpr int kTop = kShift * (kLevels - 1);
     constexpr std::size_t kPiece = std::size_t{1} << kTop;  // smallest blocks in a piece
-    // The first piece left out when stopped: every piece before it is whole.
-    std::atomic<std::size_t> skipped{std::size_t(-1)};
+    TFirstSkipped skipped;
     const auto piece = [&](std::size_t c) {
-        if (stop && stop->load(std::memory_order_relaxed)) {
-            std::size_t s = skipped.load(std::memory_order_relaxed);
-            while (c < s && !skipped.compare_exchange_weak(s, c, std::memory_order_relaxed)) {
-            }
-            return;
-        }
+        if (skipped.Skip(stop, c)) return;
         const std::size_t b = std::max(next[0], c * kPiece);
         const std::size_t e = std::min(n0, (c + 1) * kPiece);
         if (b < e) {
@@ -661,11 +655,12 @@ int TMinMaxSummary::UpdateExtremes(std::span<const double> ys, int from, bool wi
     ForEachPiece(firstPiece, (n0 + kPiece - 1) / kPiece, kPiecesPerThread, piece, stop != nullptr);
     // The helpers' lock has made what they wrote visible here (ForEachPiece returns after
     // them), skipped included.
-    const std::size_t stoppedAt = skipped.load(std::memory_order_relaxed);
-    const std::size_t done = stoppedAt == std::size_t(-1) ? n0 : std::min(n0, stoppedAt * kPiece);
+    const std::size_t stoppedAt = skipped.Piece();
+    const std::size_t done =
+        stoppedAt == TFirstSkipped::kNone ? n0 : std::min(n0, stoppedAt * kPiece);
     const auto read = static_cast<long long>(done - std::min(done, next[0])) << kBaseShift;
     pointsRead_ += withSums ? 2 * read : read;
-    if (stoppedAt == std::size_t(-1)) return kCurrent;
+    if (stoppedAt == TFirstSkipped::kNone) return kCurrent;
     return static_cast<int>(std::min<std::size_t>(ys.size(), (stoppedAt * kPiece) << kBaseShift));
 }
 

@@ -66,6 +66,26 @@ private:
     std::atomic<long long> left_{0};  // points still to read (relaxed: an estimate)
 };
 
+// The first piece a stopped update left out: its pieces are taken in any order by the
+// helper threads, and every piece before that one is whole.
+class TFirstSkipped {
+public:
+    static constexpr std::size_t kNone = std::size_t(-1);
+    // Whether the update is to stop before piece c; if so c is noted as left out.
+    bool Skip(const std::atomic<bool>* stop, std::size_t c) {
+        if (stop == nullptr || !stop->load(std::memory_order_relaxed)) return false;
+        std::size_t s = first_.load(std::memory_order_relaxed);
+        while (c < s && !first_.compare_exchange_weak(s, c, std::memory_order_relaxed)) {
+        }
+        return true;
+    }
+    // kNone when none was left out; read after the pieces are done.
+    std::size_t Piece() const { return first_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::size_t> first_{kNone};
+};
+
 // Minimum and maximum of the numbers of a value list in blocks of 32, 512 and 8192 points,
 // and, when asked, their sum and count. Kept beside its list and brought up to date from
 // the first changed point on (an append costs only the new points). About half a byte per
