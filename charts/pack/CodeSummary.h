@@ -113,7 +113,7 @@ private:
     // would otherwise pay a fault for each 4 KiB of its summary.
     static constexpr std::size_t kHugeFrom = std::size_t{256} << 10;
     template <class T>
-    using TEntries = TMinMaxSummary::TEntries<T, kHugeFrom>;
+    using TEntries = std::vector<T, TUnsetAllocator<T, kHugeFrom>>;
     TEntries<TMinMax> mm_[kLevels];
     TEntries<double> sum_[kLevels];
     int covered_ = 0;

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/general/HugePages.h"
 #include "core/general/MinMax.h"
 #include "core/general/UsableCores.h"
 
@@ -456,22 +455,6 @@ private:
     }
     bool started_ = false;
 };
-
-void* TMinMaxSummary::AllocateEntries(std::size_t bytes, std::size_t hugeFrom) {
-    if (bytes < hugeFrom) return ::operator new(bytes);
-    // Whole huge pages: the last one's rest is never touched, but a huge page is taken whole.
-    void* p = AllocateHugePages((bytes + kHugePage - 1) & ~(kHugePage - 1));
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-void TMinMaxSummary::FreeEntries(void* p, std::size_t bytes, std::size_t hugeFrom) noexcept {
-    if (bytes < hugeFrom) {
-        ::operator delete(p);
-    } else {
-        FreeHugePages(p);
-    }
-}
 
 void TMinMaxSummary::UseWideKernels(bool wide) {
     gWide.store(wide && PickWide(), std::memory_order_relaxed);

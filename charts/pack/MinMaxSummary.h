@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/general/HugePages.h"
+
 namespace vx {
 
 // A summary's update in the background: on the program's summary thread and the helper
@@ -157,48 +159,13 @@ public:
     static void UseWideKernels(bool wide);
 
 private:
-    // The summary of codes keeps its entries the same way.
-    friend class TCodeSummary;
     struct TMinMax {
         double Min, Max;
     };
-    // Memory of entry arrays of hugeFrom bytes and more: whole huge pages where the system
-    // gives them (one fault per 2 MiB instead of per 4 KiB: a long list's summary is first
-    // touched by the pass that fills it, and on a virtual machine a 4 KiB fault costs tens
-    // of microseconds). Below that, plain operator new.
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    // From here on the rounding up wastes at most a third of what is taken.
-    static constexpr std::size_t kHugeFrom = 2 * kHugePage;
-    static void* AllocateEntries(std::size_t bytes, std::size_t hugeFrom);
-    static void FreeEntries(void* p, std::size_t bytes, std::size_t hugeFrom) noexcept;
-    // Entries are written before they are read: growing leaves them unset, so a new
-    // summary's memory is written once, by the pass that fills it.
-    template <class T, std::size_t HugeFrom = kHugeFrom>
-    struct TUnsetAllocator : std::allocator<T> {
-        using value_type = T;
-        template <class U>
-        struct rebind {
-            using other = TUnsetAllocator<U, HugeFrom>;
-        };
-        TUnsetAllocator() = default;
-        template <class U>
-        TUnsetAllocator(const TUnsetAllocator<U, HugeFrom>&) noexcept {}
-        T* allocate(std::size_t n) {
-            if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-            return static_cast<T*>(AllocateEntries(n * sizeof(T), HugeFrom));
-        }
-        void deallocate(T* p, std::size_t n) noexcept { FreeEntries(p, n * sizeof(T), HugeFrom); }
-        template <class U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-    template <class T, std::size_t HugeFrom = kHugeFrom>
-    using TEntries = std::vector<T, TUnsetAllocator<T, HugeFrom>>;
+    // Entries are written before they are read: a new summary's memory is written once, by
+    // the pass that fills it (long arrays in huge pages).
+    template <class T>
+    using TEntries = std::vector<T, TUnsetAllocator<T>>;
     static constexpr int LevelShift(int l) { return kBaseShift + kShift * l; }
     // withSums: the sums and counts of the smallest blocks are made in the same pass. With
     // stop set, it ends early; returns the first point from which the extremes are out of

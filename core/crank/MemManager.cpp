@@ -1,7 +1,5 @@
 #include "core/crank/MemManager.h"
 
-#include "core/general/HugePages.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,14 +7,6 @@
 #include <stdexcept>
 
 namespace vx {
-
-void* StreamBufferAlloc(std::size_t bytes) {
-    return AllocateHugePages(bytes);
-}
-
-void StreamBufferFree(void* p) {
-    FreeHugePages(p);
-}
 
 void MemManagerInit(TMemManager& M, std::span<void* const> arrays, std::uint32_t capacity,
                     std::uint8_t elemSize, std::int32_t* curPos, std::int32_t* startPos,

@@ -30,12 +30,6 @@ struct TMemManager {
     std::uint32_t Window = 0;
 };
 
-// Memory for a stream buffer the seeking reserves itself: aligned to 2 MiB and advised to
-// huge pages, so that the part a run touches faults in a few large pages rather than
-// thousands of small ones. Null when refused; give it back with StreamBufferFree.
-void* StreamBufferAlloc(std::size_t bytes);
-void StreamBufferFree(void* p);
-
 // Fills M: one entry of Arrays per given address, the other arguments as given, Overflow
 // cleared. Allocates nothing else and leaves the positions alone.
 void MemManagerInit(TMemManager& M, std::span<void* const> arrays, std::uint32_t capacity,

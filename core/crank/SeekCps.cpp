@@ -7,6 +7,7 @@
 #include "core/crank/CpsDigital.h"
 #include "core/crank/CpsEdge.h"
 #include "core/crank/CpsPeriod.h"
+#include "core/general/HugePages.h"
 
 namespace vx {
 
@@ -214,7 +215,7 @@ TSeekCpsPrm::~TSeekCpsPrm() {
 }
 
 void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity, double* lent) {
-    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
+    if (P.OwnsBuffer) FreeHugePages(P.Buffer);
     MemManagerFree(P.Mem);
     P.Mem = TMemManager{};
     P.AllocFailed = false;
@@ -222,7 +223,7 @@ void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity, double* lent) {
     P.Buffer =
         lent != nullptr
             ? lent
-            : static_cast<double*>(StreamBufferAlloc(std::size_t{capacity} * sizeof(double)));
+            : static_cast<double*>(AllocateHugePages(std::size_t{capacity} * sizeof(double)));
     if (!P.Buffer) {
         P.AllocFailed = true;
         return;
@@ -233,7 +234,7 @@ void SeekCpsInit(TSeekCpsPrm& P, std::uint32_t capacity, double* lent) {
 }
 
 void SeekCpsFree(TSeekCpsPrm& P) {
-    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
+    if (P.OwnsBuffer) FreeHugePages(P.Buffer);
     P.Buffer = nullptr;
     P.OwnsBuffer = false;
     MemManagerFree(P.Mem);

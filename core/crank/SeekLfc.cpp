@@ -6,6 +6,7 @@
 
 #include "core/crank/CpsPeriod.h"
 #include "core/crank/LfcChain.h"
+#include "core/general/HugePages.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VX_LFC_SSE2 1
@@ -399,12 +400,12 @@ TSeekLfcPrm::~TSeekLfcPrm() {
 }
 
 void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity, std::uint8_t* lent) {
-    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
+    if (P.OwnsBuffer) FreeHugePages(P.Buffer);
     MemManagerFree(P.Mem);
     P.Mem = TMemManager{};
     P.AllocFailed = false;
     P.OwnsBuffer = lent == nullptr;
-    P.Buffer = lent != nullptr ? lent : static_cast<std::uint8_t*>(StreamBufferAlloc(capacity));
+    P.Buffer = lent != nullptr ? lent : static_cast<std::uint8_t*>(AllocateHugePages(capacity));
     if (!P.Buffer) {
         P.AllocFailed = true;
         return;
@@ -415,7 +416,7 @@ void SeekLfcInit(TSeekLfcPrm& P, std::uint32_t capacity, std::uint8_t* lent) {
 }
 
 void SeekLfcFree(TSeekLfcPrm& P) {
-    if (P.OwnsBuffer) StreamBufferFree(P.Buffer);
+    if (P.OwnsBuffer) FreeHugePages(P.Buffer);
     P.Buffer = nullptr;
     P.OwnsBuffer = false;
     MemManagerFree(P.Mem);

@@ -9,14 +9,11 @@
 
 namespace vx {
 
-namespace {
-constexpr std::size_t kHuge = std::size_t{2} << 20;
-}  // namespace
-
 void AdviseHugePages(const void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     const auto from = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t a = (from + kHuge - 1) & ~(kHuge - 1), b = (from + bytes) & ~(kHuge - 1);
+    const std::uintptr_t a = (from + kHugePageBytes - 1) & ~(kHugePageBytes - 1),
+                         b = (from + bytes) & ~(kHugePageBytes - 1);
     if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
 #else
     (void)p;
@@ -25,13 +22,13 @@ void AdviseHugePages(const void* p, std::size_t bytes) {
 }
 
 void* AllocateHugePages(std::size_t bytes) noexcept {
-    void* p = ::operator new (bytes, std::align_val_t{kHuge}, std::nothrow);
+    void* p = ::operator new (bytes, std::align_val_t{kHugePageBytes}, std::nothrow);
     if (p != nullptr) AdviseHugePages(p, bytes);
     return p;
 }
 
 void FreeHugePages(void* p) noexcept {
-    ::operator delete (p, std::align_val_t{kHuge});
+    ::operator delete (p, std::align_val_t{kHugePageBytes});
 }
 
 }  // namespace vx

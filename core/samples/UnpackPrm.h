@@ -16,48 +16,8 @@
 
 namespace vx {
 
-// Leaves new elements uninitialised: every result array is written whole right after it
-// is sized, and zero-filling hundreds of megabytes first would double the work. An array
-// of megabytes takes huge pages (see HugePages.h): it is first touched by that writing.
-template <typename T>
-class TNoInitAllocator : public std::allocator<T> {
-public:
-    template <typename U>
-    struct rebind {
-        using other = TNoInitAllocator<U>;
-    };
-    using std::allocator<T>::allocator;
-    TNoInitAllocator() = default;
-    template <typename U>
-    TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
-
-    static constexpr std::size_t kHugeFrom = std::size_t{4} << 20;
-    T* allocate(std::size_t n) {
-        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-        if (n * sizeof(T) < kHugeFrom) return std::allocator<T>::allocate(n);
-        void* p = AllocateHugePages(n * sizeof(T));
-        if (p == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) < kHugeFrom)
-            std::allocator<T>::deallocate(p, n);
-        else
-            FreeHugePages(p);
-    }
-
-    template <typename U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-using TValues = std::vector<double, TNoInitAllocator<double>>;
-using TSyncBytes = std::vector<std::uint8_t, TNoInitAllocator<std::uint8_t>>;
+using TValues = std::vector<double, TUnsetAllocator<double>>;
+using TSyncBytes = std::vector<std::uint8_t, TUnsetAllocator<std::uint8_t>>;
 
 // Scans in a row that have the same synchronisation byte.
 struct TSyncRun {
