@@ -147,7 +147,8 @@ bool TChartValueList::SummaryLate() const {
     if (!KeepsSummary() || shared_) return false;
     if (coded_ ? codeSummary_.Updating() : summary_.Updating()) return true;
     EndBuild(false);
-    return summaryFrom_ != kCurrent && Count() - std::min(summaryFrom_, Count()) >= kBackgroundFrom;
+    return summaryFrom_ != kCurrent && Count() - std::min(summaryFrom_, Count()) >=
+                                           (coded_ ? kCodeBackgroundFrom : kBackgroundFrom);
 }
 
 const TMinMaxSummary* TChartValueList::DrawingSummary(bool withSums, int visible) const {
@@ -178,7 +179,7 @@ const TCodeSummary* TChartValueList::DrawingCodeSummary(bool withSums, int visib
     if (summaryFrom_ == kCurrent && (!withSums || codeSummary_.HasSums())) return &codeSummary_;
     const int from = std::min(summaryFrom_, Count());
     const long long missing = withSums && !codeSummary_.HasSums() ? Count() : Count() - from;
-    if (missing < kBackgroundFrom) return CodeSummary(withSums);
+    if (missing < kCodeBackgroundFrom) return CodeSummary(withSums);
     codeSummary_.Queue(codes_, line_, from, withSums);
     return nullptr;
 }

@@ -119,6 +119,9 @@ public:
     const TCodeSummary* DrawingCodeSummary(bool withSums, int visible) const;
     // From this many points to read a summary is built in the background.
     static constexpr int kBackgroundFrom = 1 << 20;
+    // The same for codes: from 2^18 codes (8 KiB of fresh summary, where reading the codes
+    // costs about what the frame of a picture costs) their first picture reads the codes.
+    static constexpr int kCodeBackgroundFrom = 1 << 18;
 
 private:
     friend class TChartSeries;

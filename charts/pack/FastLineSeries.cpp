@@ -10,6 +10,25 @@
 
 namespace vx {
 
+namespace {
+
+// A series' columns and strokes are needed only while it is drawn: one set a drawing thread,
+// kept between drawings, serves every series of every chart, so neither a redraw nor the
+// first drawing of a new chart allocates or touches fresh memory for them.
+struct TColumnScratch {
+    std::vector<TPixelColumn> columns;
+    std::vector<int> keys;
+    std::vector<TPoint> points;
+    std::vector<TStrokeRun> runs;
+};
+
+TColumnScratch& ColumnScratch() {
+    thread_local TColumnScratch scratch;
+    return scratch;
+}
+
+}  // namespace
+
 TFastLineSeries::TFastLineSeries() {
     // Long signals are drawn from block extremes of their y values; the automatic axes
     // take theirs from the same summary.
@@ -51,50 +70,54 @@ void TFastLineSeries::DrawByColumns(TCanvas& canvas, int first, int last) {
     const TAxisMap xmap = GetHorizAxis()->Map();
     const TAxisMap ymap = GetVertAxis()->Map();
     const bool likeSummary = YValues.KeepsSummary();
+    TColumnScratch& scratch = ColumnScratch();
+    std::vector<TPixelColumn>& columns = scratch.columns;
+    std::vector<int>& keys = scratch.keys;
+    std::vector<TPoint>& points = scratch.points;
     if (YValues.Coded()) {
         // Codes come with evenly spaced x (SetCodes); an edit writes the codes out as values.
         BuildPixelColumns(
             XValues.Rule(), YValues.Codes(), YValues.Line(), first, last, xmap, ymap, Insignificant,
-            columns_, YValues.DrawingCodeSummary(Insignificant > 0, last - first + 1), likeSummary);
+            columns, YValues.DrawingCodeSummary(Insignificant > 0, last - first + 1), likeSummary);
     } else if (XValues.Uniform()) {
         // A long list's summary not built yet: this picture reads the points (as the summary
         // would answer), and the summary is built after it.
         const TMinMaxSummary* summary = YValues.DrawingSummary(Insignificant > 0, last - first + 1);
         BuildPixelColumns(XValues.Rule(), YValues.Span(), first, last, xmap, ymap, Insignificant,
-                          columns_, summary, likeSummary);
+                          columns, summary, likeSummary);
     } else {
         BuildPixelColumns(XValues.Span(), YValues.Span(), first, last, xmap, ymap, Insignificant,
-                          columns_, YValues.DrawingSummary(Insignificant > 0, last - first + 1),
+                          columns, YValues.DrawingSummary(Insignificant > 0, last - first + 1),
                           likeSummary);
     }
-    keys_.clear();
+    keys.clear();
     if (HasColors()) {
         // A column takes the colour of its first point; points past the colour list keep
         // the last colour of the list.
         const std::span<const TColor> colors = Colors();
         const int lastColor = static_cast<int>(colors.size()) - 1;
-        keys_.reserve(columns_.size());
+        keys.reserve(columns.size());
         TColor raw = clNone, blended = clNone;
-        for (const TPixelColumn& c : columns_) {
+        for (const TPixelColumn& c : columns) {
             TColor k = colors[static_cast<std::size_t>(std::min(c.FirstIndex, lastColor))];
             if (k == clDefault) k = SeriesColor();
             if (k != raw) {
                 raw = k;
                 blended = BlendedColor(k);
             }
-            keys_.push_back(blended);
+            keys.push_back(blended);
         }
     }
-    PlanColumnStrokes(columns_, keys_, points_, runs_);
+    PlanColumnStrokes(columns, keys, points, scratch.runs);
     // Strokes far outside the plot are cut just beyond it (columns are one pixel apart, so
     // this does not move any pixel inside).
     const TRect clip = canvas.ClipRect();
-    for (TPoint& p : points_) p.Y = std::clamp(p.Y, clip.Top - 2, clip.Bottom + 1);
+    for (TPoint& p : points) p.Y = std::clamp(p.Y, clip.Top - 2, clip.Bottom + 1);
     canvas.Pen = Pen;
     canvas.Pen.Color = BlendedColor(LineColor());
-    for (const TStrokeRun& r : runs_) {
-        if (!keys_.empty()) canvas.Pen.Color = keys_[static_cast<std::size_t>(r.Column)];
-        canvas.Polyline(std::span<const TPoint>(points_.data() + r.Begin,
+    for (const TStrokeRun& r : scratch.runs) {
+        if (!keys.empty()) canvas.Pen.Color = keys[static_cast<std::size_t>(r.Column)];
+        canvas.Polyline(std::span<const TPoint>(points.data() + r.Begin,
                                                 static_cast<std::size_t>(r.End - r.Begin)));
     }
 }

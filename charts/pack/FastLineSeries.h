@@ -39,11 +39,6 @@ private:
     void DrawByColumns(TCanvas& canvas, int first, int last);
     void DrawByPoints(TCanvas& canvas, int first, int last);
 
-    // Kept between drawings so a redraw allocates nothing.
-    std::vector<TPixelColumn> columns_;
-    std::vector<int> keys_;
-    std::vector<TPoint> points_;
-    std::vector<TStrokeRun> runs_;
     std::vector<TPoint> marks_;  // marked points of a point-by-point drawing
     int transparency_ = 0;
 };

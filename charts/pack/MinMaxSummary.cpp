@@ -1,5 +1,8 @@
 #include "charts/pack/MinMaxSummary.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -439,6 +442,11 @@ public:
 
 private:
     void Serve() {
+        // Batch class: woken at the end of a picture, it does not take the core from the
+        // thread that drew it there and then (which, with one core free, would hold up the
+        // picture's last steps by a time slice); otherwise it gets its fair share.
+        const sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         std::unique_lock lock(m);
         for (;;) {
             wake.wait(lock, [&] { return !queue.empty(); });
