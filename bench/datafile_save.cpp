@@ -3,14 +3,18 @@
 // file, the flush and the rename.
 //
 // Reference: a plain loop writing as many bytes in 1 MiB pieces to a new file in the same
-// folder, flushed the same way. Each save runs beside a plain write (one after the other,
-// their order swapped every time), so both meet the same traffic on the disk; the ratio
-// save / write is taken for each pair. Required: the median of the pairs' ratios <= 1.25.
+// folder, flushed the same way: the file, then the folder that names it (as the save flushes
+// its file and then the folder its rename changed). Each save runs beside a plain write
+// (one after the other, their order swapped every time), so both meet the same traffic on
+// the disk; the ratio save / write is taken for each pair. Required: the median of the
+// pairs' ratios <= 1.25. Copies of the bench run at once take turns on the disk, a pair at
+// a time (TDiskTurn).
 // The files live in a fresh folder under VX_BENCH_DIR (default: the system's temporary
 // folder; point it at a disk to time the disk), removed at the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,14 +33,16 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
-// A fresh folder of this run under VX_BENCH_DIR (default: the system's temporary
-// folder), removed at the end.
+// VX_BENCH_DIR, or the system's temporary folder.
+std::filesystem::path Base() {
+    const char* base = std::getenv("VX_BENCH_DIR");
+    return base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+}
+
+// A fresh folder of this run under Base(), removed at the end.
 std::string Folder() {
     static const std::string dir = [] {
-        const char* base = std::getenv("VX_BENCH_DIR");
-        std::string d =
-            (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-            "vx_bench_save.XXXXXX";
+        std::string d = Base() / "vx_bench_save.XXXXXX";
         if (::mkdtemp(d.data()) == nullptr) {
             std::perror("mkdtemp");
             std::exit(1);
@@ -46,7 +52,7 @@ std::string Folder() {
     return dir;
 }
 
-// bytes written to a new file target, piece after piece, and flushed.
+// bytes written to a new file target, piece after piece, and flushed with its folder.
 void WriteFile(const std::string& target, std::uint64_t bytes,
                const std::vector<std::uint8_t>& piece) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -58,7 +64,31 @@ void WriteFile(const std::string& target, std::uint64_t bytes,
     }
     ::fsync(fd);
     ::close(fd);
+    const int dir = ::open(std::filesystem::path(target).parent_path().c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
 }
+
+// Copies of this bench run at once (a process on each of three cores) take turns on the
+// disk, a pair at a time: the disk cannot be pinned like a core, and a pair that met
+// another copy's writes would time that copy's flushes (each flush waits for what the
+// file system has in hand) rather than the save.
+class TDiskTurn {
+public:
+    TDiskTurn() {
+        fd_ = ::open((Base() / "vx_bench_save.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~TDiskTurn() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TDiskTurn(const TDiskTurn&) = delete;
+    TDiskTurn& operator=(const TDiskTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // A recorder stream of about n MiB, two channels: its header and its file.
 struct Record {
@@ -117,7 +147,7 @@ bool Save(const Record& rec, const std::string& target) {
     return job.Ok;
 }
 
-// The reference: bytes written in 1 MiB pieces to a new file, flushed.
+// The reference: bytes written in 1 MiB pieces to a new file, flushed with its folder.
 void PlainWrite(std::uint64_t bytes, const std::string& target) {
     static const std::vector<std::uint8_t> piece(kMiB, 0x5A);
     WriteFile(target, bytes, piece);
@@ -134,6 +164,7 @@ void BM_save(benchmark::State& state) {
     Figures& f = figures[state.range(0)];
     for (auto _ : state) {
         const bool writeFirst = f.ratio.size() % 2 == 0;
+        const TDiskTurn turn;
         double w = 0;
         if (writeFirst) {
             const auto t = std::chrono::steady_clock::now();
