@@ -5,8 +5,13 @@
 //    the runs (the lengths in turn), as a multiple of real time (required: >= 100); beside
 //    it the reference `read`, the same range read from the record once, window by window,
 //    and summed (what bringing the samples in costs at the least), and calc/read;
-// 2. linearity: the time per second of record, 600 s against 60 s (the median of the runs
-//    of each, so that no single quick run decides; required: within 10 %);
+// 2. linearity: the time per second of record, 600 s against 60 s, each run's time taken
+//    against the read of the same range right after it (the median of the runs' ratios for
+//    each length, so that no single quick run decides; required: within 10 %). A second of
+//    record costs more or less CPU time with the minute and with where the record lies in
+//    memory (the read alone came out a few per cent cheaper a second over 600 s than over
+//    the first 60 s): set against the read, the figure is the comparison's own. The plain
+//    medians are printed beside it;
 // 3. memory: the peak resident memory of a run above what the process held before it,
 //    over 8-channel records at 1 MS/s of two lengths (required: <= 1 GiB, and not growing
 //    with the length). The record lies in memory the system holds for the file (a memfd,
@@ -283,6 +288,7 @@ int main(int argc, char** argv) {
         int Type;
         double PerSecondShort, PerSecondLong;  // best
         double MedianShort, MedianLong;
+        double VsReadShort, VsReadLong;  // the median of the runs' calc / read
     };
     std::vector<TLine> lines;
     for (const double t : types) {
@@ -292,7 +298,7 @@ int main(int argc, char** argv) {
         const auto record = PackLong(pattern, type, 1, longSeconds);
         // Cranking: a record of its own for the short run.
         const auto shortRecord = type == 4 ? PackLong(pattern, type, 1, shortSeconds) : nullptr;
-        TLine line{type, 0, 0, 0, 0};
+        TLine line{type, 0, 0, 0, 0, 0, 0};
         // The lengths' runs in turn, so that a change of the machine's load falls on both.
         const double lengths[2] = {shortSeconds, longSeconds};
         std::vector<double> calc[2], read[2];
@@ -319,25 +325,35 @@ int main(int argc, char** argv) {
             if (cycles[j] == 0) std::printf("  no result: %s\n", message[j].c_str());
             (j == 1 ? line.PerSecondLong : line.PerSecondShort) = c.Best / seconds;
             (j == 1 ? line.MedianLong : line.MedianShort) = c.Median / seconds;
+            std::vector<double> vsRead;
+            for (std::size_t k = 0; k < calc[j].size(); ++k)
+                vsRead.push_back(calc[j][k] / read[j][k]);
+            (j == 1 ? line.VsReadLong : line.VsReadShort) = Stats(vsRead).Median;
         }
         lines.push_back(line);
     }
     std::printf("(required: each type >= %.0f x real time, best of the runs)\n\n",
                 kRealTimeRequired);
 
-    std::printf("linearity: CPU ms per second of record, best and median of the runs\n");
-    std::printf("%-10s %10s %10s %10s %10s %10s %10s\n", "type", "short", "long", "change",
-                "median sh", "median lg", "change");
+    std::printf(
+        "linearity: CPU ms per second of record, best and median of the runs; each run against "
+        "its read\n");
+    std::printf("%-10s %10s %10s %10s %10s %10s %10s %8s %8s %10s\n", "type", "short", "long",
+                "change", "median sh", "median lg", "change", "/read sh", "/read lg", "change");
     for (const TLine& l : lines) {
         const double change = l.PerSecondLong / l.PerSecondShort - 1;
         const double medianChange = l.MedianLong / l.MedianShort - 1;
-        std::printf("%-10s %10.3f %10.3f %+9.1f%% %10.3f %10.3f %+9.1f%% %s\n", kNames[l.Type],
-                    1e3 * l.PerSecondShort, 1e3 * l.PerSecondLong, 100 * change,
-                    1e3 * l.MedianShort, 1e3 * l.MedianLong, 100 * medianChange,
-                    verdict(std::abs(medianChange) <= kLinearityAllowed));
+        const double vsReadChange = l.VsReadLong / l.VsReadShort - 1;
+        std::printf("%-10s %10.3f %10.3f %+9.1f%% %10.3f %10.3f %+9.1f%% %8.3f %8.3f %+9.1f%% %s\n",
+                    kNames[l.Type], 1e3 * l.PerSecondShort, 1e3 * l.PerSecondLong, 100 * change,
+                    1e3 * l.MedianShort, 1e3 * l.MedianLong, 100 * medianChange, l.VsReadShort,
+                    l.VsReadLong, 100 * vsReadChange,
+                    verdict(std::abs(vsReadChange) <= kLinearityAllowed));
     }
-    std::printf("(%.0f s against %.0f s; required: the medians within %.0f %%)\n\n", longSeconds,
-                shortSeconds, 100 * kLinearityAllowed);
+    std::printf(
+        "(%.0f s against %.0f s; required: the medians of the runs against their reads within "
+        "%.0f %%)\n\n",
+        longSeconds, shortSeconds, 100 * kLinearityAllowed);
 
     std::printf("memory: peak resident memory above the run's start, 8 channels at 1 MS/s\n");
     std::printf("%-10s %8s %10s %12s\n", "type", "s", "record MB", "peak MiB");
