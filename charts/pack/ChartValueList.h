@@ -119,8 +119,8 @@ public:
     const TCodeSummary* DrawingCodeSummary(bool withSums, int visible) const;
     // From this many points to read a summary is built in the background.
     static constexpr int kBackgroundFrom = 1 << 20;
-    // The same for codes: from 2^18 codes (8 KiB of fresh summary, where reading the codes
-    // costs about what the frame of a picture costs) their first picture reads the codes.
+    // The same for codes, from 2^18 of them (an 8 KiB summary): the first write of a
+    // summary's fresh memory costs a picture more than reading the codes does.
     static constexpr int kCodeBackgroundFrom = 1 << 18;
 
 private:

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
@@ -71,6 +73,33 @@ TEST(FastLineOptions, ColumnsOrPointsAndOptimization) {
     EXPECT_EQ(many.Draw().points, 1000u);
     FastLineChart few(400);
     EXPECT_EQ(few.Draw().points, 400u);
+}
+
+// Series drawn by columns one after another on one thread, in charts of other widths and
+// lengths and with and without point colours, each draw the picture they drew alone: what
+// one series' columns and strokes left behind never reaches the next.
+TEST(FastLineOptions, ChartsDrawnInTurnKeepTheirPictures) {
+    struct Case {
+        int points;
+        bool colours;
+        int width;
+    } cases[] = {{5000, false, 640}, {20000, true, 900}, {1500, false, 300}, {8000, true, 640}};
+    std::vector<std::unique_ptr<FastLineChart>> charts;
+    std::vector<TBitmap> alone;
+    for (const Case& c : cases) {
+        charts.push_back(std::make_unique<FastLineChart>(c.points));
+        if (c.colours) {
+            for (int i = 0; i < c.points; ++i)
+                charts.back()->s->SetValueColor(i, (i / 700) % 2 ? kLine : clLime);
+        }
+        alone.push_back(Render(charts.back()->chart, c.width, 300));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t k = charts.size(); k-- > 0;) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(Render(charts[k]->chart, cases[k].width, 300).SameImage(alone[k]));
+        }
+    }
 }
 
 // Transparency mixes the chart colour into the line on every drawing path: 100 gives the
