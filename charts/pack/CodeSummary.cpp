@@ -190,7 +190,7 @@ void TCodeSummary::Queue(std::span<const std::uint16_t> codes, TValueLine line, 
         [this, codes, line, from, withSums](const std::atomic<bool>* stop) {
             return UpdateUnlessStopped(codes, line, from, withSums, stop);
         },
-        from, static_cast<long long>(codes.size()) - std::min<long long>(from, codes.size()));
+        from, codes.size());
 }
 
 int TCodeSummary::UpdateUnlessStopped(std::span<const std::uint16_t> codes, TValueLine line,
@@ -306,20 +306,15 @@ void TCodeSummary::Prefetch(std::span<const std::uint16_t> codes, int index) con
     // A column edge at index reads the codes of its smallest block, unless that block lies
     // within the column's extremes (a few hundred bytes, often read: a code list's blocks
     // are wide), and on each level the entries that share a parent with the entry of index.
-    const auto fetch = [](const void* from, const void* end, std::size_t bytes) {
-        const char* p = static_cast<const char*>(from);
-        const char* e = std::min(static_cast<const char*>(end), p + bytes);
-        for (; p < e; p += 64) __builtin_prefetch(p);
-    };
     const auto i = static_cast<std::size_t>(index);
     const std::size_t base = i >> kExtremesShift << kExtremesShift;
-    fetch(codes.data() + base, codes.data() + codes.size(),
-          (std::size_t{1} << kExtremesShift) * sizeof(std::uint16_t));
+    PrefetchBytes(codes.data() + base, codes.data() + codes.size(),
+                  (std::size_t{1} << kExtremesShift) * sizeof(std::uint16_t));
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t b = ((i >> ExtremesShift(l)) >> kShift) << kShift;
         if (b >= mm_[l].size()) break;
-        fetch(mm_[l].data() + b, mm_[l].data() + mm_[l].size(),
-              (std::size_t{1} << kShift) * sizeof(TMinMax));
+        PrefetchBytes(mm_[l].data() + b, mm_[l].data() + mm_[l].size(),
+                      (std::size_t{1} << kShift) * sizeof(TMinMax));
     }
 }
 

@@ -492,14 +492,14 @@ void TMinMaxSummary::Queue(std::span<const double> ys, int from, bool withSums) 
         [this, ys, from, withSums](const std::atomic<bool>* stop) {
             return UpdateUnlessStopped(ys, from, withSums, stop);
         },
-        from, static_cast<long long>(ys.size()) - std::min<long long>(from, ys.size()));
+        from, ys.size());
 }
 
 TSummaryBuild::~TSummaryBuild() {
     Finish(true);
 }
 
-void TSummaryBuild::Queue(TRun run, int from, long long points) {
+void TSummaryBuild::Queue(TRun run, int from, std::size_t count) {
     TBuilder& b = TBuilder::Get();
     const std::lock_guard lock(b.m);
     if (state_ != TState::Idle) return;  // the owner ends the last one first
@@ -507,7 +507,8 @@ void TSummaryBuild::Queue(TRun run, int from, long long points) {
     from_ = from;
     result_ = kCurrent;
     stop_.store(false, std::memory_order_relaxed);
-    left_.store(points, std::memory_order_relaxed);
+    left_.store(static_cast<long long>(count) - std::min<long long>(from, count),
+                std::memory_order_relaxed);
     state_ = TState::Marked;
     queued_ = true;
     b.marked.push_back(this);
@@ -706,21 +707,16 @@ void TMinMaxSummary::Prefetch(std::span<const double> ys, int index, bool withSu
     // entry of index. The points of its smallest block are read for sums only: for extremes
     // they are mostly found not to matter, and fetching them from a long list costs more
     // than the few that are read.
-    const auto fetch = [](const void* from, const void* end, std::size_t bytes) {
-        const char* p = static_cast<const char*>(from);
-        const char* e = std::min(static_cast<const char*>(end), p + bytes);
-        for (; p < e; p += 64) __builtin_prefetch(p);
-    };
     const std::size_t i = static_cast<std::size_t>(index);
     if (withSum) {
         const std::size_t base = i & ~static_cast<std::size_t>(kBlock - 1);
-        fetch(ys.data() + base, ys.data() + ys.size(), kBlock * sizeof(double));
+        PrefetchBytes(ys.data() + base, ys.data() + ys.size(), kBlock * sizeof(double));
     }
     for (int l = 0; l < kLevels; ++l) {
         const std::size_t b = ((i >> LevelShift(l)) >> kShift) << kShift;
         if (b >= mm_[l].size()) break;
-        fetch(mm_[l].data() + b, mm_[l].data() + mm_[l].size(),
-              (std::size_t{1} << kShift) * sizeof(TMinMax));
+        PrefetchBytes(mm_[l].data() + b, mm_[l].data() + mm_[l].size(),
+                      (std::size_t{1} << kShift) * sizeof(TMinMax));
     }
 }
 

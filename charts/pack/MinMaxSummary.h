@@ -2,6 +2,7 @@
 // few dozen block entries and the points at its two ends instead of every point.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -33,8 +34,8 @@ public:
     TSummaryBuild(const TSummaryBuild&) = delete;
     TSummaryBuild& operator=(const TSummaryBuild&) = delete;
 
-    // run brings the summary up to date from point from on, reading points points.
-    void Queue(TRun run, int from, long long points);
+    // run brings the summary of a list of count points up to date from point from on.
+    void Queue(TRun run, int from, std::size_t count);
     static void StartQueued();
     // An update was queued and Finish has not been called since.
     bool HasUpdate() const { return queued_; }
@@ -67,6 +68,13 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<long long> left_{0};  // points still to read (relaxed: an estimate)
 };
+
+// Asks the processor for the bytes from `from` on, up to end.
+inline void PrefetchBytes(const void* from, const void* end, std::size_t bytes) {
+    const char* p = static_cast<const char*>(from);
+    const char* e = std::min(static_cast<const char*>(end), p + bytes);
+    for (; p < e; p += 64) __builtin_prefetch(p);
+}
 
 // The first piece a stopped update left out: its pieces are taken in any order by the
 // helper threads, and every piece before that one is whole.
