@@ -29,9 +29,10 @@
 // drawing both read every code from memory, once, within milliseconds of each other under
 // whatever the rest of the machine does then; plus the first drawing of the same chart
 // without points (`frame`: layout, label widths, grids and axes of a fresh chart). A single
-// pass set against the best of warm ones would weigh the cache and a neighbour's quiet
-// moment rather than the drawing (with another process streaming through memory, one cold
-// pass over 1.6 GB of codes takes twice the warm best); that figure is printed beside it.
+// pass set against a run of passes would weigh the cache and how another process's bursts
+// fall rather than the drawing (beside memory-heavy work a first drawing of 1.6 GB of codes
+// took 214 ms against 89-96 ms a pass of the run, where one pass of the scan from memory
+// at the same moment takes what the drawing takes); that ratio is printed beside it.
 //
 // Requirements, each printed with met or missed (the program exits 1 when one is missed):
 // the first drawing at most 2 x (frame + cold), the chart's own memory at most 2.5 bytes a
