@@ -259,8 +259,17 @@ void ConnectOscWorkspaceHooks(TMainFormHooks& hooks) {
     };
 }
 
-void OscKeyDown(int key, TShiftState shift) {
-    if (TfmOsc* osc = FilesOsc()) osc->FormKeyDown(key, shift);
+bool OscKeyDown(int key, TShiftState shift) {
+    TfmOsc* osc = FilesOsc();
+    return osc != nullptr && osc->FormKeyDown(key, shift);
+}
+
+void ConnectOscKeys(TMainFormHooks& hooks) {
+    hooks.KeyDown = [](TDockPanel window, int& key, TShiftState shift) {
+        if (window != dpOsc || !OscKeyDown(key, shift)) return false;
+        key = 0;  // the oscilloscope's: the main menu and the focused control do not see it
+        return true;
+    };
 }
 
 void OscOpenClick() {

@@ -72,8 +72,11 @@ void ConnectOscFileMenu(TMainFormHooks& hooks);
 // (nothing happens before it exists); the reader's hooks into the main window and the
 // sensor catalogue.
 void OscOpenClick();
-// A key of the oscilloscope's panel (the window's keyboard map; the key is not consumed).
-void OscKeyDown(int key, std::uint8_t shift);
+// A key of the oscilloscope's panel (the window's keyboard map); true when the window took it.
+bool OscKeyDown(int key, std::uint8_t shift);
+// The main window's key hook: a key the oscilloscope takes while its panel is the active one
+// is spent (set before the analysis windows chain theirs).
+void ConnectOscKeys(TMainFormHooks& hooks);
 void OscOpenDataFile(const std::string& path, bool ask);
 struct TOscCatalogueHooks {
     std::function<const TCategorys*()> Get;

@@ -114,10 +114,7 @@ int main(int argc, char** argv) {
     // Data files: Open and the recent files go to the oscilloscope window.
     hooks.FileOpen = [] { OscOpenClick(); };
     // The oscilloscope's keyboard map while its panel is the active one.
-    hooks.KeyDown = [](TDockPanel window, int& key, TShiftState shift) {
-        if (window == dpOsc) OscKeyDown(key, shift);
-        return false;
-    };
+    ConnectOscKeys(hooks);
     hooks.OpenDataFile = [](const std::string& path, bool ask) { OscOpenDataFile(path, ask); };
     // The analysis windows: their units, windows, docking, keys and data-file blocks.
     TAnalysisWindows analyses(TAnalysisWindows::ProgramEntries(program));

@@ -1,5 +1,5 @@
 // The oscilloscope's keyboard map: the window's state read into the rules' record, and what
-// the rules answer carried out on the widgets (a key is never consumed).
+// the rules answer carried out on the widgets; a key the map acts on is the window's.
 #include <QApplication>
 #include <QToolButton>
 
@@ -25,7 +25,7 @@ bool Usable(const QWidget* w) {
 
 }  // namespace
 
-void TfmOsc::FormKeyDown(int key, TShiftState shift) {
+bool TfmOsc::FormKeyDown(int key, TShiftState shift) {
     TOscKeyState s;
     s.ActiveTab = tabs_->pcCh->currentIndex();
     const QWidget* focus = QApplication::focusWidget();
@@ -133,8 +133,9 @@ void TfmOsc::FormKeyDown(int key, TShiftState shift) {
             if (DropDownWorkspaceSelector) DropDownWorkspaceSelector();
             break;
         default:  // the generator is not here
-            break;
+            return false;
     }
+    return c.Action != A::None;
 }
 
 }  // namespace vx

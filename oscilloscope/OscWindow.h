@@ -137,8 +137,9 @@ public:
     // axis visibility) in line with Controls after code changed Controls directly (a
     // workspace or a data file loaded). Does not broadcast and does not restart anything.
     void ControlsToWidgets();
-    // A key pressed while the oscilloscope's panel is the active one (never consumed).
-    void FormKeyDown(int key, TShiftState shift);
+    // A key pressed while the oscilloscope's panel is the active one; true when the window
+    // acted on it (the key then goes no further: Alt+A is not also the File menu's key).
+    bool FormKeyDown(int key, TShiftState shift);
     // An error box that does not hold up the caller: the program's, else the window's own.
     void ShowErrorBox(const std::string& caption, const std::string& text);
     // The synchronisation channel's range search for first-cylinder marks (runs in the

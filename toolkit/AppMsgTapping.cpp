@@ -111,10 +111,14 @@ TAppMsgTapping& AppMsgTapping() {
     return tap;
 }
 
-TAppMsgListener::TAppMsgListener(TAppMsgTapping* tap, TCallback callback)
+TAppMsgListener::TAppMsgListener(TAppMsgTapping* tap, TCallback callback, bool first)
     : Callback(std::move(callback)) {
     if (tap) tap->Chain();
     SetTap(tap);
+    if (first && tap_) {
+        std::erase(tap_->listeners_, this);
+        tap_->listeners_.insert(tap_->listeners_.begin(), this);
+    }
 }
 
 TAppMsgListener::~TAppMsgListener() {

@@ -64,8 +64,9 @@ TAppMsgTapping& AppMsgTapping();
 class TAppMsgListener {
 public:
     using TCallback = std::function<void(const TAppMsg& msg, bool& handled, bool& stop)>;
-    // Chains the tap and joins its list at the end.
-    explicit TAppMsgListener(TAppMsgTapping* tap, TCallback callback = {});
+    // Chains the tap and joins its list at the end, or at its head when first is set (a
+    // listener that must see the keys before those already in the list).
+    explicit TAppMsgListener(TAppMsgTapping* tap, TCallback callback = {}, bool first = false);
     ~TAppMsgListener();
     TAppMsgListener(const TAppMsgListener&) = delete;
     TAppMsgListener& operator=(const TAppMsgListener&) = delete;

@@ -296,6 +296,10 @@ QWidget* TfmPwr::BuildPanel(int index, const char* caption, TChart*& chart,
         (*bar)->SetVisibleControls({vcZoomButtonOut, vcZoomButton, vcZoomButtonIn});
         (*bar)->setFixedHeight(kBarHeight);
         column->addWidget(*bar);
+    } else {
+        // Without a bar to take it, a click on the chart takes the focus itself: the keys
+        // then reach this window, not the one last clicked.
+        chart->setFocusPolicy(Qt::ClickFocus);
     }
     charts_[static_cast<std::size_t>(index)] = chart;
     bars_[static_cast<std::size_t>(index)] = bar != nullptr ? *bar : nullptr;
@@ -382,6 +386,12 @@ void TfmPwr::BuildResultGroup() {
 void TfmPwr::BuildControlBar(QWidget* bar) {
     TControlGrid controls(bar, 90, 3);
     QGridLayout* grid = controls.Grid;
+    // Six inputs a row beside "Анализ", a pixel apart: the window docked beside the
+    // oscilloscope fits the main window of the first start (921 px on a 1,024 px screen)
+    // without widening it; at the helper's 4 px it needs 937 px (held by
+    // SevenWindows.EachWindowFitsTheMainWindowOfTheFirstStart).
+    grid->setContentsMargins(1, 2, 1, 2);
+    grid->setHorizontalSpacing(1);
     int& column = controls.Column;
     cbEngine = new TFramedComboBox(bar);
     cbEngine->addItems({Q("Бензин"), Q("Дизель")});
@@ -413,6 +423,10 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
     btCalc->setObjectName("btCalc");
     btCalc->setToolTip(Q("Анализ (F9)"));
     connect(btCalc, &QPushButton::clicked, this, [this] { Calc(); });
+    // As wide as "Идет анализ…" from the start: a run does not widen the page.
+    btCalc->setText(Q("Идет анализ…"));
+    btCalc->setMinimumWidth(btCalc->minimumSizeHint().width());
+    btCalc->setText(Q("Анализ"));
     grid->addWidget(btCalc, 0, column, 2, 1);
 
     column = 0;

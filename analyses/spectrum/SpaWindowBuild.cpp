@@ -47,6 +47,7 @@
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "toolkit/FlowLayout.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
 
@@ -131,9 +132,11 @@ QLabel* ErrorPanel(QWidget* parent, const char* name) {
 // Building
 
 void TfmSpa::BuildToolbar(QWidget* bar) {
-    auto* row = new QHBoxLayout(bar);
+    // The buttons, the channel list and the rate go on a second line in a window narrower
+    // than all of them: the window docked beside the oscilloscope fits the main window as
+    // the first start gives it, without widening it or scrolling sideways.
+    auto* row = new TFlowLayout(bar, 2, 2);
     row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(2);
     btScreen = ToolButton.Named(bar, "btScreen", "Экран",
                                 "Спектральный анализ видимого на экране сигнала (F1)", 1, false);
     btSelect = ToolButton.Named(bar, "btSelect", "Выдел.",
@@ -221,7 +224,6 @@ void TfmSpa::BuildToolbar(QWidget* bar) {
     cbAutoFrec = new QCheckBox(QString::fromUtf8("Авто"), bar);
     cbAutoFrec->setObjectName("cbAutoFrec");
     row->addWidget(cbAutoFrec);
-    row->addStretch(1);
 }
 
 void TfmSpa::BuildCharts() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "charts/framework/MainMenuEx.h"
+#include "toolkit/AppMsgTapping.h"
 #include "toolkit/Keys.h"
 
 namespace vx {
@@ -30,6 +31,12 @@ bool IsSystemKey(int qtKey, int qtModifiers) {
     const bool alt = (qtModifiers & Qt::AltModifier) != 0;
     const bool ctrl = (qtModifiers & Qt::ControlModifier) != 0;
     return (alt && !ctrl) || vk == VK_F1 + 9 || IsAltKey(qtKey, vk);
+}
+
+// A Cyrillic letter: the key as the Russian layout types it, the letters the menu's
+// captions underline.
+bool IsCyrillicLetter(int qtKey) {
+    return qtKey >= 0x400 && qtKey <= 0x4FF;
 }
 
 }  // namespace
@@ -90,6 +97,25 @@ public:
             }
         }
         return false;
+    }
+
+    void KeyPressed(const QKeyEvent& k) {
+        if (!IsAltKey(k.key(), VirtualKeyOf(k.key(), 0))) altTap_ = false;
+    }
+
+    // Alt with a Cyrillic letter that is the accelerator of a top-level item of the active
+    // bar while no item is selected: the menu's own key as the user reads it off the bar.
+    // It goes to the menu ahead of every other taker (a chart tool's Alt+F, a window's
+    // Alt+A are keyed by the Latin letter on the same key).
+    bool CyrillicAccelerator(const QKeyEvent& k) const {
+        const int modifiers = static_cast<int>(k.modifiers());
+        if (k.type() != QEvent::KeyPress || !IsCyrillicLetter(k.key())) return false;
+        if (!(modifiers & Qt::AltModifier) || (modifiers & Qt::ControlModifier)) return false;
+        const TMainMenuEx* bar = ActiveBar(QApplication::activeWindow());
+        if (!bar || !bar->alt_ || bar->DroppedDown() || bar->selected_ >= 0) return false;
+        const int vk = VirtualKeyOf(k.key(), modifiers);
+        const auto& keys = bar->layout_.Accelerators;
+        return vk != 0 && std::find(keys.begin(), keys.end(), vk) != keys.end();
     }
 
 private:
@@ -208,6 +234,24 @@ void TMenuBars::Add(TMainMenuEx* bar) {
     if (!keyFilter_ && qApp) {
         keyFilter_ = new TMenuBarKeyFilter;
         qApp->installEventFilter(keyFilter_);
+        // The Cyrillic accelerators through the head of the program's message tap, which
+        // sees the keys before the chart bars and the windows' own key maps do.
+        TMenuBarKeyFilter* filter = keyFilter_;
+        accelerators_ = new TAppMsgListener(
+            &AppMsgTapping(),
+            [filter](const TAppMsg& msg, bool& handled, bool& stop) {
+                if (msg.Event == nullptr || msg.Receiver == nullptr) return;
+                if (msg.Event->type() != QEvent::KeyPress) return;
+                const auto& k = *static_cast<const QKeyEvent*>(msg.Event);
+                // A key that a later listener or a window takes still ends an Alt tap: its
+                // Alt must not open the first menu when it is let go.
+                filter->KeyPressed(k);
+                if (!filter->CyrillicAccelerator(k)) return;
+                if (filter->eventFilter(msg.Receiver, msg.Event)) handled = stop = true;
+            },
+            true);
+        // The tap sees every key before this filter, as it does before any other.
+        KeepApplicationMessagesFirst();
     }
 }
 
@@ -215,6 +259,8 @@ void TMenuBars::Remove(TMainMenuEx* bar) {
     std::erase(bars_, bar);
     if (dropDownOwner_ == bar) EndDropDown(bar);
     if (bars_.empty() && keyFilter_) {
+        delete accelerators_;  // leaves the tap
+        accelerators_ = nullptr;
         delete keyFilter_;  // leaves the application's filters
         keyFilter_ = nullptr;
     }

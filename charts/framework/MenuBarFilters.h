@@ -7,6 +7,7 @@
 
 namespace vx {
 
+class TAppMsgListener;
 class TMainMenuEx;
 class TMenuBarKeyFilter;
 class TDropDownFilter;
@@ -26,6 +27,7 @@ public:
 private:
     std::vector<TMainMenuEx*> bars_;
     TMenuBarKeyFilter* keyFilter_ = nullptr;
+    TAppMsgListener* accelerators_ = nullptr;  // on the message tap, with the key filter
     TDropDownFilter* dropDownFilter_ = nullptr;
     TMainMenuEx* dropDownOwner_ = nullptr;
 };

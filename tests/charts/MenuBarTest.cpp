@@ -16,6 +16,7 @@
 #include "charts/framework/MainMenuEx.h"
 #include "charts/framework/MenuBarModel.h"
 #include "charts/framework/MenuEx.h"
+#include "toolkit/AppMsgTapping.h"
 #include "toolkit/ImageList.h"
 #include "toolkit/TextMetrics.h"
 
@@ -264,6 +265,48 @@ TEST_F(MenuBar, AltLettersOpenOnlyWithAlt) {
             EXPECT_EQ(clicks[c.clicked], 1);
         }
         EXPECT_EQ(seen.count > 0, c.editSees);
+        if (TPopupMenu* p = bar->DropDown()) p->ClosePopup();
+        Settle();
+        ASSERT_EQ(bar->SelectedIndex(), -1);
+    }
+}
+
+// A listener of the program's message tap that takes Alt+A and Alt+H by their key (as a
+// chart tool or a window's key map does) gets them in the Latin layout; in the Russian
+// layout Alt+Ф and Alt+Р are the menu's own letters and open Файл and Справка, and the
+// listener never sees them.
+TEST_F(MenuBar, RussianLettersGoToTheMenuAheadOfTheMessageTap) {
+    struct Case {
+        const char* what;
+        int key;
+        int selected;  // the bar's item, -1 none
+        int taken;     // presses the listener took
+    };
+    const Case cases[] = {
+        {"Alt+Ф opens Файл", 0x0424, 0, 0},
+        {"Alt+Р opens Справка", 0x0420, 4, 0},
+        {"Alt+A is the listener's", Qt::Key_A, -1, 1},
+        {"Alt+H is the listener's", Qt::Key_H, -1, 1},
+        // Not a letter of the bar: the listener's as before.
+        {"Alt+Б", 0x0411, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int taken = 0;
+        TAppMsgListener listener(&AppMsgTapping(),
+                                 [&](const TAppMsg& msg, bool& handled, bool& stop) {
+                                     if (msg.Event->type() != QEvent::KeyPress) return;
+                                     const auto* k = static_cast<const QKeyEvent*>(msg.Event);
+                                     if (!(k->modifiers() & Qt::AltModifier)) return;
+                                     if (k->key() != Qt::Key_A && k->key() != Qt::Key_H) return;
+                                     ++taken;
+                                     handled = stop = true;
+                                 });
+        menutest::TypeKey(edit, c.key, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(bar->SelectedIndex(), c.selected);
+        EXPECT_EQ(bar->DroppedDown(), c.selected >= 0);
+        EXPECT_EQ(taken, c.taken);
         if (TPopupMenu* p = bar->DropDown()) p->ClosePopup();
         Settle();
         ASSERT_EQ(bar->SelectedIndex(), -1);

@@ -1,0 +1,286 @@
+// The seven docked windows on a real X server at a laptop's 1024 x 600, the main window at
+// its first-start size. Each analysis window docked beside the oscilloscope fits the main
+// window as it is: opening it (and running the electrical one) neither widens nor moves the
+// main window, and its page does not scroll sideways. The main menu's keys: after a
+// click on the window's chart, Alt with each menu's underlined letter as the Russian layout
+// types it (Alt+Ф for "Файл", Alt+А for "Анализ" …) opens that menu, ahead of the chart
+// tools and the windows' own Alt keys on the same key; the oscilloscope's Alt+A (the Latin
+// layout) switches the channels and opens nothing. A screenshot of every open menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyses/electrical/PwrWindow.h"
+#include "app/BackgroundWork.h"
+#include "app/DockHost.h"
+#include "app/MainForm.h"
+#include "app/MainOptions.h"
+#include "charts/framework/MainMenuEx.h"
+#include "charts/pack/Chart.h"
+#include "core/acquisition/Registration.h"
+#include "core/general/ThreadJoiner.h"
+#include "core/link/DevLink.h"
+#include "main/AnalysisWiring.h"
+#include "main/DeviceWorker.h"
+#include "main/OscWiring.h"
+#include "main/Program.h"
+#include "oscilloscope/OscWindow.h"
+#include "oscilloscope/files/OscFileReader.h"
+#include "oscilloscope/panel/ChannelTabs.h"
+#include "tests/datafile/Golden.h"
+#include "tests/platform/TempDir.h"
+#include "toolkit/Menus.h"
+#include "toolkit/QtMainThread.h"
+#include "toolkit/Timers.h"
+
+namespace vx {
+namespace {
+
+// Alt down, the key with Alt, Alt up, as the keyboard sends them, to the widget with the
+// focus (through the application's filters, as a real key).
+void TypeAltKey(QWidget* w, int key) {
+    const auto send = [w](QEvent::Type type, int k, Qt::KeyboardModifiers m) {
+        QKeyEvent e(type, k, m);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::KeyPress, Qt::Key_Alt, {});
+    send(QEvent::KeyPress, key, Qt::AltModifier);
+    send(QEvent::KeyRelease, key, Qt::AltModifier);
+    send(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+}
+// What was queued through the event loop (the bar's selection, its drop-down).
+void SettleEvents() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+struct TDockedWindow {
+    TDockPanel Panel;
+    const char* Item;  // the Analyze menu's item; nullptr: the oscilloscope, always there
+    const char* Name;
+};
+constexpr TDockedWindow kSeven[] = {
+    {dpOsc, nullptr, "Osc"},
+    {dpSec, "miAnalyzeSecondary", "Secondary"},
+    {dpCyf, "miAnalyzeEfficacy", "Efficacy"},
+    {dpCmp, "miAnalyzeCompare", "Compare"},
+    {dpCpx, "miAnalyzePressure", "Pressure"},
+    {dpSpa, "miAnalyzeSpectrum", "Spectrum"},
+    {dpPwr, "miAnalyzeElectrical", "Electrical"},
+};
+
+// The top-level items in the bar's order and the letter each underlines, as the Russian
+// layout types it (Qt's key is the capital's code point).
+struct TMenuKey {
+    int Key;
+    const char* Caption;
+};
+constexpr TMenuKey kMenuKeys[] = {
+    {0x0424, "&Файл"},   {0x041F, "&Правка"}, {0x0412, "&Вид"},
+    {0x0410, "&Анализ"}, {0x0421, "&Сервис"}, {0x0420, "Сп&равка"},
+};
+
+// The main window at its first-start size with the program's oscilloscope window docked and
+// the six analysis windows of the program's table.
+class SevenWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+        table.ConnectUnits(program);
+        TMainFormHooks h;
+        h.LoadSettings = [this] { program.Start(); };
+        h.SaveSettings = [this] { program.Stop(); };
+        h.ControlHeld = [] { return false; };
+        // As the program: the oscilloscope's keys first, the analysis windows' chained on.
+        ConnectOscKeys(h);
+        table.ConnectHooks(h);
+        form = std::make_unique<TfmMain>(program.Config, program.Main, program.Units, std::move(h),
+                                         std::vector<std::string>{}, timers);
+        table.SetForm(form.get());
+        osc = dynamic_cast<TfmOsc*>(CreateProgramOscWindow(
+            {program, mainThread, joiner, link, device, registration, *form}, nullptr));
+        ASSERT_NE(osc, nullptr);
+        form->SetOscWindow(osc);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QDir().mkpath(VX_TEST_OUTPUT_DIR);
+    }
+    void TearDown() override {
+        if (form) {
+            if (TPopupMenu* p = form->MenuBar().DropDown()) p->ClosePopup();
+            SettleEvents();
+            form->close();
+        }
+        form.reset();
+        WaitForBackgroundWork();
+    }
+
+    // The window brought forward and its largest chart.
+    TChart* Show(const TDockedWindow& w) {
+        if (w.Item != nullptr && !form->Docks().PanelVisible(w.Panel)) form->Item(w.Item)->Click();
+        form->Docks().SetActivePanel(w.Panel);
+        QTest::qWait(100);
+        QWidget* page = form->Docks().Window(w.Panel);
+        if (page == nullptr) return nullptr;
+        TChart* best = nullptr;
+        for (TChart* c : page->findChildren<TChart*>()) {
+            if (!c->isVisible()) continue;
+            if (best == nullptr || c->width() * c->height() > best->width() * best->height())
+                best = c;
+        }
+        return best;
+    }
+    // A click in the middle of the chart's visible part; the key goes where the focus went.
+    QWidget* ClickChart(TChart* chart) {
+        const QRect shown = chart->visibleRegion().boundingRect();
+        const QPoint at = shown.isEmpty() ? chart->rect().center() : shown.center();
+        QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+        SettleEvents();
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus : chart;
+    }
+    void CloseMenu() {
+        if (TPopupMenu* p = form->MenuBar().DropDown()) p->ClosePopup();
+        QTest::qWaitFor([this] { return form->MenuBar().SelectedIndex() < 0; }, 2000);
+        SettleEvents();
+    }
+    bool Shot(const QString& name) {
+        // The whole screen: the open drop-down is a window of its own.
+        return form->screen()->grabWindow(0).save(QString(VX_TEST_OUTPUT_DIR) + "/MenuKeys-" +
+                                                  name + ".png");
+    }
+
+    test::TempDir dir;
+    std::string folder = dir.path() + "/";
+    TProgram program{folder};
+    QtMainThread mainThread;
+    ThreadJoiner joiner;
+    DevLink link;
+    TDeviceWorker device{link, mainThread};
+    TRegistration registration{link, mainThread, joiner};
+    TManualTimers timers;
+    TAnalysisWindows table{TAnalysisWindows::ProgramEntries(program)};
+    std::unique_ptr<TfmMain> form;
+    TfmOsc* osc = nullptr;
+};
+
+TEST_F(SevenWindows, EveryMenuOpensFromEachWindowAfterAClickOnItsChart) {
+    TMainMenuEx& bar = form->MenuBar();
+    ASSERT_EQ(bar.Layout().Count(), static_cast<int>(std::size(kMenuKeys)));
+    for (const TDockedWindow& w : kSeven) {
+        SCOPED_TRACE(w.Name);
+        TChart* chart = Show(w);
+        ASSERT_NE(chart, nullptr) << "a chart to click";
+        const QWidget* page = form->Docks().Window(w.Panel);
+        for (int i = 0; i < static_cast<int>(std::size(kMenuKeys)); ++i) {
+            const TMenuKey& k = kMenuKeys[i];
+            SCOPED_TRACE(k.Caption);
+            ASSERT_EQ(bar.Layout().Captions[static_cast<std::size_t>(i)], k.Caption);
+            QWidget* target = ClickChart(chart);
+            EXPECT_TRUE(target == page || page->isAncestorOf(target))
+                << "the click left the focus on " << target->objectName().toStdString();
+            TypeAltKey(target, k.Key);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bar.DroppedDown(); }, 2000));
+            EXPECT_EQ(bar.SelectedIndex(), i);
+            if (bar.DroppedDown()) {
+                EXPECT_EQ(bar.DropDown()->PopupWidget(), QApplication::activePopupWidget());
+            }
+            EXPECT_TRUE(Shot(QString("%1-%2").arg(w.Name).arg(i)));
+            CloseMenu();
+            ASSERT_EQ(bar.SelectedIndex(), -1);
+        }
+    }
+}
+
+// One press, one action: Alt+Ф (the Russian layout) opens "Файл" and leaves the channels
+// alone; Alt+A (the Latin layout) leaves only the active channel on and opens nothing, also
+// when Alt is let go.
+TEST_F(SevenWindows, TheOscilloscopesAltAIsEitherTheMenuOrTheChannels) {
+    TMainMenuEx& bar = form->MenuBar();
+    TChart* chart = Show(kSeven[0]);
+    ASSERT_NE(chart, nullptr);
+    osc->ChannelTabs().pcCh->setCurrentIndex(0);
+    for (int ch : {0, 1})
+        if (!osc->Controls.Ch[static_cast<std::size_t>(ch)].On)
+            osc->ChannelTabs().btOnOff[static_cast<std::size_t>(ch)]->click();
+    ASSERT_TRUE(osc->Controls.Ch[0].On && osc->Controls.Ch[1].On);
+
+    TypeAltKey(ClickChart(chart), 0x0424);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.DroppedDown(); }, 2000));
+    EXPECT_EQ(bar.SelectedIndex(), 0);
+    EXPECT_TRUE(osc->Controls.Ch[1].On) << "Alt+Ф also switched channel 2 off";
+    EXPECT_TRUE(Shot("Osc-AltEf"));
+    CloseMenu();
+
+    TypeAltKey(ClickChart(chart), Qt::Key_A);
+    QTest::qWait(100);
+    EXPECT_FALSE(bar.DroppedDown());
+    EXPECT_EQ(bar.SelectedIndex(), -1) << "Alt+A also opened a menu";
+    EXPECT_TRUE(osc->Controls.Ch[0].On);
+    EXPECT_FALSE(osc->Controls.Ch[1].On) << "Alt+A left channel 2 on";
+    EXPECT_TRUE(Shot("Osc-AltA"));
+    CloseMenu();
+}
+
+// The page's scroll in its docking panel: no sideways scrolling.
+void ExpectNoSidewaysScroll(const QWidget* page) {
+    const auto* scroll = qobject_cast<const QScrollArea*>(page->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr) << "the dock's page scroll";
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+        << "the page scrolls sideways: " << page->minimumSizeHint().width() << " in "
+        << scroll->viewport()->width();
+}
+
+TEST_F(SevenWindows, EachWindowFitsTheMainWindowOfTheFirstStart) {
+    QTest::qWait(100);
+    const QRect start = form->geometry();
+    const QString size = QString("%1x%2").arg(start.width()).arg(start.height());
+    // Another run's boxes (the signal's channels) never wait for a click.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    closer.start(50);
+    for (const TDockedWindow& w : kSeven) {
+        if (w.Item == nullptr) continue;
+        SCOPED_TRACE(w.Name);
+        ASSERT_NE(Show(w), nullptr);
+        QTest::qWait(150);
+        const QWidget* page = form->Docks().Window(w.Panel);
+        EXPECT_EQ(form->geometry(), start);
+        ExpectNoSidewaysScroll(page);
+        EXPECT_TRUE(Shot(QString("Fit-%1-%2").arg(w.Name).arg(size)));
+    }
+    // The electrical window run over a recorded signal: its results and grid shown.
+    const std::vector<std::uint8_t> bytes = test::LoadGolden("record.golden");
+    const std::string path = dir / "record.vx4";
+    test::TempDir::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(osc->FileReader().ReadDataFile(path, kDefaultReadDataFileSet))
+        << osc->FileReader().ReadErrorText;
+    auto* pwr = dynamic_cast<TfmPwr*>(table.Window(dpPwr));
+    ASSERT_NE(pwr, nullptr);
+    Show(kSeven[6]);
+    pwr->Calc();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pwr->Calculating(); }, 20000));
+    pwr->ShowResultPanel();
+    QTest::qWait(200);
+    EXPECT_EQ(form->geometry(), start);
+    ExpectNoSidewaysScroll(pwr);
+    EXPECT_TRUE(Shot(QString("Fit-Electrical-run-%1").arg(size)));
+}
+
+}  // namespace
+}  // namespace vx
