@@ -521,6 +521,14 @@ void TfmOptions::PlaceClient() {
 void TfmOptions::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     PlaceClient();
+    // A dialog grown in place ("Больше" from the compact view, placed for the smaller
+    // size) would hold its buttons below the screen's edge: it moves up into the screen.
+    if (!isVisible()) return;
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) return;
+    const QRect frame = frameGeometry();
+    const QPoint at = KeepFrameOnScreen(frame, s->availableGeometry());
+    if (at != frame.topLeft()) move(at);
 }
 
 void TfmOptions::EnablePanelTree(QWidget* control, bool enabled, bool recursive) {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <algorithm>
 #include <cstdint>
@@ -35,6 +36,17 @@ class TFramedComboBox;
 inline QSize FitOptionsToScreen(QSize need, QSize room) {
     if (room.isEmpty()) return need;
     return {need.width(), std::min(need.height(), room.height())};
+}
+
+// Where a window's frame goes so that all of it lies in the screen's free area: moved up
+// and left by what lies past the area's bottom and right edges, never above or left of the
+// area's corner (a frame larger than the area keeps its top left corner in it).
+inline QPoint KeepFrameOnScreen(QRect frame, QRect area) {
+    if (area.isEmpty()) return frame.topLeft();
+    QPoint at = frame.topLeft();
+    if (frame.right() > area.right()) at.rx() -= frame.right() - area.right();
+    if (frame.bottom() > area.bottom()) at.ry() -= frame.bottom() - area.bottom();
+    return {std::max(at.x(), area.left()), std::max(at.y(), area.top())};
 }
 
 class TfmOptions final : public QDialog {

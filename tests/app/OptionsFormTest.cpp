@@ -127,6 +127,67 @@ TEST(OptionsForm, TheExtendedDialogFitsTheScreen) {
                .toStdString());
 }
 
+// "Больше" grows the dialog where it stands: a dialog placed for its compact size near the
+// top of a short screen moves up so that all of it, ОК, Отмена and По умолчанию included,
+// stays on the screen; "Меньше" and "Больше" again keep it there.
+TEST(OptionsForm, TheGrownDialogMovesUpToStayOnTheScreen) {
+    const QRect area(0, 0, 1024, 600);
+    const struct {
+        const char* name;
+        QRect frame;
+        QPoint at;
+    } cases[] = {
+        {"inside stays", {100, 33, 808, 560}, {100, 33}},
+        {"just inside stays", {100, 40, 808, 560}, {100, 40}},
+        {"one past the bottom moves up one", {100, 41, 808, 560}, {100, 40}},
+        {"the compact place, grown", {108, 33, 808, 575}, {108, 25}},
+        {"past the right edge moves left", {300, 10, 808, 400}, {216, 10}},
+        {"taller than the screen keeps its top on it", {0, 33, 808, 700}, {0, 0}},
+        {"above the screen comes down", {10, -20, 808, 400}, {10, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeepFrameOnScreen(c.frame, area), c.at);
+    }
+    EXPECT_EQ(KeepFrameOnScreen({5, 700, 10, 10}, {}), QPoint(5, 700)) << "no screen known";
+
+    TFormFixture f;
+    f.Open(tsView);
+    ASSERT_FALSE(f.form.ExtendedView());
+    const QRect screen = f.form.screen()->availableGeometry();
+    // As a window manager places the compact dialog on a laptop's screen: near the top.
+    f.form.move(screen.left() + 100, screen.top() + 33);
+    QTest::qWait(50);
+    const auto expectOnScreen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QRect frame = f.form.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " on " << screen.width() << "x" << screen.height();
+        for (const QWidget* b : {static_cast<QWidget*>(f.form.OkButton()),
+                                 static_cast<QWidget*>(f.form.CancelButton()),
+                                 static_cast<QWidget*>(f.form.DefaultButton()),
+                                 static_cast<QWidget*>(f.form.ViewModeButton())}) {
+            const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+            EXPECT_TRUE(screen.contains(onScreen)) << b->objectName().toStdString() << " at "
+                                                   << onScreen.y() << ".." << onScreen.bottom();
+        }
+    };
+    expectOnScreen("compact");
+    for (const char* step : {"Больше", "Меньше", "Больше again"}) {
+        const int before = f.form.height();
+        QTest::mouseClick(f.form.ViewModeButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.form.height() != before; }, 2000));
+        QTest::qWait(100);
+        expectOnScreen(step);
+    }
+    ASSERT_TRUE(f.form.ExtendedView());
+    f.Save(QString("TfmOptions_grown-%1x%2.png")
+               .arg(screen.width())
+               .arg(screen.height())
+               .toStdString());
+}
+
 // Every caption of every page shows whole in both view modes, and the dialog can be
 // enlarged, its pages and buttons following the new size.
 TEST(OptionsForm, NothingIsCutAndTheDialogResizes) {
