@@ -205,6 +205,8 @@ EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
     CmpStarter p;
     p.StartAt = 2;
     p.StopAt = 5;
+    // Each stroke's friction and pumping load the starter even without compression.
+    p.Depth = (p.Battery - p.Cranking) * std::max(setup.Compression, kStarterFriction);
     return [p, n = setup.Cylinders, code = ProbeCodes(setup.Channel)](const EngineSample& s) {
         return code(CmpStarterVolts(p, n, std::fmod(s.Time, kStarterRepeat)));
     };
@@ -301,7 +303,7 @@ const std::vector<EngineKind>& EngineKinds() {
          "the battery while the starter cranks at 300 rpm: 2 s at rest, 3 s cranking, 3 s at rest, "
          "again",
          "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); 12.5 V, "
-         "10 V cranking with 0.5 V valleys",
+         "10 V cranking with 0.5 V valleys (--compression)",
          MakeStarter, kProbeRangeVolts},
         {"rail", "the fuel rail's pressure with a dip of 2 ms at each cylinder's injection",
          "500 codes per bar, 0 bar at code 2048; 3 bar, dips of 0.2 bar", MakeRail},

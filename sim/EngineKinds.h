@@ -34,6 +34,8 @@ struct EngineKindSetup {
     int Cylinders = 4;           // events per 720 degrees of the cylinder-comparison kinds
     bool Diesel = false;         // the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // the crank and efficacy kinds' wheel (SetCrankWheel)
+    // The starter kind's valley at each stroke, a share of the starter's fall (--compression).
+    double Compression = 0.2;
 };
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).
@@ -89,5 +91,7 @@ inline constexpr double kProbeRangeVolts = 50;
 inline constexpr double kExhaustCodesPerBar = 10000;
 inline constexpr double kRailCodesPerBar = 500;  // 0 bar at code 2048
 inline constexpr double kStarterRepeat = 8;      // s: rest 2 s, crank 3 s, rest 3 s
+// The starter kind's least valley, a share of its fall: the friction and pumping of each stroke.
+inline constexpr double kStarterFriction = 0.08;
 
 }  // namespace vx

@@ -47,6 +47,7 @@ TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double
         setup.Cylinders = engine.Cylinders;
         setup.Diesel = engine.Diesel;
         setup.Wheel = engine.Wheel;
+        setup.Compression = engine.Compression;
         (*channels)[static_cast<std::size_t>(c)] = kind->Make(setup);
     }
     TPackSource s;

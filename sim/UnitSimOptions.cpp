@@ -167,6 +167,14 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
                 return false;
             }
             unit().Engine.Wheel = std::string(v);
+        } else if (opt == "--compression") {
+            unsigned percent = 0;
+            if (!value(v)) return false;
+            if (v != "none" && !ParseUnsigned(v, 100, percent)) {
+                error = "--compression: 0 to 100 or none";
+                return false;
+            }
+            unit().Engine.Compression = percent / 100.0;
         } else if (opt == "--diesel") {
             unit().Engine.Diesel = true;
         } else if (opt == "--sync-by-range") {
@@ -287,6 +295,9 @@ Options:
                    12+1 (twelve teeth 30 deg apart, one more 10 deg after tooth 0) or
                    4x70 (four teeth, intervals of 70 and 110 deg in turn); cylinder 1's
                    TDC on a tooth a third of the way round (60-2: tooth 20 after the gap)
+  --compression P  the starter kind's valley at each compression, P % of the starter's
+                   fall (0 to 100, default 20, a healthy engine); 0 or none: no
+                   compression in any cylinder, each stroke's friction still takes 8 %
   --diesel         the engine is a diesel: the kinds current and battery begin with
                    the glow plugs
   -v, --verbose    print every request

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/tools/AnalyseTool.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "tests/analyses/common/SavedPresetRecord.h"
@@ -143,6 +144,36 @@ TEST(AnalyseCompare, ADataFileOfAStreamGivesWhatTheStreamGives) {
     const std::string off = Compare({dir / "injector.vx4", "--type", "2", "--channel", "2"}, &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_TRUE(off.starts_with("error: channel 2 is off")) << off;
+}
+
+TEST(AnalyseCompare, AStarterRecordWithoutCompressionGivesTheNoRippleText) {
+    // The simulated starter's valleys are a share of its fall: a fifth by default (a healthy
+    // engine, a chart); with no compression each stroke's friction still ripples the voltage
+    // once per stroke, by 8 % of the fall, and the text that no ripple was found comes.
+    test::TempDir dir;
+    const struct {
+        const char* Preset;
+        bool Chart;
+    } cases[] = {
+        {"--signal 0=starter", true},
+        {"--signal 0=starter --compression 20", true},
+        {"--signal 0=starter --compression none", false},
+        {"--signal 0=starter --compression 0 --cylinders 6", false},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Preset);
+        const std::string path = dir / ("starter" + std::to_string(++k) + ".vx4");
+        ASSERT_EQ(SaveRecord(c.Preset, 7, path), "");
+        const std::string cylinders = std::string(c.Preset).ends_with("6") ? "6" : "4";
+        const std::string out = Compare({path, "--type", "4", "--cylinders", cylinders});
+        if (c.Chart) {
+            EXPECT_GT(Count(out, "comparison cycles"), 1) << out;
+            continue;
+        }
+        EXPECT_NE(out.find(std::string("failure: ") + kCmpNoRippleText), std::string::npos) << out;
+        EXPECT_NE(out.find("\ncomparison: no result\n"), std::string::npos) << out;
+    }
 }
 
 // The process' resident memory, kB, from /proc/self/status ("VmRSS", "VmHWM"); -1 unknown.

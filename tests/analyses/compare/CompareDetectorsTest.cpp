@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,316 @@ TEST(CompareCranking, NoCompressionPulseWhereTheRippleIsNoMoreThanItsWander) {
             } else {
                 for (const double d : depth) EXPECT_GT(d, 0.25);
             }
+        }
+    }
+}
+
+// ---- cranking: the ripple's share of the starter's fall ----
+
+// The battery while the starter cranks, from V = E - R I: E the battery's open voltage, R its
+// internal resistance with the leads, I the starter's current. The current is a mean, a
+// pulse at each compressing cylinder (highest at its compression, gone half a stroke either
+// side; Share of the mean from its lowest to its highest) and the friction and pumping of
+// every stroke (a sine, Friction of the mean from lowest to highest), with the cranking speed
+// wandering and the probe's noise. A cylinder in Dead (its place in the firing order) has no
+// compression, its stroke meets only the friction; Swing scales a place's compression,
+// Stroke its stroke's time (the crank runs faster through a weak cylinder). After the stop
+// the battery rests at RestAfter (its open voltage when below 0).
+struct CrankPhysics {
+    double E = 12.6;     // V
+    double R = 0.012;    // ohm
+    double Amps = 150;   // the starter's mean current
+    double Share = 0.3;  // the compression's swing against the mean current
+    double Friction = 0.08;
+    double Rpm = 300;
+    double Wander = 0.02;  // the speed's slow swing, a share of Rpm
+    double Slowing = 0;    // the speed falls by this share of Rpm over the crank, steadily
+    int Cylinders = 4;
+    std::vector<int> Dead;
+    std::vector<double> Swing, Stroke;  // per place; empty: 1
+    double Noise = 0.005;               // V rms
+    double StartAt = 0.5, StopAt = 5.0, Seconds = 6.0;
+    double RestAfter = -1;
+    double LoadWander = 0;  // V rms: the load's slow random wander (a low-pass of 15 ms)
+    std::uint64_t Seed = 7;
+};
+
+struct CrankRecord {
+    std::vector<double> Volts;
+    std::vector<double> Compressions;  // sample of every stroke's compression; j at place j % N
+};
+
+CrankRecord MakeCrankPhysics(const CrankPhysics& p) {
+    CrankRecord r;
+    const auto n = static_cast<std::size_t>(p.Seconds * kRate);
+    r.Volts.resize(n);
+    NoiseSource noise(p.Seed);
+    const double width = 1;  // of a stroke: the compression pulse
+    const auto placeOf = [&](long long j) {
+        return static_cast<std::size_t>(((j % p.Cylinders) + p.Cylinders) % p.Cylinders);
+    };
+    std::vector<double> swing(static_cast<std::size_t>(p.Cylinders), 1);
+    std::vector<double> stroke(swing);
+    for (std::size_t c = 0; c < swing.size(); ++c) {
+        if (c < p.Swing.size()) swing[c] = p.Swing[c];
+        if (c < p.Stroke.size()) stroke[c] = p.Stroke[c];
+        if (std::find(p.Dead.begin(), p.Dead.end(), static_cast<int>(c)) != p.Dead.end())
+            swing[c] = 0;
+    }
+    // The pulse's mean over the cycle, time-weighted, is taken off, so that the mean current
+    // stays Amps.
+    double pulseSum = 0, timeSum = 0;
+    for (std::size_t c = 0; c < swing.size(); ++c) {
+        pulseSum += swing[c] * width / 2 * stroke[c];
+        timeSum += stroke[c];
+    }
+    const double pulseMean = pulseSum / timeSum;
+    const double rest = p.RestAfter < 0 ? p.E : p.RestAfter;
+    std::vector<double> wander(n, 0);
+    if (p.LoadWander > 0) {
+        NoiseSource slow(p.Seed + 1);
+        double y = 0, sq = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            y += (slow.Gaussian() - y) / (0.015 * kRate);
+            wander[i] = y;
+            sq += y * y;
+        }
+        for (double& v : wander) v *= p.LoadWander / std::sqrt(sq / static_cast<double>(n));
+    }
+    double strokes = -0.3;  // strokes turned since the start; a compression at every whole one
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double amps = 0;
+        if (t >= p.StartAt && t < p.StopAt) {
+            const double into = (t - p.StartAt) / (p.StopAt - p.StartAt);
+            const double rpm = p.Rpm * (1 + p.Wander * std::sin(2 * std::numbers::pi * t / 1.7) +
+                                        p.Slowing * (0.5 - into));
+            const double before = strokes;
+            const long long now = static_cast<long long>(std::floor(strokes));
+            strokes +=
+                rpm * p.Cylinders / 120 / kRate / stroke[placeOf(now)] * (timeSum / p.Cylinders);
+            if (std::floor(strokes) > std::floor(before) && strokes >= 0)
+                r.Compressions.push_back(static_cast<double>(i));
+            const auto j = static_cast<long long>(std::llround(strokes));
+            const double phase = strokes - static_cast<double>(j);  // -0.5 .. 0.5 about j
+            double pulse = 0;
+            if (std::fabs(phase) < width / 2)
+                pulse =
+                    swing[placeOf(j)] * (1 + std::cos(2 * std::numbers::pi * phase / width)) / 2;
+            amps = p.Amps * (1 + p.Share * (pulse - pulseMean) +
+                             p.Friction / 2 * std::cos(2 * std::numbers::pi * phase)) +
+                   wander[i] / p.R;
+        }
+        r.Volts[i] = (t < p.StopAt ? p.E : rest) - p.R * amps + p.Noise * noise.Gaussian();
+    }
+    return r;
+}
+
+// The mean depth of the detector's valleys per place in the firing order, each valley taken
+// to the planted TDC nearest to it.
+std::vector<double> DepthPerPlace(const CmpRun& run, const CrankRecord& r, int cylinders) {
+    std::vector<double> sum(static_cast<std::size_t>(cylinders), 0), count(sum);
+    for (std::size_t k = 0; k + 1 < run.Events.size(); k += 2) {
+        const auto near =
+            std::min_element(r.Compressions.begin(), r.Compressions.end(), [&](double a, double b) {
+                return std::fabs(a - run.Events[k]) < std::fabs(b - run.Events[k]);
+            });
+        const auto place = static_cast<std::size_t>((near - r.Compressions.begin()) % cylinders);
+        sum[place] += run.Events[k + 1];
+        count[place] += 1;
+    }
+    for (std::size_t c = 0; c < sum.size(); ++c) sum[c] /= std::max(count[c], 1.0);
+    return sum;
+}
+
+TEST(CompareCrankingShare, TheShareOfTheFallDecidesBetweenAChartAndTheText) {
+    struct Row {
+        const char* Name;
+        CrankPhysics P;
+        bool Chart;
+    };
+    std::vector<Row> rows;
+    // Every speed and cylinder count, every battery: all compressing, one and two dead, none.
+    for (const int cylinders : {3, 4, 6, 8}) {
+        for (const double rpm : {150.0, 250.0, 350.0}) {
+            for (const double R : {0.005, 0.012, 0.030}) {
+                CrankPhysics p;
+                p.Cylinders = cylinders;
+                p.Rpm = rpm;
+                p.R = R;
+                p.Seed = static_cast<std::uint64_t>(cylinders * 1000 + rpm + R * 1e4);
+                rows.push_back({"all compressing", p, true});
+                for (const double friction : {0.05, 0.12}) {
+                    CrankPhysics none = p;
+                    none.Share = 0;
+                    none.Friction = friction;
+                    rows.push_back({"no compression", none, false});
+                }
+                // A weak battery's deep slow ripple with a dead cylinder at the lowest speed
+                // moves the 0.3 s means by more than 0.5 V within the crank, which the
+                // starter's search takes for another starter run; and with two of three dead
+                // the compressions lie a cycle apart, beyond the detector's valley spacing.
+                if (R > 0.02 && rpm < 200) continue;
+                CrankPhysics one = p;
+                one.Dead = {1};
+                rows.push_back({"one dead", one, true});
+                if (cylinders == 3) continue;
+                CrankPhysics two = p;
+                two.Dead = {0, cylinders / 2};
+                rows.push_back({"two dead", two, true});
+            }
+        }
+    }
+    // Either side of the threshold, friction and a weak compression together: 0.14 and 0.12
+    // of the mean current in every cylinder.
+    CrankPhysics near;
+    near.Share = 0.06;
+    near.Friction = 0.08;
+    rows.push_back({"a swing of 0.14 in every cylinder", near, true});
+    near.Share = 0.04;
+    rows.push_back({"a swing of 0.12 in every cylinder", near, false});
+    // A weak battery: a large fall and a large ripple.
+    CrankPhysics weak;
+    weak.E = 12.2;
+    weak.R = 0.045;
+    weak.Amps = 130;
+    weak.Share = 0.25;
+    rows.push_back({"a weak battery", weak, true});
+    // A diesel: a swing near the mean current itself.
+    CrankPhysics diesel;
+    diesel.Amps = 250;
+    diesel.R = 0.008;
+    diesel.Share = 0.8;
+    diesel.Rpm = 180;
+    rows.push_back({"a diesel", diesel, true});
+    CrankPhysics dieselDead = diesel;
+    dieselDead.Rpm = 350;
+    dieselDead.Dead = {2};
+    rows.push_back({"a diesel, one dead", dieselDead, true});
+
+    for (const Row& row : rows) {
+        const CrankPhysics& p = row.P;
+        SCOPED_TRACE(testing::Message()
+                     << row.Name << ", " << p.Cylinders << " cylinders at " << p.Rpm << " rpm, R "
+                     << p.R << ", share " << p.Share << ", friction " << p.Friction);
+        const CrankRecord r = MakeCrankPhysics(p);
+        CmpRun run;
+        run.Signal = r.Volts;
+        run.Rate = kRate;
+        run.N = p.Cylinders;
+        DetectCrankingRipple(run);
+        if (!row.Chart) {
+            EXPECT_TRUE(run.Events.empty());
+            EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+            continue;
+        }
+        if (run.Events.empty()) {
+            ADD_FAILURE() << run.FailureText;
+            continue;
+        }
+        const std::vector<double> depth = DepthPerPlace(run, r, p.Cylinders);
+        double lowestLive = 1e9, highestLive = 0, highestDead = 0;
+        for (int c = 0; c < p.Cylinders; ++c) {
+            const double d = depth[static_cast<std::size_t>(c)];
+            if (std::find(p.Dead.begin(), p.Dead.end(), c) != p.Dead.end()) {
+                highestDead = std::max(highestDead, d);
+            } else {
+                lowestLive = std::min(lowestLive, d);
+                highestLive = std::max(highestLive, d);
+            }
+        }
+        // The valley's depth is from the peak before it: after a dead cylinder that peak is
+        // lower, so the compressing cylinders are alike within 3 %, within 20 % beside the dead.
+        EXPECT_GT(lowestLive, (p.Dead.empty() ? 0.97 : 0.8) * highestLive)
+            << "the compressing cylinders alike";
+        if (!p.Dead.empty()) {
+            EXPECT_LT(highestDead, 0.6 * lowestLive) << "the dead lowest";
+        }
+    }
+}
+
+// Every number of the cranking ripple's rules with a row a little inside and one a little
+// outside it, each from the physics of the case the number stands for.
+TEST(CompareCrankingShare, EachNumberOfTheRippleHasARowEitherSide) {
+    enum Outcome { Chart, NoStart, NoStop, NoRipple };
+    struct Row {
+        const char* Name;
+        CrankPhysics P;
+        Outcome Want;
+    };
+    std::vector<Row> rows;
+    // The starter's start: a fall of the 0.3 s means above 0.5 V. R I of 0.52 and 0.48 V: a
+    // small engine on a strong battery.
+    CrankPhysics fall;
+    fall.R = 0.52 / fall.Amps;
+    rows.push_back({"a starter's fall of 0.52 V", fall, Chart});
+    fall.R = 0.48 / fall.Amps;
+    rows.push_back({"a starter's fall of 0.48 V", fall, NoStart});
+    // Its stop: a rise above 0.3 V. After a long crank the battery rests lower than before:
+    // from 12.6 V, cranking at 12.0 V, resting at 12.32 and 12.28 V.
+    CrankPhysics rise;
+    rise.R = 0.6 / rise.Amps;
+    rise.RestAfter = 12.32;
+    rows.push_back({"a rise of 0.32 V at the stop", rise, Chart});
+    rise.RestAfter = 12.28;
+    rows.push_back({"a rise of 0.28 V at the stop", rise, NoStop});
+    // Two weak cylinders in turn (a fifth of the others' swing), the crank, pushed less by
+    // their expansion, taking 1.7 times as long from each of their compressions to the next:
+    // the ripple is unlike itself one compression later (likeness 0.46), like itself a cycle
+    // later (0.94), and the cycle lag decides.
+    CrankPhysics turn;
+    turn.Swing = {1, 0.2, 1, 0.2};
+    turn.Stroke = {1, 1.7, 1, 1.7};
+    turn.Friction = 0;
+    rows.push_back({"two weak cylinders in turn, the cycle lag deciding", turn, Chart});
+    // The starter slowing steadily by 30 % over the crank (its battery sagging): a
+    // compression later the ripple is still like itself (0.92), a cycle later no longer
+    // (0.22), and the compression lag decides.
+    CrankPhysics slowing;
+    slowing.Slowing = 0.3;
+    slowing.Wander = 0;
+    rows.push_back({"the starter slowing by 30 %, the compression lag deciding", slowing, Chart});
+    // The likeness 0.5: the two weak cylinders in turn with the starter slowing by 15 %
+    // (likeness 0.45 a compression and 0.64 a cycle later) and by 25 % (0.44 and 0.38).
+    CrankPhysics slower = turn;
+    slower.Slowing = 0.15;
+    rows.push_back({"weak in turn, slowing by 15 %", slower, Chart});
+    slower.Slowing = 0.25;
+    slower.Wander = 0;
+    rows.push_back({"weak in turn, slowing by 25 %", slower, NoRipple});
+    // The lags searched within 15 % of a compression and of a cycle: the compression
+    // interval is the short one alone (the long is more than a fifth longer), so the cycle is
+    // (1 + r) / 2 times N short intervals. At r = 1.7 the lag searched (9 means a
+    // compression, 36 a cycle, 31..41) reaches the cycle of 40 means; at r = 2 (8 and 32,
+    // 27..37) it does not.
+    CrankPhysics faster = turn;
+    faster.Stroke = {1, 2, 1, 2};
+    rows.push_back({"weak in turn, the crank twice as long after each", faster, NoRipple});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const CrankRecord r = MakeCrankPhysics(row.P);
+        CmpRun run;
+        run.Signal = r.Volts;
+        run.Rate = kRate;
+        run.N = row.P.Cylinders;
+        DetectCrankingRipple(run);
+        switch (row.Want) {
+            case Chart:
+                EXPECT_FALSE(run.Events.empty()) << run.FailureText;
+                break;
+            case NoStart:
+                EXPECT_EQ(run.FailureText, kCmpNoStarterStartText);
+                break;
+            case NoStop:
+                EXPECT_EQ(run.FailureText, kCmpNoStarterStopText);
+                break;
+            case NoRipple:
+                EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+                break;
+        }
+        if (row.Want != Chart) {
+            EXPECT_TRUE(run.Events.empty());
         }
     }
 }

@@ -154,9 +154,18 @@ namespace {
 // The starter's start (the largest fall between two adjacent windows of V samples) and
 // stop (the largest rise more than S after the start), over samples [from, to): a function
 // of its own, without calls, so that its sums stay in registers.
-// A starter's start is a fall of the mean above this, its stop a rise above this (V).
+// A starter's start is a fall of the mean above this, its stop a rise above this (V): R I
+// of a small engine's starter (about 100 A) on a strong battery (5 mOhm) is 0.5 V, and after a
+// long crank the battery rests some tenths lower than before it, so its stop rises less.
+// CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide holds them (falls of 0.52 and
+// 0.48 V; rises of 0.32 and 0.28 V).
 constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
-// How alike the ripple must be to itself a compression or a cycle later (a correlation).
+// How alike the ripple must be to itself a compression or a cycle later (a correlation): a
+// record without compression whose extremes are the load's wander is far below it, an engine
+// with equal compressions near 1. The same test holds it between 0.44 (two weak cylinders in
+// turn with the starter slowing by 25 %: the text) and 0.64 (slowing by 15 %: a chart); no
+// real signal was found nearer, and either side of 0.5 by 0.06 changes no row: the share of
+// the starter's fall below now tells the engine without compression apart.
 constexpr double kCmpRippleLikeness = 0.5;
 
 struct StarterSearch {
@@ -268,7 +277,13 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
 // compression are its noise, spaced as chance has it. m: the voltage in means of w samples;
 // less its mean over one compression interval c (the starter's slow sag and recovery), it
 // is compared with itself one interval later (equal compressions) and one cycle later (one
-// cylinder weaker or dead), each within 15 % (the cranking speed wanders).
+// cylinder weaker or dead), each within 15 % (the cranking speed wanders, and a short
+// compression interval with longer ones beside it makes the cycle longer than N of them).
+// Either lag decides: a ripple with weak cylinders in turn is like itself only a cycle later,
+// that of a starter slowing steadily only a compression later. The spread is held from below
+// by two weak cylinders in turn whose cycle lies 11 % past N compression intervals (a spread
+// of 0.05 gives the text, 0.10 not yet) and from above by the same at 25 % (0.25 gives a
+// chart, 0.20 not yet): CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide.
 bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, std::int64_t w,
                                 double c) {
     const auto n = static_cast<std::int64_t>(m.size());
@@ -305,6 +320,61 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
     const double slot = best(L), whole = best(cycle);
     if (std::isnan(slot) && std::isnan(whole)) return true;  // nothing to tell it by
     return slot >= kCmpRippleLikeness || whole >= kCmpRippleLikeness;
+}
+
+// While cranking the battery gives V = E - R I: the starter's fall is R times the starter's
+// mean current and the ripple R times its swing, so ripple / fall is the current's swing per
+// stroke against its mean, whatever the battery. Friction and pumping alone swing it by 5 to
+// 12 % of the mean (an engine with every plug out measured 0.10 - 0.12); a compressing
+// cylinder swings it by a fifth or more (a recorded petrol engine 0.34 - 0.57, a diesel
+// more). Where the battery rests higher before the crank than after it, the fall holds that
+// difference too and the share reads lower: the simulated starter rested 12.5 V before and
+// 11.2 V after reads 0.144. Below this share in every cylinder the ripple is friction, not
+// compression: just above the most that friction gives, below that deep-rested case.
+// CompareCrankingShare.TheShareOfTheFallDecidesBetweenAChartAndTheText holds it (swings of
+// 0.12 and 0.14 of the mean current in every cylinder).
+constexpr double kCmpCompressionShare = 0.13;
+constexpr int kCmpShareBins = 8;  // phases per compression interval in the cycle's average
+
+// The deepest cylinder's ripple (V): the voltage in means of w samples from sample `from`,
+// averaged over the detector's cycles at kCmpShareBins phases per compression (each cycle
+// stretched between its valleys, so that the cranking speed's wander does not smear it), then
+// per cylinder the rise and fall within half a compression interval either side of its valley.
+// Noise and the load's random wander average out over the cycles; a ripple that repeats with
+// the strokes stays.
+double DeepestCylinderRipple(const CmpRun& run, const std::vector<double>& m, std::int64_t from,
+                             std::int64_t w) {
+    const int N = run.N, bins = N * kCmpShareBins;
+    const auto last = static_cast<double>(m.size()) - 1;
+    if (last < 0) return 0;
+    std::vector<double> sum(static_cast<std::size_t>(bins), 0);
+    std::vector<int> count(static_cast<std::size_t>(bins), 0);
+    const double fw = static_cast<double>(w), centre = static_cast<double>(from) + (fw - 1) / 2;
+    for (std::size_t k = 0; k < run.CycleStart.size() && k < run.CycleLength.size(); ++k) {
+        for (int p = 0; p < bins; ++p) {
+            const double at = run.CycleStart[k] + run.CycleLength[k] * p / bins;
+            const double u = (at - centre) / fw;
+            if (!(u >= 0 && u <= last)) continue;
+            const auto k0 = static_cast<std::size_t>(u);
+            const double f = u - static_cast<double>(k0);
+            const double v = k0 + 1 < m.size() ? m[k0] + (m[k0 + 1] - m[k0]) * f : m[k0];
+            sum[static_cast<std::size_t>(p)] += v;
+            ++count[static_cast<std::size_t>(p)];
+        }
+    }
+    double deepest = 0;
+    for (int s = 0; s < N; ++s) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int q = -kCmpShareBins / 2; q <= kCmpShareBins / 2; ++q) {
+            const auto p = static_cast<std::size_t>((s * kCmpShareBins + q + bins) % bins);
+            if (count[p] == 0) continue;
+            const double v = sum[p] / count[p];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        if (hi > lo) deepest = std::max(deepest, hi - lo);
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -467,6 +537,12 @@ void DetectCrankingRipple(CmpRun& run) {
         return;
     }
     MakeCmpCycles(run, kCmpCrankingWidth, 0);
+    // A ripple that repeats with the strokes but is too small a share of the starter's fall
+    // in every cylinder is the friction of an engine without compression.
+    if (DeepestCylinderRipple(run, means, from, b) < kCmpCompressionShare * largestFall) {
+        CmpFail(run);
+        run.FailureText = kCmpNoRippleText;
+    }
 }
 
 }  // namespace vx
