@@ -143,6 +143,34 @@ __attribute__((target("avx2"))) std::int64_t PolarityWide(TCodeView I, std::int6
 }
 #endif
 
+// Steps this close to the greatest (a fraction of it) are the same step: two starts alike
+// to the last code, as a record holds when it runs on into the next start of a looped
+// scenario, differ only by the rounding of sums moved over a million samples (about 1e-10
+// of the step); one code of the clamp in one sample of the window is about 1e-6 of it at
+// 20 kHz and 4e-7 at 50 kHz.
+// Below that the earlier start is the one analysed, as the first of equal steps is.
+// ElectricalStarterTest's StarterOfTwoAlikeIsTheFirst holds it at 0.5e-8 and 2e-8.
+constexpr double kLikeStep = 1e-8;
+
+// The first position whose step (sign x (after - 2 x before)) comes within kLikeStep of the
+// greatest, found at pos with the value best (the sign's greatest, a negated least for
+// -1): a pass over [W, pos) with plain running sums, ended at the first such step.
+template <typename V>
+std::int64_t EarliestLikeStep(V I, std::int64_t W, std::int64_t pos, double sign, double best) {
+    const double level = best - kLikeStep * std::abs(best);
+    double before = 0, after = 0;
+    for (std::int64_t k = 1; k <= W; ++k) before += I[k];
+    for (std::int64_t k = W + 1; k <= 2 * W; ++k) after += I[k];
+    for (std::int64_t v = W; v < pos; ++v) {
+        if (v > W) {
+            before += I[v] - I[v - W];
+            after += I[v + W] - I[v];
+        }
+        if (sign * (after - 2 * before) >= level) return v;
+    }
+    return pos;
+}
+
 // Step 1: polarity, the largest 100-ms mean and the step position. False when the record
 // is too short to hold two 100-ms windows.
 //
@@ -232,11 +260,11 @@ bool FindPolarity(TPwrContext& c, TStarterWork<V>& w) {
     if (std::abs(lo) > std::abs(hi)) {
         c.Sign = -1;
         peak = std::abs(lo);
-        w.Pos = least.At;
+        w.Pos = EarliestLikeStep(I, W, least.At, -1, -least.Value);
     } else {
         c.Sign = 1;
         peak = hi;
-        w.Pos = negGreatest.At;
+        w.Pos = EarliestLikeStep(I, W, negGreatest.At, 1, -negGreatest.Value);
     }
     c.Mean100 = peak / static_cast<double>(W);
     return true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analyses/electrical/engine/PwrCalc.h"
+#include "sim/Packer.h"
 #include "sim/SimRecord.h"
 #include "sim/UnitSim.h"
 #include "tests/analyses/electrical/ElectricalFixture.h"
@@ -563,6 +564,61 @@ TEST(PwrCalc, KeptMemoryGivesWhatFreshMemoryAndDoublesGive) {
             EXPECT_EQ(doublesList.Lines(), kept.Lines.Lines());
             EXPECT_TRUE(e.State == kept.Result.State);
             ExpectSameCharts(e, kept.Result);
+        }
+    }
+}
+
+// The electrical recipe beside the simulated unit: the clamp on channel 5 and the probe on
+// channel 6 recorded at 20 kHz with 2, 3, 6 or 8 channels on (the unit averages 25, 16, 8
+// or 6 conversions a sample), for the 35 s the recipe names and for records that run on
+// into the looped scenario's next start (its relay and inrush 38.03 s in, cut off by the
+// record's end within its first second, or within its cranking's first seconds). Every
+// one gives the figures of the one whole start: 12.64 V at rest, one second of cranking at
+// 300 rpm, the greatest current near 300 A and 14.1 V of charging.
+TEST(PwrCalc, RecipeGivesItsFiguresWhateverChannelsAreOn) {
+    const struct {
+        std::vector<int> On;  // 0-based; the clamp is 4, the probe 5
+        int Averaging;
+    } setups[] = {
+        {{4, 5}, 25}, {{0, 4, 5}, 16}, {{0, 1, 2, 3, 4, 5}, 8}, {{0, 1, 2, 3, 4, 5, 6, 7}, 6}};
+    const double lengths[] = {35, 38.6, 40};
+    for (const auto& setup : setups) {
+        SimUnitConfig unit;
+        for (const int ch : setup.On) unit.Engine.Channels[static_cast<std::size_t>(ch)] = "sine";
+        unit.Engine.Channels[4] = "current";
+        unit.Engine.Channels[5] = "battery";
+        const int on = static_cast<int>(setup.On.size());
+        EXPECT_EQ(UnitClock(on, on, kRate).Averaging, setup.Averaging) << on;
+        for (const double seconds : lengths) {
+            SCOPED_TRACE(std::to_string(on) + " channels, " + std::to_string(seconds) + " s");
+            TSimRecord record;
+            std::string error;
+            ASSERT_TRUE(MakeEngineRecord(unit, kRate, seconds, record, error)) << error;
+            TOscSnapshot snap;
+            snap.Header = record.Source().Header;
+            snap.Source = record.Source();
+            snap.SignalMode = TSignalMode::Recorder;
+            for (const int ch : setup.On) snap.ChannelOn[static_cast<std::size_t>(ch)] = true;
+            snap.Sensors[4] = {kClampSlope, kClampOffset};
+            snap.Sensors[5] = {kProbeSlope, kProbeOffset};
+            snap.SensorLinear[4] = snap.SensorLinear[5] = true;
+            snap.DataMax = seconds;
+            ASSERT_EQ(snap.Header.Rate, kRate);
+            TPwrInputs in;
+            in.ChI = 4;
+            in.ChU = 5;
+            const TPwrRun run = RunOn(snap, in);
+            const TPwrState& state = run.Result.State;
+            ASSERT_TRUE(state.Valid) << run.Lines.Text();
+            EXPECT_FALSE(HasLine(run.Lines, "/!\\ Не удалось найти окончание")) << run.Lines.Text();
+            EXPECT_FALSE(HasLine(run.Lines, "/!\\ Не удалось найти момент начала зарядки"))
+                << run.Lines.Text();
+            const TPwrResult& r = state.Results[0];
+            EXPECT_NEAR(r.U0, 12.64, 0.01);
+            EXPECT_NEAR(r.CrankTime, 1, 0.01);
+            EXPECT_NEAR(r.CrankRpm, 300, 5);
+            EXPECT_NEAR(r.IMax, 300, 10);
+            EXPECT_NEAR(r.ChargeUAvg, 14.1, 0.05);
         }
     }
 }

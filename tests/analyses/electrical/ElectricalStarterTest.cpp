@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "analyses/common/Messages.h"
@@ -402,6 +403,33 @@ TEST(PwrStarter, RecordEndingWithinASecondOfTheInrush) {
         if (k.Error) {
             EXPECT_TRUE(HasLine(f.List(), *k.Error));
         }
+    }
+}
+
+// A record that runs on into the next start of a looped scenario holds two starts alike:
+// their steps differ by the rounding of sums moved over a period of samples, and the first
+// start is analysed. A second start truly stronger, by 2e-8 of the step (about a fortieth of
+// one code of the clamp in one sample), is the one the step finds; 0.5e-8 is still the same
+// start.
+TEST(PwrStarter, StarterOfTwoAlikeIsTheFirst) {
+    const ElectricalScenario s;
+    const ElectricalTimes w = ElectricalTimeline(s);
+    const struct {
+        double Stronger;  // the clamp's reading of the second period, a share above the first
+        bool Second;
+    } cases[] = {{0, false}, {0.5e-8, false}, {2e-8, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Stronger);
+        TPwrFixture f(s, kRate, w.Period + w.Run + 3);
+        TPwrContext& c = f.C();
+        for (std::int64_t i = f.At(w.Period); i < c.N; ++i)
+            c.I[static_cast<std::size_t>(i)] *= 1 + k.Stronger;
+        f.Starter();
+        ASSERT_FALSE(c.Failed) << f.List().Text();
+        const double crank = w.Crank + (k.Second ? w.Period : 0);
+        EXPECT_NEAR(static_cast<double>(c.CrankStart), static_cast<double>(f.At(crank)),
+                    0.002 * kRate);
+        EXPECT_NEAR(static_cast<double>(c.CrankLength) / kRate, s.Cranking, 0.002);
     }
 }
 
