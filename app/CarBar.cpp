@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "app/MainImages.h"
@@ -71,6 +72,9 @@ int SpinInt(const TSpinEdit* e) {
 }
 
 }  // namespace
+
+// A panel's glyph and the gap after it.
+constexpr int kCarGlyphRoom = 16 + 2;
 
 TCarBar::TCarBar(QWidget* parent, const std::string& optionsFolder) : QWidget(parent) {
     setObjectName("pnMenuTool");
@@ -313,7 +317,25 @@ void TCarBar::LayoutCarBar() {
     in.Width = width();
     for (int k = 0; k < kCarPanelCount; ++k) in.Visible[k] = !CarPanels[k]->isHidden();
     in.FirstCarPanel = first_;
+    // Each panel as wide as the design says, or as its edits need with this system's fonts.
+    const auto widths = [&](bool glyphs) {
+        for (int k = 0; k < kCarPanelCount; ++k) {
+            glyphs_[k]->setVisible(glyphs);
+            CarPanels[k]->layout()->invalidate();
+            const int design = kCarPanelWidths[k] - (glyphs ? 0 : kCarGlyphRoom);
+            in.PanelWidths[k] = std::max(design, CarPanels[k]->layout()->minimumSize().width());
+        }
+    };
+    widths(true);
     layout_ = vx::LayoutCarBar(in);
+    // Beside the menu of a narrow main window (a laptop's 1024 pixels) the strip would hide
+    // its last panels, the crank pattern among them, behind its scroll buttons: the panels
+    // then go without their glyphs (the edits carry the same hints), which leaves room for
+    // all of them.
+    if (layout_.Overflow) {
+        widths(false);
+        layout_ = vx::LayoutCarBar(in);
+    }
     first_ = layout_.FirstCarPanel;
     const int h = height();
     pnCarPrm->setGeometry(layout_.CarPrmLeft, 0, layout_.CarPrmWidth, h);
@@ -324,7 +346,7 @@ void TCarBar::LayoutCarBar() {
     btCarPrmLeft->setGeometry(layout_.LeftButtonLeft, 0, in.ScrollWidth, h);
     btCarPrmRight->setGeometry(layout_.RightButtonLeft, 0, in.ScrollWidth, h);
     for (int k = 0; k < kCarPanelCount; ++k)
-        CarPanels[k]->setGeometry(layout_.PanelLeft[k], 0, kCarPanelWidths[k], h);
+        CarPanels[k]->setGeometry(layout_.PanelLeft[k], 0, in.PanelWidths[k], h);
 }
 
 void TCarBar::ScrollLeft() {
