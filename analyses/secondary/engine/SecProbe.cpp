@@ -27,7 +27,10 @@ void TrackSequentialProbe(TSecCalcPrm& prm, bool registrationRunning, bool& pane
             w.Moving = 1;
             s.TriggerIndex = static_cast<std::uint8_t>((s.TriggerIndex + 1) % n);
             s.TriggerCylinder = s.FiringOrder[s.TriggerIndex];
-            // Every cylinder has been visited once the one before the start is reached.
+            // Every cylinder has been visited once the one before the start is reached: the
+            // (n - 1)-th move puts the probe on the last lead of its round, one move less
+            // leaves that lead unseen (SecondaryProbe.ARoundIsDoneWhenTheProbeReachesItsLastLead
+            // holds both sides).
             if ((s.TriggerIndex + 1) % n == w.StartIndex) w.AllDone = 1;
             steps.push_back(
                 {TSecStepKind::ProbeAdvanced, 0, 0, false, s.TriggerIndex, s.TriggerCylinder});

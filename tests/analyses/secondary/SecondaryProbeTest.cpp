@@ -4,6 +4,7 @@
 // fixed text metrics and its timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -141,6 +142,42 @@ TEST(SecondaryProbe, TheProbeGoesRoundTheOrderAgain) {
     EXPECT_EQ(q.Advances,
               (std::vector<std::pair<int, int>>{{3, 2}, {0, 1}, {1, 3}, {2, 4}, {3, 2}}));
     EXPECT_EQ(q.Prm.Work.AllDone, 1);
+}
+
+// A round of the leads is done when the probe has been moved onto the last lead of the
+// order it has not visited yet (the lead before the one it started on), i.e. after n - 1
+// moves, and not one move earlier: a row on each side, for every start and several orders.
+TEST(SecondaryProbe, ARoundIsDoneWhenTheProbeReachesItsLastLead) {
+    const struct {
+        std::vector<std::uint8_t> Order;
+        int Start;
+    } cases[] = {
+        {{1, 3, 4, 2}, 0}, {{1, 3, 4, 2}, 2}, {{1, 3, 4, 2}, 3},
+        {{1, 2}, 0},       {{1, 2}, 1},       {{1, 5, 3, 6, 2, 4}, 4},
+    };
+    for (const auto& c : cases) {
+        const int n = static_cast<int>(c.Order.size());
+        SCOPED_TRACE(testing::Message() << n << " cylinders from index " << c.Start);
+        TProbeSim p;
+        p.Prm.Settings.CylinderCount = static_cast<std::uint8_t>(n);
+        p.Prm.Settings.FiringOrder = {};
+        std::copy(c.Order.begin(), c.Order.end(), p.Prm.Settings.FiringOrder.begin());
+        p.Prm.Settings.TriggerIndex = static_cast<std::uint8_t>(c.Start);
+        p.Prm.Settings.TriggerCylinder = c.Order[static_cast<std::size_t>(c.Start)];
+        p.Prm.Work.StartIndex = static_cast<std::uint8_t>(c.Start);
+        std::vector<int> done{p.Prm.Work.AllDone};  // before the first move, after each
+        for (int k = 0; k < n; ++k) {
+            p.Run(6, true);
+            p.Run(11, false);
+            done.push_back(p.Prm.Work.AllDone);
+        }
+        ASSERT_EQ(p.Advances.size(), static_cast<std::size_t>(n));
+        // The (n - 1)-th move puts the probe on the lead before its start.
+        EXPECT_EQ(p.Advances[static_cast<std::size_t>(n - 2)].first, (c.Start + n - 1) % n);
+        std::vector<int> want;
+        for (int moves = 0; moves <= n; ++moves) want.push_back(moves >= n - 1 ? 1 : 0);
+        EXPECT_EQ(done, want);
+    }
 }
 
 TEST(SecondaryProbe, TimersCountSamplesNotSteps) {
