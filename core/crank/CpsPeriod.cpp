@@ -126,6 +126,11 @@ void AcceptPeriod(TSeekCpsPrm& P, std::int32_t B, std::int64_t a) {
         ++P.RefTooth;
     }
 
+    // A crank wheel turns twice a cycle (half the teeth between two marks), a cam wheel
+    // once (all of them). 0.75 parts the two with the most room: no real signal lies near it,
+    // only a cam wheel whose pickup misses sparks (k / (k + 1) for one in k + 1 missed) or a
+    // crank wheel whose pickup takes stray sparks. A test of DetectPeriod in CpsPeriodTest holds
+    // it with such mixes at 0.8 and 0.7 either side.
     const TLfcTeeth lfc = CountLfcTeeth(P, P.RefTooth);
     P.CamSensor = lfc.Intervals > 1 && B >= 0.75 * static_cast<double>(lfc.Teeth) / lfc.Intervals;
 }

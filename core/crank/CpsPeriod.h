@@ -53,6 +53,11 @@ void DetectPeriod(TSeekCpsPrm& P);
 // Most intervals of a steady wheel's turn are alike, its normal pitch; a speed that swings
 // within the turn spreads them. True when no group of intervals within kAlike of one another
 // (the longest over the shortest) holds half of them (any scale).
+// 1.15: a fine wheel's normal pitches stay in one group while the speed swings less than
+// 1.15 / 0.85 = 1.35 times within a stroke (+-15 %), above the roughest idle's +-10 % and
+// well below the starter's 2 to 3 times. CrankingRules (CpsPeriodTest) holds it: a 60-2
+// wheel learned at a swing of 1.33 and refused at 1.38, an 8-1 wheel given the swing line at
+// 1.60 and refused at 1.63; the rows after steady turns hold its use on the measured turns.
 inline constexpr double kAlike = 1.15;
 bool FewAlike(std::span<const double> pitch);
 

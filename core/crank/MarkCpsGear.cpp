@@ -14,7 +14,10 @@ namespace vx {
 namespace {
 
 // Below this speed (rpm) the starter turns the crank, and each compression swings the speed
-// 2 to 3 times within its stroke; a running engine's swing is a few per cent.
+// 2 to 3 times within its stroke; a running engine's swing is a few per cent. 500 lies
+// between the fastest starters (about 450 rpm) and the lowest idles (550 rpm and up):
+// CrankingRules (CpsPeriodTest) gives the swing line to an 8-1 wheel's mismatched pitches at
+// 450 rpm and reports a wrong pattern of the same tooth count at 550 rpm.
 constexpr double kSwingRpm = 500;
 
 // Revolutions that must agree in length in the tolerance rounds 0.1 .. 0.4.

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/crank/MarkCps.h"
+#include "core/crank/SeekLfc.h"
+
 namespace vx {
 namespace {
 
@@ -427,6 +430,145 @@ TEST(DetectPeriod, LongerIntervalsBesideTheGapOfASteadyWheelAreStillAWheel) {
         P.Pattern = "60-2";
         Feed(P, rev, 8);
         EXPECT_EQ(P.TeethPerRev, 58);
+    }
+}
+
+// Tooth edges (degrees within the turn) of the wheels the cranking rules were made for.
+std::vector<double> EvenTeeth(int positions, int missing) {
+    std::vector<double> a;
+    for (int k = 0; k < positions - missing; ++k) a.push_back(360.0 * k / positions);
+    return a;
+}
+std::vector<double> ExtraToothWheel() {  // 12+1: 10, 20 and eleven 30 degree intervals
+    std::vector<double> a = {0, 10};
+    for (int k = 1; k < 12; ++k) a.push_back(30.0 * k);
+    return a;
+}
+
+enum class Reading { Named, SwingLine, Refused };
+
+TEST(CrankingRules, EachWheelIsNamedGivenTheSwingLineOrRefusedEitherSideOfTheBorders) {
+    // A four-cylinder crank turned with the compressions' swing (highest over lowest speed
+    // within a stroke), its teeth learned and the wheel measured as the efficacy run does.
+    // The rows stand just either side of the numbers that part a steady wheel from the
+    // starter's swing:
+    // - intervals alike within 1.15 (kAlike): a fine wheel's normal pitches stay in one such
+    //   group while the speed swings less than 1.15 / 0.85 = 1.35 times (+-15 %): the period
+    //   is learned at 1.33 and refused at 1.38. A coarse wheel's averaged pitches cross it
+    //   sooner: the extra-tooth wheel at 190 rpm is named at 1.22 and given the swing line
+    //   at 1.25; the 8-1 wheel's turn still has four alike at 1.60, not at 1.63.
+    // - the starter's speed, below 500 rpm (kSwingRpm): a wheel whose teeth match the
+    //   pattern's count but whose pitches do not, is the swing's at 450 rpm, and a wrong
+    //   pattern of a running engine at 550 rpm.
+    // The recorded cases beside them: the extra-tooth wheel steady at 190 and 800 rpm, the
+    // 8-1 and the gapless wheel while cranking.
+    struct Case {
+        const char* Name;
+        std::vector<double> Teeth;
+        double Rpm, Swing;
+        const char* Pattern;
+        Reading Read;
+        const char* Text;     // Named: the measured wheel
+        bool Mismatch;        // Named: the pattern differs
+        int SteadyTurns = 0;  // turns at a swing of 1.06 before it (a decompressor let go)
+    };
+    const std::vector<double> w602 = EvenTeeth(60, 2), extra = ExtraToothWheel(),
+                              w81 = EvenTeeth(8, 1), w4 = EvenTeeth(4, 0);
+    const char* kExtra = "36-1-2-2-2-2-2-2-2-2-2-2-2";
+    const Case cases[] = {
+        {"60-2 +-14 %", w602, 250, 1.33, "60-2", Reading::Named, "60-2", false},
+        {"60-2 +-16 %", w602, 250, 1.38, "60-2", Reading::Refused, "", false},
+        {"12+1 steady", extra, 190, 1.06, kExtra, Reading::Named, kExtra, false},
+        {"12+1 steady", extra, 800, 1.06, kExtra, Reading::Named, kExtra, false},
+        {"12+1 +-10 %", extra, 190, 1.22, kExtra, Reading::Named, kExtra, false},
+        {"12+1 +-11 %", extra, 190, 1.25, kExtra, Reading::SwingLine, "", false},
+        {"8-1 +-23 %", w81, 250, 1.60, "8-1", Reading::SwingLine, "", false},
+        {"8-1 +-24 %", w81, 250, 1.63, "8-1", Reading::Refused, "", false},
+        {"8-1 cranking", w81, 250, 2.5, "8-1", Reading::Refused, "", false},
+        {"8-1 at a fast starter's speed", w81, 450, 1.5, "8-1", Reading::SwingLine, "", false},
+        {"a wrong pattern at a low idle", w602, 550, 1.06, "60-1-1", Reading::Named, "60-2", true},
+        {"gapless cranking", w4, 250, 3.0, "4", Reading::SwingLine, "", false},
+        {"gapless steady", w4, 250, 1.06, "4", Reading::Named, "4", false},
+        // The period learned over steady turns, the wheel measured over the swing after
+        // them: the averaged pitches keep the wheel at 1.3 and spread at 1.5.
+        {"60-2 after steady turns", w602, 250, 1.3, "60-2", Reading::Named, "60-2", false, 5},
+        {"60-2 after steady turns", w602, 250, 1.5, "60-2", Reading::SwingLine, "", false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << " at " << c.Rpm << " rpm, swing " << c.Swing
+                                        << ", pattern '" << c.Pattern << "'");
+        TSeekCpsPrm P;
+        Learning(P, 60);
+        P.Rpm = 800;  // the idle given
+        P.Pattern = c.Pattern;
+        P.Cylinders = 4;
+        std::vector<int> iv = Turned(c.Teeth, c.Rpm, 1.06, 8);
+        iv.resize(static_cast<std::size_t>(c.SteadyTurns) * c.Teeth.size());
+        const std::vector<int> swung = Turned(c.Teeth, c.Rpm, c.Swing, 8);
+        iv.insert(iv.end(), swung.begin(), swung.end());
+        Feed(P, iv, 1);
+        if (c.Read == Reading::Refused) {
+            EXPECT_EQ(P.TeethPerRev, 0);
+            EXPECT_TRUE(P.NoPeriod);
+            continue;
+        }
+        ASSERT_EQ(P.TeethPerRev, static_cast<int>(c.Teeth.size()));
+        TSeekLfcPrm lfc;
+        TMarkCpsPrm M;
+        M.Cps = &P;
+        M.Lfc = &lfc;
+        MarkCps(M);
+        if (c.Read == Reading::SwingLine) {
+            EXPECT_TRUE(M.GearSwing);
+            EXPECT_EQ(M.GearPositions, 0);
+            EXPECT_EQ(M.GearText, "");
+            EXPECT_FALSE(M.PatternMismatch);
+        } else {
+            EXPECT_FALSE(M.GearSwing);
+            EXPECT_EQ(M.GearText, c.Text);
+            EXPECT_EQ(M.PatternMismatch, c.Mismatch);
+        }
+        MarkCpsFree(M);
+    }
+}
+
+TEST(DetectPeriod, ACamSensorIsOneWhoseTurnHoldsThreeQuartersOfTheCycleOrMore) {
+    // A 60-2 wheel; the first-cylinder pickup gives a mark once per cycle. On the crank a
+    // turn holds half the teeth between two marks, on the camshaft all of them. The share
+    // between says which, at 0.75: a cam wheel whose pickup misses one spark in every k + 1
+    // holds k / (k + 1) of them, a crank wheel whose pickup also takes another lead's spark
+    // in e of k cycles (k + e) / 2k. No real signal lies at 0.75 itself; the rows are such
+    // mixes either side of it (0.8 and 0.7 over the marks counted when the period is found).
+    struct Case {
+        const char* Name;
+        std::vector<int> Turns;  // turns of the wheel between one mark and the next, repeated
+        bool Cam;
+    };
+    const Case cases[] = {
+        {"crank", {2}, false},
+        {"camshaft", {1}, true},
+        {"camshaft, one spark in five missed: 0.8", {1, 1, 1, 2}, true},
+        {"camshaft, one spark in three missed: 0.67", {2, 1}, false},
+        {"crank, stray marks in two cycles of five: 0.7", {1, 1, 2, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSeekCpsPrm P;
+        Learning(P, 60);
+        // A working speed a third of the wheel's: the period is learned over twelve turns,
+        // and the marks of the first ten are all counted then.
+        P.Rpm /= 3;
+        std::vector<std::int32_t> marks;
+        for (std::int32_t at = 1000 + 350, k = 0; at <= 1000 + 10 * 60 * kNormal + 350; ++k) {
+            marks.push_back(at);
+            at += c.Turns[k % c.Turns.size()] * 60 * kNormal;
+        }
+        std::int32_t count = static_cast<std::int32_t>(marks.size());
+        P.LfcMarks = &marks;
+        P.LfcCount = &count;
+        Feed(P, Revolution(60, {2}), 40);
+        ASSERT_EQ(P.TeethPerRev, 58);
+        EXPECT_EQ(P.CamSensor, c.Cam);
     }
 }
 
