@@ -225,6 +225,45 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
     }
     EXPECT_NE(UnitSimUsage().find("--cylinders N"), std::string::npos);
 
+    // The starter's compression: its valleys a share of the starter's 2.5 V fall, never below
+    // the 8 % that each stroke's friction gives.
+    const struct {
+        const char* Value;
+        double Share;  // of the fall, as the kind draws it
+    } compressions[] = {{"20", 0.2}, {"none", 0.08}, {"0", 0.08}, {"50", 0.5}, {"100", 1}};
+    const auto valley = [](double share) {
+        EngineKindSetup setup;
+        setup.Compression = share;
+        const EngineChannelSignal signal = FindEngineKind("starter")->Make(setup);
+        double lo = 1e9, hi = -1e9;
+        for (double t = 3; t < 4; t += 1e-4) {
+            EngineSample at;
+            at.Time = t;
+            const double code = signal(at);
+            lo = std::min(lo, code);
+            hi = std::max(hi, code);
+        }
+        return hi - lo;
+    };
+    const double healthy = valley(0.2);
+    for (const auto& c : compressions) {
+        SCOPED_TRACE(c.Value);
+        UnitSimArgs a;
+        std::string error;
+        const std::vector<std::string_view> args = {"--signal", "0=starter", "--compression",
+                                                    c.Value};
+        ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
+        EXPECT_NEAR(valley(a.Config.Units[0].Engine.Compression) / healthy, c.Share / 0.2, 0.02);
+    }
+    for (const char* bad : {"101", "x", "-5", "0.2"}) {
+        UnitSimArgs a;
+        std::string error;
+        const std::vector<std::string_view> args = {"--compression", bad};
+        EXPECT_FALSE(ParseUnitSimArgs(args, a, error)) << bad;
+        EXPECT_EQ(error, "--compression: 0 to 100 or none");
+    }
+    EXPECT_NE(UnitSimUsage().find("--compression P"), std::string::npos);
+
     // The probe kinds read in volts through the unit's nominal calibration at the 50 V range
     // (the range a recorded preset gives them): the battery level at rest.
     std::uint8_t range = 0;
