@@ -34,6 +34,8 @@ void FillOscSnapshot(const TOscFace& face, TOscSnapshot& s) {
         s.SensorLinear[i] = lines.Linear[i];
         s.Sensors[i] =
             lines.Linear[i] ? TSnapSensorLine{lines.Slope[i], lines.Offset[i]} : TSnapSensorLine{};
+        s.SensorIds[i] = lines.Ids[i];
+        s.SensorPrefix[i] = lines.Prefix[i];
     }
     for (std::size_t i = 0; i <= kAnalogChannels; ++i) {
         s.Captions[i] = ch.Captions[i];

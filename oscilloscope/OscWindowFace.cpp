@@ -33,11 +33,13 @@ public:
         TChannelSensors sensors{};
         for (std::size_t i = 0; i < kAnalogChannels; ++i) sensors[i] = w_.Controls.Ch[i].Sensor;
         const TSensorCoefs c = GetSensorCoefs(sensors);
-        TOscSensorLines lines{c.Slope, c.Offset, {}, {}, {}};
+        TOscSensorLines lines{c.Slope, c.Offset, {}, {}, {}, {}, {}};
         for (std::size_t i = 0; i < kAnalogChannels; ++i) {
             lines.Linear[i] = sensors[i].Conversion != 0 && c.Slope[i] != 0;
             lines.Units[i] = SlotUnit(static_cast<int>(i), sensors[i].Unit);
             lines.Top[i] = lines.Linear[i] ? sensors[i].MaxIn : std::nan("");
+            lines.Ids[i] = sensors[i].ID;
+            lines.Prefix[i] = sensors[i].Prefix;
         }
         return lines;
     }

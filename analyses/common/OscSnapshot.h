@@ -67,6 +67,10 @@ struct TOscSnapshot {
     std::array<std::int32_t, 9> Colours{};
     std::array<TSnapSensorLine, 8> Sensors{};
     std::array<bool, 8> SensorLinear{};
+    // The chosen sensor's 32-digit identifier (empty: none) and the decimal exponent of its
+    // unit's prefix (3: kilo), as the windows label the channel's values.
+    std::array<std::string, 8> SensorIds;
+    std::array<std::int32_t, 8> SensorPrefix{};
     std::array<bool, 8> Inverted{};
     int ActiveChannel = 0;  // the active channel tab
 

@@ -17,7 +17,9 @@
 #include "charts/pack/ChartAxis.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
 #include "charts/tools/AxisPrmBox.h"
+#include "charts/tools/AxisSignalBox.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/samples/Unpack.h"
 #include "platform/Format.h"
@@ -164,6 +166,9 @@ void TSecMainChart::BuildChart() {
         t->SetParentChart(chMain);
         t->SetSeries(s);
         t->SetMinMax(kDesignedMin, kDesignedMax);
+        // Secondary voltages: the prefix of the probe's sensor comes with each result.
+        t->SignalBox()->SetDimension("В");
+        t->MarkerBox()->SetDimension("В");
         const bool common = i == kSecAxisCpx || i == kSecAxisCwx;
         t->SetVisibleFrame(!common);
         t->SetVisibleMarker(common);
@@ -576,6 +581,23 @@ void TSecMainChart::BoxBeforeDraw(int b, TRect& rect) {
     rect = TRect{left, top, left + box->Width, top + box->Height};
 }
 
+std::array<std::string, 5> TSecMainChart::LargeBoxLines(int b) const {
+    const int slot = std::clamp(b, 0, kSecBoxCount - 1) % kSecSlots;
+    const bool waste = b >= kSecSlots;
+    const std::string& caption =
+        layout_.Axes[static_cast<std::size_t>(waste ? SecWasteAxis(slot) : SecMainAxis(slot))]
+            .Caption;
+    const std::size_t i = static_cast<std::size_t>(slot);
+    std::string storageUnit = "мс";
+    double storage = values_.StorageMs[i];
+    if (StorageUnit == 1) storage = values_.StorageDeg[i], storageUnit = "°";
+    if (StorageUnit == 2) storage = values_.StoragePct[i], storageUnit = "%";
+    const std::string volt = SecVoltUnit(voltExponent_);
+    return {caption, SecBoxValueText(values_.Breakdown[i], volt),
+            SecBoxValueText(values_.Burn[i], volt), SecBoxValueText(values_.BurnTime[i], "мс"),
+            SecBoxValueText(storage, storageUnit)};
+}
+
 void TSecMainChart::BoxAfterDrawRect(int b, TCanvas& canvas, const TRect& rect) {
     const int slot = b % kSecSlots;
     const bool waste = b >= kSecSlots;
@@ -595,16 +617,7 @@ void TSecMainChart::BoxAfterDrawRect(int b, TCanvas& canvas, const TRect& rect) 
         return;
     }
     canvas.Font.SetHeight(static_cast<int>(std::lround((80 - 10.0 * h) / 50)));
-    const std::size_t i = static_cast<std::size_t>(slot);
-    std::string storageUnit = "мс";
-    double storage = values_.StorageMs[i];
-    if (StorageUnit == 1) storage = values_.StorageDeg[i], storageUnit = "°";
-    if (StorageUnit == 2) storage = values_.StoragePct[i], storageUnit = "%";
-    const std::string volt = SecVoltUnit(voltExponent_);
-    const std::array<std::string, 5> lines = {caption, SecBoxValueText(values_.Breakdown[i], volt),
-                                              SecBoxValueText(values_.Burn[i], volt),
-                                              SecBoxValueText(values_.BurnTime[i], "мс"),
-                                              SecBoxValueText(storage, storageUnit)};
+    const std::array<std::string, 5> lines = LargeBoxLines(b);
     const int lineH = std::max(1, h / 5);
     for (int k = 0; k < 5; ++k) {
         TRect r{rect.Left, rect.Top + k * lineH, rect.Right, rect.Top + (k + 1) * lineH};
@@ -838,6 +851,8 @@ void TSecMainChart::FitAxes(bool reset) {
         const TSecRange kept = SecKeepRange({t->Minimum(), t->Maximum()}, wanted, span);
         if (kept.Min != t->Minimum() || kept.Max != t->Maximum()) t->SetMinMax(kept.Min, kept.Max);
         if (reset) t->SetSDS(0.875, 0, 0.5);
+        if (t->SignalBox()->BaseExp() != exponent) t->SignalBox()->SetBaseExp(exponent);
+        if (t->MarkerBox()->BaseExp() != exponent) t->MarkerBox()->SetBaseExp(exponent);
     }
     voltExponent_ = exponent;
 }

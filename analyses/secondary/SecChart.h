@@ -121,6 +121,9 @@ public:
     TSecSettings& Settings() { return settings_; }
     // Pixel X of the box of that index as last placed (the chart's width when off-chart).
     int BoxLeft(int b) const;
+    // The five lines a large value box of that index draws: the caption, the breakdown and
+    // the burning voltage in the probe's unit, the burning time, the storage time.
+    std::array<std::string, 5> LargeBoxLines(int b) const;
 
     // ---- Components (named as the window names them) ----
     TChart* chMain = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analyses/secondary/SecChartModel.h"
 #include "platform/Format.h"
 #include "toolkit/GuiHelpers.h"
 
@@ -174,6 +175,12 @@ TFrameSlot FrameSlotAt(double x, int n) {
 std::string MarkerRpmText(double rpm) {
     if (std::isnan(rpm)) return "-";
     return Format("%.0f", {rpm}, '.');
+}
+
+std::string StatPanelCaption(const std::string& designed, int panel, bool result,
+                             int voltExponent) {
+    if (!result || (panel != 0 && panel != 1)) return designed;
+    return designed + ", " + SecVoltUnit(voltExponent);
 }
 
 }  // namespace vx

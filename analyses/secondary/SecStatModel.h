@@ -84,4 +84,9 @@ TFrameSlot FrameSlotAt(double x, int n);
 // The marker box's rpm: rounded to an integer, "-" when not a number.
 std::string MarkerRpmText(double rpm);
 
+// A statistics panel's caption: the two voltage panels (0 and 1) with a result name their
+// unit after ", " (the SI prefix of the probe's sensor and "В", as the value boxes do);
+// the other panels, and every panel without a result, the designed caption.
+std::string StatPanelCaption(const std::string& designed, int panel, bool result, int voltExponent);
+
 }  // namespace vx

@@ -148,6 +148,8 @@ void TSecStatSide::BuildPanels() {
         auto* label =
             new QLabel(QString::fromUtf8(kSecStatCaptions[static_cast<std::size_t>(i)]), caption);
         label->setGeometry(22, 0, 130, kCaptionHeight);
+        label->setObjectName(QString(kPanelNames[i]) + "Label");
+        p.Caption = label;
         QToolButton* close = PanelButton(caption, 38);
         QToolButton* maximize = PanelButton(caption, 20);
         close->setObjectName(QString(kPanelNames[i]) + "Close");
@@ -329,11 +331,28 @@ void TSecStatSide::ResetStatCharts() {
 
 void TSecStatSide::ResultsCleared() {
     ResetStatCharts();
+    UpdateCaptions();
+}
+
+void TSecStatSide::UpdateCaptions() {
+    const bool result = Stats() != nullptr;
+    const int exponent = result ? analysis_->Engine().Prm.Work.NegPrefix : 0;
+    bool changed = false;
+    for (int i = 0; i < kSecStatPanels; ++i) {
+        QLabel* label = parts_[static_cast<std::size_t>(i)].Caption;
+        const QString text = QString::fromStdString(
+            StatPanelCaption(kSecStatCaptions[static_cast<std::size_t>(i)], i, result, exponent));
+        if (label == nullptr || label->text() == text) continue;
+        label->setText(text);
+        changed = true;
+    }
+    if (changed) panels_->FitTitles(kLeastWidth);
 }
 
 void TSecStatSide::ResultsChanged() {
     const TSecStatistics* st = Stats();
     if (st == nullptr) return;
+    UpdateCaptions();
     // A fresh result (fewer frames than shown) starts from empty charts.
     if (static_cast<std::size_t>(parts_[0].Rpm->Count()) > st->RpmLines[0].size())
         ResetStatCharts();

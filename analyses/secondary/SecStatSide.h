@@ -136,6 +136,7 @@ protected:
 private:
     struct TPanelParts {
         QWidget* Panel = nullptr;
+        QLabel* Caption = nullptr;
         QStackedLayout* Stack = nullptr;
         QVBoxLayout* Body = nullptr;
         TChart* Bar = nullptr;
@@ -150,6 +151,8 @@ private:
     void BuildPage();
     void BuildStatTools();
     void ResetStatCharts();
+    // The captions of the voltage panels name the unit of the result's probe.
+    void UpdateCaptions();
     void ChangeViewStatPanel();
     void FillPanel(int panel, bool refill);
     void FillBars(int panel);

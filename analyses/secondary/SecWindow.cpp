@@ -232,6 +232,7 @@ void TfmSec::ApplySteps(const std::vector<TSecStep>& steps, bool gui) {
                 viewSettings_.TriggerIndex = step.Index;
                 viewSettings_.TriggerCylinder = step.Cylinder;
                 chart_->ProbeAdvanced();
+                ShowProbedCylinder(step.Cylinder);
                 break;
             case TSecStepKind::FitAxes:
                 chart_->FitAxes(true);
@@ -247,6 +248,16 @@ void TfmSec::ApplySteps(const std::vector<TSecStep>& steps, bool gui) {
                 break;
         }
     }
+}
+
+// "Номер текущего цилиндра" names the lead the probe is on now, and the panel's record
+// takes it, so that a run started next begins there.
+void TfmSec::ShowProbedCylinder(int cylinder) {
+    const bool was = panelUpdating_;
+    panelUpdating_ = true;
+    seCylinderTrigger->SetValue(cylinder);
+    panelUpdating_ = was;
+    ApplyControlPanel();
 }
 
 TSecChunk TfmSec::Chunk(bool orAnalysed) const {
@@ -432,6 +443,9 @@ void TfmSec::FillInput(TSecCalcInput& in, const TOscSnapshot& s) const {
     const auto axis = host_.ChannelAxis(panelSettings_.NegChannel);
     in.NegAxisMin = axis.first;
     in.NegAxisMax = axis.second;
+    // The sensors chosen on the oscilloscope's channels: a kV probe labels the voltages in kV.
+    in.SensorIds = s.SensorIds;
+    in.SensorPrefix = s.SensorPrefix;
     std::array<std::uint8_t, 12> order{};
     int n = 0;
     in.OrderValid = ParseFiringOrder(cbCylinderOrder->currentText().toStdString(), &order, &n);

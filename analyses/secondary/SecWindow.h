@@ -177,6 +177,7 @@ private:
     // What the analysis listed for the window, applied in order (gui: the call ran in the
     // GUI thread, not a record's run on the worker pool).
     void ApplySteps(const std::vector<TSecStep>& steps, bool gui);
+    void ShowProbedCylinder(int cylinder);
     // The current signal as a live diagnosis takes it (orAnalysed: the analysed one when
     // none is shown).
     TSecChunk Chunk(bool orAnalysed) const;

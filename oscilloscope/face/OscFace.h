@@ -71,6 +71,10 @@ struct TOscSensorLines {
     // sensor the top of its measured range (MaxIn; NaN otherwise).
     std::array<std::string, kAnalogChannels> Units;
     std::array<double, kAnalogChannels> Top{};
+    // The chosen sensor's 32-digit identifier (empty: none) and the decimal exponent of its
+    // unit's prefix (3 for a sensor in kilovolts).
+    std::array<std::string, kAnalogChannels> Ids;
+    std::array<std::int32_t, kAnalogChannels> Prefix{};
 };
 
 // What the channel tabs and axes show. Index kSyncChannel of the captions and colours is

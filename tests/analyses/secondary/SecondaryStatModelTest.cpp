@@ -192,5 +192,29 @@ TEST(SecStatModel, BandsFramesAndMarkerTexts) {
     EXPECT_EQ(MarkerRpmText(800.4), "800");
 }
 
+// The voltage panels name the unit of the probe's sensor once a result stands: kilovolts
+// for a sensor in kV, volts for one in volts or none; the time and misfire panels, and
+// every panel without a result, keep their captions.
+TEST(SecStatModel, VoltagePanelCaptionsNameTheProbesUnit) {
+    const struct {
+        int Panel;
+        bool Result;
+        int Exponent;
+        std::string Want;
+    } cases[] = {
+        {0, true, 3, "Напряжение пробоя, КВ"},  {1, true, 3, "Напряжение горения, КВ"},
+        {0, true, 0, "Напряжение пробоя, В"},   {1, true, 0, "Напряжение горения, В"},
+        {0, true, -3, "Напряжение пробоя, мВ"}, {2, true, 3, "Время горения"},
+        {4, true, 3, "Пропуски воспламенения"}, {0, false, 3, "Напряжение пробоя"},
+        {1, false, 0, "Напряжение горения"},
+    };
+    const char* designed[] = {"Напряжение пробоя", "Напряжение горения", "Время горения",
+                              "Время накопления", "Пропуски воспламенения"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Want);
+        EXPECT_EQ(StatPanelCaption(designed[c.Panel], c.Panel, c.Result, c.Exponent), c.Want);
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -36,6 +36,8 @@
 #include "charts/pack/Chart.h"
 #include "charts/pack/FastLineSeries.h"
 #include "charts/tools/AxisControlToolEx.h"
+#include "charts/tools/AxisMarkerBox.h"
+#include "charts/tools/AxisSignalBox.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "oscilloscope/OscWindow.h"
 #include "platform/IniFile.h"
@@ -497,6 +499,77 @@ TEST_F(SecWindow, CalcFillsTheMainChartAndTheStatisticsSideAndTheirKeysArrive) {
     EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-window-whole.png"));
 }
 
+// The probe's channel on a sensor in kilovolts (as the simulator's "Вторичное напряжение",
+// prefix exponent 3) labels the voltages in kilovolts wherever they show: the boxes of the
+// main chart's axis, the large value boxes beside the sparks and the captions of the two
+// voltage panels of the statistics. A sensor in volts, and a channel without a sensor, read
+// volts. The record reads about 10 at the breakdown, so the axis box's largest magnitude
+// stays in the unit's own group whichever the unit. Calc runs again on the same window for
+// each sensor: the labels follow the sensor of each analysis.
+TEST_F(SecWindow, TheProbesSensorPrefixLabelsTheVoltagesInTheChartBoxesAndStatistics) {
+    const struct {
+        std::string Id;
+        int Prefix;
+        std::string Unit;
+        const char* Shot;
+    } cases[] = {
+        {"5A1B0C2D3E4F50617283940000000004", 3, "КВ", "TfmSec-kilovolts.png"},
+        {"5A1B0C2D3E4F50617283940000000005", 0, "В", "TfmSec-volts.png"},
+        {"", 0, "В", nullptr},
+    };
+    // The window as the program makes it: the results reach its chart and statistics side.
+    Remake();
+    TSecMainChart& chart = *w->MainChart();
+    QLabel* breakdownCaption = w->StatSide()->findChild<QLabel*>("pnVoltageDisruptionLabel");
+    QLabel* burnCaption = w->StatSide()->findChild<QLabel*>("pnVoltageBurningLabel");
+    QLabel* timeCaption = w->StatSide()->findChild<QLabel*>("pnTimeBurningLabel");
+    ASSERT_TRUE(breakdownCaption && burnCaption && timeCaption);
+    EXPECT_EQ(breakdownCaption->text(), "Напряжение пробоя") << "no unit before a result";
+    if (!chart.LargeBoxes()) Click(chart.btIgnitionParam);
+    ASSERT_TRUE(chart.LargeBoxes());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sensor prefix " << c.Prefix << " " << c.Unit);
+        snap.SensorIds[0] = c.Id;
+        snap.SensorPrefix[0] = c.Prefix;
+        Calc();
+        ASSERT_TRUE(w->HasResults()) << ::testing::PrintToString(w->Lines().Lines());
+        QApplication::processEvents();
+        ASSERT_TRUE(chart.FrameDrawn());
+
+        // The main chart: the signal box and the marker box of the shown axis.
+        TAxisControlToolEx& axis = *chart.axes[kSecAxisCpx];
+        ASSERT_TRUE(axis.Visible());
+        TAxisSignalBox& signal = *axis.SignalBox();
+        signal.CalcSignalParams();
+        const bool maxLarger = std::fabs(signal.SigMax()) >= std::fabs(signal.SigMin());
+        const TSignalOption largest = maxLarger ? soMaximum : soMinimum;
+        ASSERT_GE(std::fabs(signal.Sig(largest)), 1.0);
+        ASSERT_LT(std::fabs(signal.Sig(largest)), 1000.0);
+        EXPECT_EQ(signal.RowTexts(largest).Unit, c.Unit);
+        EXPECT_EQ(axis.MarkerBox()->RowTexts(signal.Sig(largest)).Unit, c.Unit);
+
+        // The value box of the first cylinder: breakdown and burning voltage.
+        const std::array<std::string, 5> lines = chart.LargeBoxLines(0);
+        for (const int k : {1, 2}) {
+            SCOPED_TRACE(lines[static_cast<std::size_t>(k)]);
+            const std::string& line = lines[static_cast<std::size_t>(k)];
+            ASSERT_GT(line.size(), c.Unit.size() + 1);
+            EXPECT_NE(line, "-");
+            EXPECT_EQ(line.substr(line.size() - c.Unit.size() - 1), " " + c.Unit);
+            EXPECT_NE(line[0], ' ');
+        }
+
+        // The statistics: the two voltage panels name the unit, the others do not.
+        EXPECT_EQ(breakdownCaption->text().toStdString(), "Напряжение пробоя, " + c.Unit);
+        EXPECT_EQ(burnCaption->text().toStdString(), "Напряжение горения, " + c.Unit);
+        EXPECT_EQ(timeCaption->text(), "Время горения");
+        if (c.Shot != nullptr) {
+            QDir().mkpath(VX_TEST_OUTPUT_DIR);
+            EXPECT_TRUE(w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/" + c.Shot));
+        }
+    }
+}
+
 // The control panel in the page the dock gives on a laptop's 1024 x 600, in a narrower one
 // and on a 1600 x 1000 screen, with the result list shown: every group and button shows
 // whole inside the window (no part of the panel scrolls or cuts it), no group covers
@@ -882,7 +955,9 @@ TEST_F(SecWindow, ALiveStepDrawsTheMainChartOnce) {
 // shows the newest frame, which is of the cylinder the probe is on (the second round too,
 // not the last cylinder of the first again and again), the no-signal panel shows in every
 // pull, and the history bars show the last 50 frames. A user who went back to an older
-// frame keeps it while the frames come.
+// frame keeps it while the frames come. "Номер текущего цилиндра" names the lead the probe
+// is on: while the probe sits on the k-th lead of a stay it shows that lead's cylinder of
+// 1-3-4-2, round after round.
 TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverTwoRounds) {
     constexpr double kLiveRate = 250000;
     SimUnitConfig sim;
@@ -915,6 +990,8 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverTwoRounds) {
     TChartScrollControlBar& bar = *chart.cscbMain;
     std::vector<int> probed;  // the cylinders (firing-order places) shown, in turn
     std::vector<int> pulls;   // the stays whose pull showed the no-signal panel
+    std::vector<int> boxed;  // the numbers "Номер текущего цилиндра" showed, in turn
+    EXPECT_EQ(w->lbCylinderTrigger->text(), "Номер текущего цилиндра:");
     int heldFrame = 0;
     TChunking chunks;
     chunks.Kind = TChunking::TKind::Fixed;
@@ -932,6 +1009,13 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverTwoRounds) {
             (pulls.empty() || pulls.back() != stay))
             pulls.push_back(stay);
         SCOPED_TRACE(testing::Message() << "at " << t << " s, " << count << " frames");
+        const int boxNow = static_cast<int>(std::lround(w->seCylinderTrigger->Value()));
+        if (boxed.empty() || boxed.back() != boxNow) boxed.push_back(boxNow);
+        // On the lead of this stay (the probe moved 10 s into the last pull).
+        if (inStay < kLeadPresence) {
+            constexpr int kOrder[] = {1, 3, 4, 2};
+            EXPECT_EQ(boxNow, kOrder[stay % 4]) << "the box names the probed lead";
+        }
         if (heldFrame > 0) {
             EXPECT_EQ(bar.FrameCurrent(), heldFrame) << "the frame the user chose stays";
             Key(VK_END, ssCtrl);
@@ -958,6 +1042,7 @@ TEST_F(SecWindow, TheLiveSequentialViewFollowsTheProbeOverTwoRounds) {
     });
     EXPECT_EQ(probed, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
     EXPECT_EQ(pulls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(boxed, (std::vector<int>{1, 3, 4, 2, 1, 3, 4, 2, 1}));
     EXPECT_EQ(e.Prm.Work.AllDone, 1);
     QApplication::processEvents();
     w->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/secondary-live-round.png");
