@@ -1,22 +1,40 @@
 // vextor4-analyse secondary: the secondary-ignition engine over a data file or a preset,
-// as Calc runs it on a recorded signal (or, with --chunks, as live steps): the check
-// lines, the derived lengths, the learned thresholds, the counts of the detector's events,
-// the spark chain's cycles, the frames, the statistics' bars and misfire counts, and the
-// result list.
+// as Calc runs it on a recorded signal (or, with --chunks, as live steps): the unit of the
+// voltages, the check lines, the derived lengths, the learned thresholds, the counts of the
+// detector's events, the spark chain's cycles, the frames, the statistics' bars and misfire
+// counts, and the result list.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "analyses/secondary/engine/SecDrivers.h"
 #include "analyses/tools/AnalyseTool.h"
+#include "core/general/General.h"
 
 namespace vx {
 
 namespace {
 
-// The oscilloscope as the file or preset leaves it: its channels and sensors, the
-// negative probe on the first channel that is on, the axis the file keeps for it (its
-// full scale when none).
+// The sensor a channel's set-up names, looked up in the file's sensors; none for a channel
+// without one or a name the file does not hold.
+const TSensorData* SecChannelSensor(const TDataFileContent& c, const TChannelView& v) {
+    if (v.SensorID.empty()) return nullptr;
+    for (const TSensorData& sensor : c.Sensors)
+        if (sensor.ID == v.SensorID) return &sensor;
+    return nullptr;
+}
+
+// The volts' unit of the secondary values: the SI prefix of the negative channel's sensor
+// and "В", as the window labels them.
+std::string SecVoltUnitOf(std::int32_t exponent) {
+    const int group = std::clamp(exponent / 3, -4, 4);
+    return std::string(SIPrefixTexts[static_cast<std::size_t>(group + 4)]) + "В";
+}
+
+// The oscilloscope as the file or preset leaves it: its channels and sensors (each read
+// through its sensor's line, as the oscilloscope reads it), the negative probe on the
+// first channel that is on, the axis the file keeps for it (its full scale when none).
 void SetUp(const TAnalyseInput& in, TSecCalcInput& s) {
     const TDataFileContent& c = in.Content;
     const TAdcPrm& h = c.Header;
@@ -40,6 +58,16 @@ void SetUp(const TAnalyseInput& in, TSecCalcInput& s) {
         if (v.Index >= 8) continue;
         s.Snapshot.Captions[v.Index] = v.Caption;
         s.SensorIds[v.Index] = v.SensorID;
+        if (const TSensorData* sensor = SecChannelSensor(c, v)) {
+            s.SensorPrefix[v.Index] = sensor->Prefix;
+            // In is the measured value, Out the volts at the input.
+            const double outSpan = sensor->MaxOut - sensor->MinOut;
+            if (sensor->Conversion != 0 && outSpan != 0 && std::isfinite(outSpan)) {
+                const double slope = (sensor->MaxIn - sensor->MinIn) / outSpan;
+                s.Snapshot.SensorLinear[v.Index] = true;
+                s.Snapshot.Sensors[v.Index] = {slope, sensor->MinIn - slope * sensor->MinOut};
+            }
+        }
         if (v.Index == s.Settings.NegChannel && v.Maximum != v.Minimum &&
             std::isfinite(v.Maximum - v.Minimum)) {
             s.NegAxisMin = v.Minimum;
@@ -124,6 +152,8 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     AppendF(out, "%s\n", in.Name.c_str());
     AppendF(out, "rate: %.6g Hz, samples: %u, negative channel: %u, sync: %s\n", h.Rate, h.Samples,
             unsigned{e.Input.Settings.NegChannel} + 1u, e.Input.Snapshot.SyncOn ? "on" : "off");
+    AppendF(out, "voltages: %s\n",
+            SecVoltUnitOf(e.Input.SensorPrefix[e.Input.Settings.NegChannel % 8]).c_str());
     const bool checked = e.CheckCalcPrm(true);
     out += "check: ";
     out += checked ? "passed\n" : "failed\n";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "analyses/secondary/engine/SecEngine.h"
 #include "analyses/tools/AnalyseTool.h"
+#include "analyses/tools/SimSensors.h"
 #include "oscilloscope/datafile/DataFile.h"
 #include "tests/platform/TempDir.h"
 
@@ -165,6 +167,91 @@ TEST(AnalyseSecondary, TheSimulatedUnitsSparksFromIdleToHighSpeed) {
         }
         EXPECT_GT(static_cast<double>(cycles.back().second), 2 * kRate - 4 * interval);
         EXPECT_EQ(out.find("frames: 0\n"), std::string::npos);
+    }
+}
+
+// The breakdown of each cycle line ("... breakdown B, ...").
+std::vector<std::pair<long long, double>> Breakdowns(const std::string& text) {
+    std::vector<std::pair<long long, double>> out;
+    for (const std::string& line : CycleLines(text)) {
+        long long at = 0;
+        double b = 0;
+        if (std::sscanf(line.c_str(), "%lld: breakdown %lf", &at, &b) == 2) out.emplace_back(at, b);
+    }
+    return out;
+}
+
+// A data file whose probe channel's set-up names a sensor: the voltages are read through
+// the sensor's line and labelled with its prefix, "КВ" for the simulator's secondary sensor
+// (kilovolts, prefix exponent 3), "В" for a sensor in volts and for a channel without one.
+// The kV sensor turns the unit's volts into kilovolts at its own slope: the same sparks,
+// each breakdown the line's value of the volts the file without a sensor gives.
+TEST(AnalyseSecondary, TheVoltagesReadInTheUnitOfTheProbesSensor) {
+    TAnalyseArgs a;
+    std::string error;
+    const std::vector<std::string_view> args{"secondary", "--sim",     kPreset, "--rate",
+                                             "1000000",   "--seconds", "2"};
+    ASSERT_TRUE(ParseAnalyseArgs(args, a, error)) << error;
+    TAnalyseInput in;
+    ASSERT_TRUE(LoadInput(a, in, error)) << error;
+    std::vector<std::uint8_t> packets(AnnouncedSampleBytes(in.Content.Header));
+    ASSERT_EQ(
+        ::pread(in.Record.Place.File, packets.data(), packets.size(), in.Record.Place.FileOffset),
+        static_cast<ssize_t>(packets.size()));
+    in.Content.Samples = {0, packets.size()};
+    ASSERT_FALSE(in.Content.Channels.Views.empty());
+    ASSERT_EQ(in.Content.Channels.Views[0].Index, 0);
+    test::TempDir dir;
+    const auto run = [&](const TDataFileContent& content, const std::string& name) {
+        TMemorySource samples(packets);
+        TVectorSink sink;
+        EXPECT_TRUE(WriteDataFileContent(content, samples, sink));
+        const std::string path = dir / name;
+        test::TempDir::WriteBytes(path, std::string(sink.Bytes().begin(), sink.Bytes().end()));
+        return RunSecondary({path});
+    };
+    const std::string plain = run(in.Content, "plain.vx4");
+    EXPECT_NE(plain.find("\nvoltages: В\n"), std::string::npos) << plain.substr(0, 300);
+
+    const TCategorys catalogue = SimulatorSensors();
+    ASSERT_FALSE(catalogue.empty());
+    const auto sensor = [&](std::string_view name) {
+        for (const TSensorData& s : catalogue[0].Sensors)
+            if (s.Name == name) return s;
+        ADD_FAILURE() << "no sensor " << name;
+        return TSensorData{};
+    };
+    const TSensorData kv = sensor("Вторичное напряжение");
+    ASSERT_EQ(kv.Prefix, 3);
+    const TSensorData volts = sensor("Напряжение, В");
+    ASSERT_EQ(volts.Prefix, 0);
+    const double slope = (kv.MaxIn - kv.MinIn) / (kv.MaxOut - kv.MinOut);
+    const double offset = kv.MinIn - slope * kv.MinOut;
+    for (const TSensorData* s : {&kv, &volts}) {
+        SCOPED_TRACE(s->Name);
+        TDataFileContent c = in.Content;
+        c.Channels.Views[0].SensorID = s->ID;
+        // The oscilloscope's axis of the channel in the sensor's units.
+        const double top = std::fabs(c.Header.Offset[0]);
+        const bool kilo = s == &kv;
+        c.Channels.Views[0].Minimum = kilo ? offset - slope * top : -top;
+        c.Channels.Views[0].Maximum = kilo ? offset + slope * top : top;
+        c.Sensors = {*s};
+        const std::string out = run(c, kilo ? "kv.vx4" : "volts.vx4");
+        EXPECT_NE(out.find(kilo ? "\nvoltages: КВ\n" : "\nvoltages: В\n"), std::string::npos)
+            << out.substr(0, 300);
+        if (!kilo) continue;
+        const auto read = Breakdowns(out), base = Breakdowns(plain);
+        ASSERT_GT(base.size(), 20u);
+        std::size_t same = 0;
+        for (const auto& [at, b] : base)
+            for (const auto& [at2, b2] : read)
+                if (at2 == at) {
+                    ++same;
+                    // Each printed to 0.001: the volts' rounding grows by the slope.
+                    EXPECT_NEAR(b2, b * slope + offset, 0.001 * (std::fabs(slope) + 1));
+                }
+        EXPECT_GT(same, base.size() * 9 / 10) << "the same sparks";
     }
 }
 
