@@ -271,9 +271,9 @@ TEST_F(MenuBar, AltLettersOpenOnlyWithAlt) {
     }
 }
 
-// A listener of the program's message tap that takes Alt+A and Alt+H by their key (as a
-// chart tool or a window's key map does) gets them in the Latin layout; in the Russian
-// layout Alt+Ф and Alt+Р are the menu's own letters and open Файл and Справка, and the
+// A listener of the program's message tap that takes Alt+A and Alt+H by their key code (as
+// a chart tool or a window's key map does: Ф lies on A) gets them in the Latin layout; in the
+// Russian layout Alt+Ф and Alt+Р are the menu's own letters and open Файл and Справка, and the
 // listener never sees them.
 TEST_F(MenuBar, RussianLettersGoToTheMenuAheadOfTheMessageTap) {
     struct Case {
@@ -293,15 +293,16 @@ TEST_F(MenuBar, RussianLettersGoToTheMenuAheadOfTheMessageTap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int taken = 0;
-        TAppMsgListener listener(&AppMsgTapping(),
-                                 [&](const TAppMsg& msg, bool& handled, bool& stop) {
-                                     if (msg.Event->type() != QEvent::KeyPress) return;
-                                     const auto* k = static_cast<const QKeyEvent*>(msg.Event);
-                                     if (!(k->modifiers() & Qt::AltModifier)) return;
-                                     if (k->key() != Qt::Key_A && k->key() != Qt::Key_H) return;
-                                     ++taken;
-                                     handled = stop = true;
-                                 });
+        TAppMsgListener listener(
+            &AppMsgTapping(), [&](const TAppMsg& msg, bool& handled, bool& stop) {
+                if (msg.Event->type() != QEvent::KeyPress) return;
+                const auto* k = static_cast<const QKeyEvent*>(msg.Event);
+                if (!(k->modifiers() & Qt::AltModifier)) return;
+                const int vk = VirtualKeyOf(k->key(), static_cast<int>(k->modifiers()));
+                if (vk != 'A' && vk != 'H') return;
+                ++taken;
+                handled = stop = true;
+            });
         menutest::TypeKey(edit, c.key, Qt::AltModifier);
         Settle();
         EXPECT_EQ(bar->SelectedIndex(), c.selected);
