@@ -772,14 +772,13 @@ TEST(CompareCrankingShare, EachNumberOfTheRippleHasARowEitherSide) {
     slowing.Slowing = 0.3;
     slowing.Wander = 0;
     rows.push_back({"the starter slowing by 30 %, the compression lag deciding", slowing, Chart});
-    // The likeness 0.5: the two weak cylinders in turn with the starter slowing by 15 %
-    // (likeness 0.45 a compression and 0.64 a cycle later) and by 25 % (0.44 and 0.38).
+    // The likeness 0.5: the two weak cylinders in turn with the starter slowing by 18 %
+    // (likeness 0.44 a compression and 0.55 a cycle later) and by 21 % (0.44 and 0.45).
     CrankPhysics slower = turn;
-    slower.Slowing = 0.15;
-    rows.push_back({"weak in turn, slowing by 15 %", slower, Chart});
-    slower.Slowing = 0.25;
-    slower.Wander = 0;
-    rows.push_back({"weak in turn, slowing by 25 %", slower, NoRipple});
+    slower.Slowing = 0.18;
+    rows.push_back({"weak in turn, slowing by 18 %", slower, Chart});
+    slower.Slowing = 0.21;
+    rows.push_back({"weak in turn, slowing by 21 %", slower, NoRipple});
     // The lags searched within 15 % of a compression and of a cycle: the compression
     // interval is the short one alone (the long is more than a fifth longer), so the cycle is
     // (1 + r) / 2 times N short intervals. At r = 1.7 the lag searched (9 means a

@@ -162,10 +162,8 @@ namespace {
 constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
-// with equal compressions near 1. The same test holds it between 0.44 (two weak cylinders in
-// turn with the starter slowing by 25 %: the text) and 0.64 (slowing by 15 %: a chart); no
-// real signal was found nearer, and either side of 0.5 by 0.06 changes no row: the share of
-// the starter's fall below now tells the engine without compression apart.
+// with equal compressions near 1. The same test holds it between 0.45 (two weak cylinders in
+// turn with the starter slowing by 21 %: the text) and 0.55 (slowing by 18 %: a chart).
 constexpr double kCmpRippleLikeness = 0.5;
 
 struct StarterSearch {
