@@ -315,10 +315,21 @@ void TfmCyf::BuildPages() {
     QPalette p = chMainHost->palette();
     p.setColor(QPalette::Window, Qt::white);
     chMainHost->setPalette(p);
-    pnStatistics = new QWidget(spMain);
+    // The bars keep their readable height: on a short page their side scrolls up and down
+    // by itself, so that the page keeps its height for the result list and the control
+    // panel (whose own sideways scroll would otherwise make the page scroll both ways).
+    scStatistics = new QScrollArea(spMain);
+    scStatistics->setObjectName("scStatistics");
+    scStatistics->setFrameShape(QFrame::NoFrame);
+    scStatistics->setWidgetResizable(true);
+    scStatistics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scStatistics->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scStatistics->setFocusPolicy(Qt::NoFocus);
+    pnStatistics = new QWidget(scStatistics);
     pnStatistics->setObjectName("pnStatistics");
+    scStatistics->setWidget(pnStatistics);
     spMain->addWidget(chMainHost);
-    spMain->addWidget(pnStatistics);
+    spMain->addWidget(scStatistics);
     spMain->setStretchFactor(0, 7);
     spMain->setStretchFactor(1, 3);
     ml->addWidget(spMain);
@@ -372,10 +383,13 @@ void TfmCyf::StatResizePanel() {
 
 void TfmCyf::SetStatisticsMargins() {
     // The splitter keeps 200 pixels for the chart and 100 for the bars while open; the
-    // bars keep a readable height, the page scrolls on a short screen.
+    // bars keep a readable height, their side scrolls on a short page.
     chMainHost->setMinimumWidth(200);
     pnStatistics->setMinimumSize(100, 3 * (20 + kReadableBarChartHeight + 3));
     statPanel_->FitTitles(100);
+    // The side's own least width holds the bars and their titles beside its scroll bar.
+    scStatistics->setMinimumWidth(pnStatistics->minimumWidth() +
+                                  scStatistics->verticalScrollBar()->sizeHint().width());
     spMain->setCollapsible(0, false);  // only the bars close
 }
 
@@ -471,17 +485,6 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     add(nullptr, seCylinderTrigger, "Номер цилиндра датчика синхронизации", 48);
     seCylinderTrigger->setMinimumWidth(48);
 
-    lbM1Time = new QLabel(panel);
-    lbM1Time->setObjectName("lbM1Time");
-    lbM2Time = new QLabel(panel);
-    lbM2Time->setObjectName("lbM2Time");
-    lbM21Time = new QLabel(panel);
-    lbM21Time->setObjectName("lbM21Time");
-    for (QLabel* l : {lbM1Time, lbM2Time, lbM21Time}) {
-        l->setMinimumWidth(60);
-        grid->addWidget(l, row, column++);
-    }
-
     btControlView = new TSpeedButton(panel);
     btControlView->setObjectName("btControlView");
     btControlView->SetCaption("...");
@@ -505,6 +508,18 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     };
     buttons_["btMarkerPosBox"] = btMarkerPosBox;
     grid->addWidget(btMarkerPosBox, row, column++);
+    // The marker read-outs last: in a narrow window the control panel scrolls sideways,
+    // and "..." (the phase channels) stays in its visible part beside the channels.
+    lbM1Time = new QLabel(panel);
+    lbM1Time->setObjectName("lbM1Time");
+    lbM2Time = new QLabel(panel);
+    lbM2Time->setObjectName("lbM2Time");
+    lbM21Time = new QLabel(panel);
+    lbM21Time->setObjectName("lbM21Time");
+    for (QLabel* l : {lbM1Time, lbM2Time, lbM21Time}) {
+        l->setMinimumWidth(60);
+        grid->addWidget(l, row, column++);
+    }
     grid->setColumnStretch(column, 1);
     const int calcColumn = column + 1;
 

@@ -34,6 +34,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 
@@ -180,6 +181,7 @@ public:
     QSplitter* spMain = nullptr;
     QWidget* chMainHost = nullptr;  // the acceleration chart's place
     QWidget* pnStatistics = nullptr;
+    QScrollArea* scStatistics = nullptr;    // pnStatistics, scrolled up and down on a short page
     std::array<QWidget*, 3> pnBarBodies{};  // the bar charts' places in pnIdle, pnWork, pnCmps
     std::array<QWidget*, 3> pnBarTitles{};
     TResultGroup* gbResult = nullptr;
@@ -243,6 +245,11 @@ private:
     struct TCalcJob;
     void RunOffline();
     void FinishCalc(const TCalcJob& job);
+    // A run that started on the panel's block: its parameters become the ones the views,
+    // the phase windows and their tabs show.
+    void TakeRunPrm(const TCyfPanelPrm& prm);
+    // The phase windows' channels, order, captions and layout from the run's parameters.
+    void ApplyPhaseChannels();
     // The online analysis (CyfWindowLive.cpp): set up and started with the registration
     // (false: refused or no registration runs); ended by the engine or the user.
     bool StartLive();

@@ -18,6 +18,7 @@ bool TfmCyf::StartLive() {
         e.Input.OwnHeader = host_.OwnHeader().value_or(TAdcPrm{});
     const bool prepared = e.PrepareCalc(false);
     phaseData_ = e.SharedPhase();
+    if (prepared) TakeRunPrm(e.Input.Panel);
     ApplySteps(e.TakeSteps());
     if (prepared && !busy) host_.StartRegistration();
     if (prepared && host_.RegRunning()) {

@@ -45,6 +45,10 @@ int TfmCyf::PhaseWindowCount() const {
 void TfmCyf::UpdatePhaseChannels() {
     // While results are shown the windows keep the channels they were analysed with.
     if (HasResults() || calculating_) return;
+    ApplyPhaseChannels();
+}
+
+void TfmCyf::ApplyPhaseChannels() {
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
         TfmCyfPhase* w = fmPhase[static_cast<std::size_t>(k)];
         if (w != nullptr) w->SetOrder(runPrm_.Cylinders, runPrm_.Order);

@@ -26,7 +26,10 @@ TCyfCalcInput TfmCyf::CalcInput() {
     ReadCalcPrm();
     TCyfCalcInput in;
     Snapshot(in.Snapshot);
-    in.Panel = runPrm_;
+    // A new analysis takes the panel as it stands: a result on the screen keeps its own
+    // parameters only until the next run replaces it (a phase channel chosen after a run
+    // is analysed by the next one).
+    in.Panel = panelPrm_;
     TCyfOptions& o = in.Options;
     const TCyfUnitOptions& u = settings_.Options;
     o.BarIdle = static_cast<std::uint8_t>(settings_.BarIdle);
@@ -137,6 +140,8 @@ void TfmCyf::FinishCalc(const TCalcJob& job) {
     const bool prepared = run.Result.Prepared;
     if (prepared) analysedHeader_ = job.Input.Snapshot.Header;
     if (run.Result.Phase) phaseData_ = run.Result.Phase;
+    // The phase windows' conversions of the steps are the run's channels'.
+    if (prepared) TakeRunPrm(job.Input.Panel);
     // Still busy: the views' clearing leaves the raw data the run kept.
     ApplySteps(run.Steps);
     SetBusy(false);
@@ -144,6 +149,16 @@ void TfmCyf::FinishCalc(const TCalcJob& job) {
     // A refused set-up leaves the gear tab as it was.
     if (prepared) ShowGearTab();
     if (OnCalcDone) OnCalcDone();
+}
+
+void TfmCyf::TakeRunPrm(const TCyfPanelPrm& prm) {
+    runPrm_ = prm;
+    engine_->Engine.Input.Panel = prm;
+    if (views_ != nullptr) {
+        views_->UpdateCylinderView();
+        views_->ResetBars();
+    }
+    ApplyPhaseChannels();
 }
 
 TProgressDialog* TfmCyf::Progress() const {

@@ -186,6 +186,48 @@ TEST_F(CyfWindow, PhaseChannelsFillThePhaseTabWithPictures) {
     SaveShot(*w, "efficacy-window-phase-tab.png");
 }
 
+// A phase channel chosen after a run: the result on the screen keeps the channels it was
+// computed with, the next "Анализ" takes the panel's and brings the tab "Фазы" with its
+// pictures; chosen again with a result shown, "Очистить" brings the tab (empty) at once, and
+// "Нет" in the box takes it away with the next run.
+TEST_F(CyfWindow, APhaseChannelChosenAfterARunShowsItsTabWithTheNextRun) {
+    UsePhaseRecord(snap);
+    Make();
+    const auto tabShown = [&] { return w->pcMain->isTabVisible(w->pcMain->indexOf(w->tsPhase)); };
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults());
+    EXPECT_FALSE(tabShown());
+    w->btControlView->Click();
+    w->cbChPhase[0]->setCurrentIndex(2);
+    EXPECT_FALSE(tabShown()) << "the shown result has no phase data";
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_FALSE(w->Lines().HasError()) << Dump(w->Lines());
+    EXPECT_TRUE(tabShown());
+    EXPECT_EQ(w->PhaseWindowCount(), 1);
+    EXPECT_EQ(w->RunPrm().PhaseCount, 1);
+    EXPECT_GE(w->fmPhase[0]->Cycles(), 10);
+    EXPECT_EQ(w->PhaseData().Cycles, w->fmPhase[0]->Cycles());
+    w->pcMain->setCurrentWidget(w->tsPhase);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->fmPhase[0]->isVisible());
+    SaveShot(*w, "efficacy-phase-after-a-run.png");
+
+    // "Нет": the next run takes the tab away and shows the chart.
+    w->cbChPhase[0]->setCurrentIndex(0);
+    EXPECT_TRUE(tabShown()) << "the shown result keeps its phase windows";
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_FALSE(tabShown());
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tsMain);
+
+    // Chosen with a result shown, then the result cleared.
+    w->cbChPhase[0]->setCurrentIndex(2);
+    EXPECT_FALSE(tabShown());
+    w->btClearResult->Click();
+    EXPECT_FALSE(w->HasResults());
+    EXPECT_TRUE(tabShown());
+    EXPECT_EQ(w->PhaseWindowCount(), 1);
+}
+
 // Two phase windows: the phase channel (2) in the first box, the crank (1) in the second.
 void ChooseTwoPhaseChannels(TfmCyf& w) {
     // Within the screen, where the cursor can follow the clicks.
