@@ -132,12 +132,16 @@ double SparkCode(double phi, double step, const EngineSample& s, const Secondary
                          p.NoiseKv * noise.Gaussian());
 }
 
+// A spark every 720 / N degrees, the probe turned round when asked (the code's swing about
+// 2048 mirrored: the sparks go positive).
 EngineChannelSignal MakeSecondary(const EngineKindSetup& setup) {
     SecondaryIgnition p;
     const double markAngle = -setup.SparkAdvance;
-    return [p, markAngle](const EngineSample& s) {
+    const double step = 720.0 / std::max(setup.Cylinders, 1);
+    const double sign = setup.Inverted ? -1 : 1;
+    return [p, markAngle, step, sign](const EngineSample& s) {
         if (!(s.Rpm > 0)) return SecondaryCode(0);
-        return SparkCode(s.Angle - markAngle, 180, s, p);
+        return 2048 + sign * (SparkCode(s.Angle - markAngle, step, s, p) - 2048);
     };
 }
 
@@ -282,7 +286,8 @@ const std::vector<EngineKind>& EngineKinds() {
          "their TDC",
          MakePhase},
         {"secondary",
-         "the secondary ignition voltage of 4 cylinders, sparks on the first-cylinder mark",
+         "the secondary ignition voltage of --cylinders cylinders, cylinder 1's spark on the "
+         "first-cylinder mark; --inverted turns the probe round (sparks positive)",
          "code 2048 - 100 per kV (breakdown -10 kV, burn -1.5 kV for 1.5 ms, dwell 3 ms)",
          MakeSecondary},
         {"lead",

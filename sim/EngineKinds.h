@@ -32,6 +32,7 @@ struct EngineKindSetup {
     double Rpm = 800;            // the constant speed, or the idle speed of a profile
     double SparkAdvance = 10;    // degrees before cylinder 1's TDC
     int Cylinders = 4;           // events per 720 degrees of the cylinder-comparison kinds
+    bool Inverted = false;       // the secondary kind's probe turned round (sparks positive)
     bool Diesel = false;         // the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // the crank and efficacy kinds' wheel (SetCrankWheel)
     // The starter kind's valley at each stroke, a share of the starter's fall (--compression).

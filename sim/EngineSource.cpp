@@ -45,6 +45,7 @@ TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double
         setup.Rpm = engine.Rpm;
         setup.SparkAdvance = engine.SparkAdvance;
         setup.Cylinders = engine.Cylinders;
+        setup.Inverted = engine.Inverted;
         setup.Diesel = engine.Diesel;
         setup.Wheel = engine.Wheel;
         setup.Compression = engine.Compression;

@@ -28,6 +28,7 @@ struct EngineSource {
     bool ProfileGiven = false;   // --profile chose it (a kind may ask for another by default)
     double SparkAdvance = 10;    // degrees before TDC
     int Cylinders = 4;           // of the cylinder-comparison kinds
+    bool Inverted = false;       // --inverted: the secondary kind's probe turned round
     bool Diesel = false;         // --diesel: the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // --wheel: the crank and efficacy kinds' wheel
     double Compression = 0.2;    // --compression: the starter kind's valley, a share of its fall

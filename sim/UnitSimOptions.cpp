@@ -177,6 +177,8 @@ bool ParseUnitSimArgs(std::span<const std::string_view> args, UnitSimArgs& out,
             unit().Engine.Compression = percent / 100.0;
         } else if (opt == "--diesel") {
             unit().Engine.Diesel = true;
+        } else if (opt == "--inverted") {
+            unit().Engine.Inverted = true;
         } else if (opt == "--sync-by-range") {
             unit().SyncByRange = true;
         } else if (opt == "--no-answer") {
@@ -281,8 +283,9 @@ Options:
                    it rests at 128 and dips to 40 for 2 ms
   --rpm N          engine speed of those signals (default 800); the idle speed of a
                    profile
-  --cylinders N    cylinders of the injector, exhaust, starter, rail, primary and
-                   efficacy signals: one event each per 720 degrees (1 to 12, default 4)
+  --cylinders N    cylinders of the injector, exhaust, starter, rail, primary,
+                   efficacy and secondary signals: one event each per 720 degrees
+                   (1 to 12, default 4)
   --profile P      the speed follows a profile instead of staying at --rpm:
                    idle     --rpm throughout
                    revup    from --rpm up to 4 x --rpm (at most 10000) in 2 s, held
@@ -300,6 +303,7 @@ Options:
                    compression in any cylinder, each stroke's friction still takes 8 %
   --diesel         the engine is a diesel: the kinds current and battery begin with
                    the glow plugs
+  --inverted       the secondary kind's probe turned round: its sparks go positive
   -v, --verbose    print every request
   -h, --help       this text
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "sim/EngineKinds.h"
 #include "sim/EngineSource.h"
@@ -220,6 +222,52 @@ TEST(SecondaryIgnition, UnitKindFollowsTheCrank) {
     const double first = 170.0 / degPerSecond;
     EXPECT_EQ(crank.SyncAt(first + 0.0001), kMarkDip);
     EXPECT_EQ(crank.SyncAt(first - 0.0001), kMarkRest);
+}
+
+// The kind on other cylinder counts and with the probe turned round, as the options set
+// it: a spark every 720 / N degrees, each value mirrored about code 2048 when inverted.
+TEST(SecondaryIgnition, UnitKindFollowsTheCylindersAndTheInversion) {
+    EXPECT_NE(UnitSimUsage().find("--inverted"), std::string::npos);
+    for (const int n : {2, 6, 12}) {
+        for (const bool inverted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << n << " cylinders" << (inverted ? ", inverted" : ""));
+            const std::string text = "--signal 0=secondary --rpm 800 --cylinders " +
+                                     std::to_string(n) + (inverted ? " --inverted" : "");
+            const std::vector<std::string_view> words = SplitUnitSimText(text);
+            UnitSimArgs args;
+            std::string error;
+            ASSERT_TRUE(ParseUnitSimArgs(words, args, error)) << error;
+            const EngineSource& engine = args.Config.Units.at(0).Engine;
+            EXPECT_EQ(engine.Cylinders, n);
+            EXPECT_EQ(engine.Inverted, inverted);
+            EngineKindSetup setup;
+            setup.Rpm = 800;
+            setup.SparkAdvance = 10;
+            setup.Cylinders = engine.Cylinders;
+            setup.Inverted = engine.Inverted;
+            const EngineChannelSignal signal = FindEngineKind("secondary")->Make(setup);
+            const double degPerSecond = 6 * 800;
+            const auto at = [&](double degrees, double afterMs) {
+                EngineSample s;
+                s.Angle = degrees + afterMs * 1e-3 * degPerSecond;
+                s.Rpm = 800;
+                s.Scan = static_cast<std::int64_t>(s.Angle * 1000);
+                return signal(s);
+            };
+            const double sign = inverted ? -1 : 1;
+            const auto code = [&](double kv) { return SecondaryCode(sign * kv); };
+            for (int k = 0; k <= n; ++k) {
+                const double spark = -10.0 + 720.0 * k / n;
+                SCOPED_TRACE(spark);
+                EXPECT_NEAR(at(spark, 0.01), code(-10), 20);  // the breakdown
+                EXPECT_NEAR(at(spark, 1.0), code(-1.5), 20);  // the burn
+                // The switch-on where the interval leaves room for the dwell.
+                if (120.0 / 800 / n > 3.1e-3) {
+                    EXPECT_NEAR(at(spark, -2.975), code(0.8), 20);
+                }
+            }
+        }
+    }
 }
 
 // The lead kind: the probe on one lead at a time in firing order, a spark per cycle of
