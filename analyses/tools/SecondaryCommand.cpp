@@ -78,6 +78,18 @@ void SetUp(const TAnalyseInput& in, TSecCalcInput& s) {
     s.CalcAvail = 1;
 }
 
+// A preset's engine of another cylinder count than the panel's 4: its sparks in the order
+// they come.
+void SetCylinders(const TAnalyseArgs& args, TSecCalcInput& s) {
+    const int n = args.Preset ? args.Preset->Unit.Engine.Cylinders : 4;
+    if (n != 4 && n >= 1 && n <= 12) {
+        s.Settings.CylinderCount = static_cast<std::uint8_t>(n);
+        s.Settings.FiringOrder = {};
+        for (int i = 0; i < n; ++i)
+            s.Settings.FiringOrder[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    }
+}
+
 const char* CycleKindName(std::uint8_t kind) {
     switch (kind) {
         case skStrong:
@@ -147,6 +159,7 @@ int SecondaryCommand(const TAnalyseArgs& args, std::string& out, std::string& er
     TSecAnalysis a(list);
     TSecEngine& e = a.Engine();
     SetUp(in, e.Input);
+    SetCylinders(args, e.Input);
     e.Input.Now = LocalTime;
     const TAdcPrm& h = in.Content.Header;
     AppendF(out, "%s\n", in.Name.c_str());

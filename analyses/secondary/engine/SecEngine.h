@@ -374,6 +374,7 @@ private:
 
     TResultList& list_;
     bool stopWalk_ = false;
+    std::int64_t liveFirst_ = 0;  // the first sample of a live analysis
     // The synchronisation runs of the samples a frame stage scans (kept for its memory).
     std::vector<TSyncRun> syncPiece_;
     // The candidate the walk stored but has not measured yet (K -1: none).

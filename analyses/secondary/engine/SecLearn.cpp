@@ -27,9 +27,34 @@ struct TStepMatch {
     std::int64_t Index = -1;
 };
 
+// Whether the level taken 3.5 ms after step j is the resting level: no other spark came
+// before that level's millisecond had passed, nor its coil's switch-on a millisecond before
+// it, i.e. no later step within the event gap and W1 (4.5 ms) is as deep as kLearnRestShare
+// of this one. The steps the learning keeps are at most about a millisecond apart, so a
+// spark's own falling step is among them wherever it comes; the spikes it keeps are not (one
+// a 3.5 ms stretch: on an engine firing every 2.5 ms every other spark). Another spark's
+// step is about as deep as this one's (burn levels alike), at least six tenths of it where
+// every other cylinder burns that much lower; a switch-on decaying over the dwell or the
+// ringing of a burn's end give shallow falling steps only. Held by
+// SecondaryPhysics.TheLearningsRestLevelOnSparksCloseTogether: a share above 0.6 misses the
+// lower burns (their row, 2.5 ms apart, learns twice), a window short of 2.5 ms the next
+// spark. A larger window or a smaller share cannot fail a row: a step they deny the resting
+// level only keeps its level after uncorrected, and a level that rests after the spark as
+// before it corrects the step by nothing.
+constexpr double kLearnRestShare = 0.5;
+
+bool LearnRestAfter(const TSecWork& w, std::int64_t j) {
+    const TStepList& st = w.StepList;
+    const auto J = static_cast<std::size_t>(j);
+    const std::int64_t end = st.Pos[J] + static_cast<std::int64_t>(w.SpikeGap) + w.W1;
+    for (std::size_t i = J + 1; i < st.Size() && st.Pos[i] < end; ++i)
+        if (st.D[i] <= kLearnRestShare * st.D[J]) return false;
+    return true;
+}
+
 // The deepest level step (corrected by the level after it where that is the resting level)
 // within the match distance of spike k, as the learning reads it.
-TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from, bool restAfter) {
+TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from) {
     const TStepList& st = w.StepList;
     const std::int64_t u = w.SpikeList.Pos[static_cast<std::size_t>(k)];
     const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
@@ -42,8 +67,8 @@ TStepMatch LearnMatch(const TSecWork& w, std::int64_t k, std::int64_t from, bool
         if (std::isnan(st.After[J])) break;
         if (std::llabs(st.Pos[J] - u) >= match) continue;
         double d = st.D[J];
-        if (restAfter && 10 * d < f && st.After[J] < st.Before[J] &&
-            d - st.After[J] > 2 * (st.After[J] - st.Before[J]))
+        if (10 * d < f && st.After[J] < st.Before[J] &&
+            d - st.After[J] > 2 * (st.After[J] - st.Before[J]) && LearnRestAfter(w, j))
             d -= st.After[J];
         if (d < m.D) {
             m.D = d;
@@ -185,19 +210,12 @@ void TSecEngine::LearnEvaluate() {
         Invert();
         return true;
     };
-    // A step's level after (taken 3.5 ms on) is the resting level only where sparks come
-    // more than 4.5 ms apart; on a faster engine it lies on the next spark's burn. The
-    // spikes kept here are at least 3.5 ms apart, their closest two about an interval
-    // (or two) of a fast engine.
-    std::int64_t closest = std::numeric_limits<std::int64_t>::max();
-    for (std::int64_t k = w.SpikeCursor + 1; k < spikes; ++k)
-        closest = std::min(closest, w.SpikeList.Pos[static_cast<std::size_t>(k)] -
-                                        w.SpikeList.Pos[static_cast<std::size_t>(k - 1)]);
-    const bool restAfter =
-        closest >= static_cast<std::int64_t>(w.SpikeGap) + static_cast<std::int64_t>(w.W1);
+    // A step's level after (taken 3.5 ms on) is the resting level only where the next
+    // spark comes more than 4.5 ms after it; on a faster engine it lies on that spark's
+    // burn. Each step tells that from the steps kept after it (LearnRestAfter).
     double fmin = 0, dmin = 0;
     for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
-        const TStepMatch m = LearnMatch(w, k, w.StepCursor, restAfter);
+        const TStepMatch m = LearnMatch(w, k, w.StepCursor);
         const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
         if (m.D < 0 && f < m.D) {
             fmin = std::min(fmin, f);
@@ -213,7 +231,7 @@ void TSecEngine::LearnEvaluate() {
     int counted = 0;
     double sumF = 0, sumD = 0;
     for (std::int64_t k = w.SpikeCursor; k < spikes; ++k) {
-        const TStepMatch m = LearnMatch(w, k, 0, restAfter);
+        const TStepMatch m = LearnMatch(w, k, 0);
         const double f = w.SpikeList.F[static_cast<std::size_t>(k)];
         if (m.D < 0 && f < m.D && m.D / td + f / tf > 2) {
             ++counted;
@@ -262,9 +280,14 @@ bool TSecEngine::Invert() {
     w.Unpack.Inverse[Prm.Settings.NegChannel % 8] = 1;
     if (w.UseTwo) w.Unpack.Inverse[Prm.Settings.PosChannel % 8] = 1;
     if (live) {
-        // The live step's current signal: analysis goes on from its end.
+        // Analysis starts over, as a record's does, from the first sample of the live
+        // analysis (the registration holds it and every one after it; the steps take the
+        // way back in chunks): going on from the current signal's end would wait a second
+        // learning span for the chain, on a two-cylinder engine at speed three quarters of
+        // a second more.
         const auto n = static_cast<std::int64_t>(w.Source.Header.Samples);
-        w.Unpack.First = w.Unpack.End = w.BaseIndex = n;
+        const std::int64_t from = std::clamp<std::int64_t>(liveFirst_, 0, n);
+        w.Unpack.First = w.Unpack.End = w.BaseIndex = from;
     }
     w.PolarityChecked = 1;
     return true;

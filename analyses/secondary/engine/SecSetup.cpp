@@ -277,6 +277,7 @@ void TSecEngine::BeginLive(std::int64_t samples) {
     list_.AddInfo(std::string(sec_text::kStart) + (Input.Now ? Input.Now() : ""));
     if (Input.Options.LockDraw) Step({TSecStepKind::DrawLock, 0, 0, true});
     Prm.Work.Unpack.First = Prm.Work.Unpack.End = Prm.Work.BaseIndex = samples;
+    liveFirst_ = samples;
 }
 
 void TSecEngine::CalcChunk() {

@@ -170,6 +170,62 @@ TEST(AnalyseSecondary, TheSimulatedUnitsSparksFromIdleToHighSpeed) {
     }
 }
 
+// The simulated unit's fastest engines, sparks 2.5 ms apart: 12 cylinders at 4,000 rpm and
+// 6 at 8,000 rpm with the probe turned round (and 2 and 3 cylinders turned round at 10,000
+// rpm), whole and as live steps of random sizes: the chain starts within a second and holds
+// every spark, one interval after the other.
+TEST(AnalyseSecondary, TheSimulatedUnitsFastEnginesStartWithinASecond) {
+    const struct {
+        const char* Preset;
+        int Cylinders;
+        int Rpm;
+    } cases[] = {
+        {"--signal 0=secondary --rpm 4000 --cylinders 12", 12, 4000},
+        {"--signal 0=secondary --rpm 8000 --cylinders 6 --inverted", 6, 8000},
+        // The learning of the fewest cylinders lasts longest: turned round, the live steps
+        // start over from the samples the first learning read.
+        {"--signal 0=secondary --rpm 10000 --cylinders 2 --inverted", 2, 10000},
+        {"--signal 0=secondary --rpm 10000 --cylinders 3 --inverted", 3, 10000},
+    };
+    for (const auto& c : cases) {
+        for (const char* rate : {"500000", "1000000"}) {
+            for (const char* chunks : {"whole", "random:1", "random:2", "random:3"}) {
+                SCOPED_TRACE(testing::Message() << c.Preset << ", " << rate << " Hz, " << chunks);
+                const std::string out = RunSecondary(
+                    {"--sim", c.Preset, "--rate", rate, "--seconds", "2", "--chunks", chunks});
+                std::vector<std::pair<std::string, long long>> cycles;
+                std::size_t at = 0;
+                while ((at = out.find("\n  ", at)) != std::string::npos) {
+                    char kind[16] = {};
+                    long long index = 0, pos = 0;
+                    if (std::sscanf(out.c_str() + at, "\n  %lld %15s at %lld:", &index, kind,
+                                    &pos) == 3)
+                        cycles.emplace_back(kind, pos);
+                    ++at;
+                }
+                ASSERT_GT(cycles.size(), 10u) << out.substr(0, 600);
+                const double r = std::stod(rate);
+                EXPECT_EQ(cycles.front().first, "chain");
+                EXPECT_LT(cycles.front().second, r)
+                    << "the chain starts at " << cycles.front().second / r << " s";
+                std::printf("[ start    ] %s, %s Hz, %s: the chain starts at %.3f s\n", c.Preset,
+                            rate, chunks, cycles.front().second / r);
+                const double interval = r * 120 / c.Rpm / c.Cylinders;
+                int bad = 0;
+                for (std::size_t i = 1; i < cycles.size(); ++i)
+                    if (!(cycles[i].first == "strong" || cycles[i].first == "weak") ||
+                        !(std::fabs(static_cast<double>(cycles[i].second - cycles[i - 1].second) -
+                                    interval) <= 0.01 * interval))
+                        if (bad++ == 0)
+                            ADD_FAILURE() << "cycle " << i << " " << cycles[i].first << " at "
+                                          << cycles[i].second;
+                EXPECT_EQ(bad, 0);
+                EXPECT_GT(static_cast<double>(cycles.back().second), 2 * r - 4 * interval);
+            }
+        }
+    }
+}
+
 // The breakdown of each cycle line ("... breakdown B, ...").
 std::vector<std::pair<long long, double>> Breakdowns(const std::string& text) {
     std::vector<std::pair<long long, double>> out;

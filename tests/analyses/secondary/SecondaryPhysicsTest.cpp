@@ -2,13 +2,15 @@
 // ignition's physics rather than by the project's simulator: 1 to 12 cylinders from idle to
 // 12,000 rpm (or to the speed at which sparks come 2.5 ms apart), both probe polarities,
 // whole records and random chunks. Each spark's coil is switched on a constant 3 ms before
-// it (half the interval where that is shorter); the breakdown varies from spark to spark;
-// the burn line lasts 2 ms at idle and shortens to 1 ms at 12,000 rpm; the coil rings at
-// the burn's end; the probe adds noise.
+// it (half the interval where that is shorter, or another share of it); the switch-on shows
+// as a brief ringing, a lasting step or a decaying step with ringing; the breakdown varies
+// from spark to spark; the burn line lasts 2 ms at idle and shortens to 1 ms at 12,000 rpm;
+// the coil rings at the burn's end (3 to 10 kHz); the probe adds noise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -20,12 +22,23 @@
 namespace vx {
 namespace {
 
+// How the coil's switch-on shows on the secondary: the primary current's step rings the
+// secondary briefly; or the secondary stands raised until the spark (a lasting step); or
+// it jumps and decays over the dwell while the secondary's own resonance rings on it.
+enum class TSwitchOn { Ringing, LastingStep, DecayingStep };
+
 struct TIgnition {
     int Cylinders = 4;
     double Rpm = 800;
     double Rate = 5e5;
     double Seconds = 1.6;
     std::uint32_t Seed = 1;
+    double RingHz = 3.5e3;    // the coil's ringing after the burn
+    double DwellShare = 0.5;  // of the interval, where that is shorter than 3 ms
+    TSwitchOn SwitchOn = TSwitchOn::Ringing;
+    double Spread = 0.12;  // of the breakdown voltage from spark to spark
+    // Every other spark's burn level by this share (a cylinder whose plug burns lower).
+    double AlternateBurn = 1;
 };
 
 // What the generator planted, per spark.
@@ -37,6 +50,7 @@ struct TPlanted {
     double Dwell = 0;      // s from the switch-on to the breakdown
     double SwitchOn = 0;   // s, time of the switch-on
     double Spark = 0;      // s, time of the breakdown
+    double Seen = 0;       // the breakdown's minimum as the probe gives it (noise and all)
 };
 
 struct TIgnitionRecord {
@@ -45,10 +59,10 @@ struct TIgnitionRecord {
     std::vector<TPlanted> Sparks;
 };
 
-// The coil is switched on a fixed time before the spark, or half the interval when that is
-// shorter; the spark burns 2 ms at idle, 1 ms at 12,000 rpm.
-double DwellOf(double interval) {
-    return std::min(3e-3, 0.5 * interval);
+// The coil is switched on a fixed time before the spark, or a share of the interval (half
+// unless told) when that is shorter; the spark burns 2 ms at idle, 1 ms at 12,000 rpm.
+double DwellOf(double interval, double share = 0.5) {
+    return std::min(3e-3, share * interval);
 }
 double BurnOf(double rpm) {
     return std::clamp(2e-3 - 1e-3 * (rpm - 700) / (12000 - 700), 1e-3, 2e-3);
@@ -62,7 +76,7 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
     std::mt19937 rng(p.Seed);
     std::normal_distribution<double> gauss(0, 1);
     const double interval = 120.0 / p.Rpm / p.Cylinders;
-    const double dwell = DwellOf(interval), burn = BurnOf(p.Rpm);
+    const double dwell = DwellOf(interval, p.DwellShare), burn = BurnOf(p.Rpm);
     const double dt = 1 / p.Rate;
     const auto sampleOf = [&](double t) {
         return static_cast<std::int64_t>(std::ceil(t * p.Rate));
@@ -84,11 +98,30 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
         s.SwitchOn = t - dwell;
         s.Dwell = dwell;
         s.Burn = burn;
-        const double bd = -11 * std::clamp(1 + 0.12 * gauss(rng), 0.75, 1.35);
-        s.BurnKv = -1.6 * std::clamp(1 + 0.06 * gauss(rng), 0.85, 1.15);
-        // The switch-on: the primary current's step rings the secondary briefly, upward.
-        add(s.SwitchOn, s.SwitchOn + 0.2e-3,
-            [](double x) { return 1.5 * std::sin(2 * pi * 14e3 * x) * std::exp(-x / 25e-6); });
+        const double bd = -11 * std::clamp(1 + p.Spread * gauss(rng), 0.75, 1.35);
+        s.BurnKv = -1.6 * std::clamp(1 + 0.06 * gauss(rng), 0.85, 1.15) *
+                   (k % 2 == 1 ? p.AlternateBurn : 1.0);
+        switch (p.SwitchOn) {
+            case TSwitchOn::Ringing:
+                // The primary current's step rings the secondary briefly, upward.
+                add(s.SwitchOn, s.SwitchOn + 0.2e-3, [](double x) {
+                    return 1.5 * std::sin(2 * pi * 14e3 * x) * std::exp(-x / 25e-6);
+                });
+                break;
+            case TSwitchOn::LastingStep:
+                // The secondary stands 0.8 kV up from the switch-on until the spark
+                // collapses it, the edge a few microseconds long.
+                add(s.SwitchOn, t, [](double x) { return 0.8 * std::min(1.0, x / 5e-6); });
+                break;
+            case TSwitchOn::DecayingStep:
+                // A 1.2 kV jump decaying as the primary current settles, the secondary's
+                // resonance (20 kHz) ringing on its edge.
+                add(s.SwitchOn, t, [](double x) {
+                    return 1.2 * std::exp(-x / 0.4e-3) * std::min(1.0, x / 5e-6) +
+                           0.5 * std::sin(2 * pi * 20e3 * x) * std::exp(-x / 60e-6);
+                });
+                break;
+        }
         // The breakdown: the plug's gap fires, the voltage collapses within microseconds.
         add(t, t + 40e-6, [&](double x) {
             const double q = x / 2e-6;
@@ -101,7 +134,7 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
             [&](double x) { return (lo + (hi - lo) * x / burn) * std::min(1.0, x / 4e-6); });
         add(t + burn, t + burn + 1.5e-3, [&](double x) {
             return hi * std::exp(-x / 5e-6) +
-                   2.5 * std::sin(2 * pi * 3.5e3 * x) * std::exp(-x / 0.15e-3);
+                   2.5 * std::sin(2 * pi * p.RingHz * x) * std::exp(-x / 0.15e-3);
         });
         if (k % p.Cylinders == 0) {
             const std::int64_t a = std::max<std::int64_t>(0, sampleOf(t));
@@ -124,6 +157,16 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
     }
     // The probe's noise.
     for (double& x : v) x += 0.02 * gauss(rng);
+    // The breakdown's minimum as the samples (and the probe's codes of 10 V) give it.
+    for (TPlanted& s : out.Sparks) {
+        const std::int64_t a = std::max<std::int64_t>(0, sampleOf(s.Spark - 20e-6)),
+                           b = std::min<std::int64_t>(n, sampleOf(s.Spark + 20e-6));
+        s.Seen = 0;
+        for (std::int64_t i = a; i < b; ++i)
+            s.Seen = std::min(
+                s.Seen, test::kSecKvPerCode *
+                            std::nearbyint(v[static_cast<std::size_t>(i)] / test::kSecKvPerCode));
+    }
     out.Neg = std::move(v);
     return out;
 }
@@ -169,7 +212,19 @@ struct TPhysicsRun {
 // burn's end a little into the pulse that ends it).
 constexpr double kRinging = 0.6e-3;
 
-void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r) {
+// How close the findings must come. The first table's bounds; the table of the fastest
+// engines holds the accuracies the analysis reaches (the breakdown against the minimum as
+// the probe gives it, the frames' speed, the dwell to 20 us).
+struct TAccuracy {
+    double Rpm = 0.005;          // share of the planted speed
+    double Breakdown = 0.01;     // share of the planted minimum
+    bool BreakdownSeen = false;  // against the minimum as the samples give it
+    double Dwell = 0.1e-3;       // s
+    double BurnAfter = 0;        // s: a burn is measured where the next switch-on comes later
+};
+
+void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r,
+                 const TAccuracy& acc = {}) {
     const std::vector<TSparkCycle>& cy = run.Engine->Prm.Results.Cycles;
     ASSERT_FALSE(cy.empty());
     EXPECT_EQ(cy.front().Kind, skChain);
@@ -195,12 +250,15 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         if (i > 0) {
             ASSERT_TRUE(c.Kind == skStrong || c.Kind == skWeak) << "spark at " << s->Spark << " s";
         }
-        if (!(std::fabs(c.BreakdownVoltage - s->Breakdown) <= 0.01 * std::fabs(s->Breakdown)) &&
+        const double planted = acc.BreakdownSeen ? s->Seen : s->Breakdown;
+        if (!(std::fabs(c.BreakdownVoltage - planted) <= acc.Breakdown * std::fabs(planted)) &&
             badBreakdown++ == 0)
-            ADD_FAILURE() << "breakdown " << c.BreakdownVoltage << " kV, planted " << s->Breakdown
+            ADD_FAILURE() << "breakdown " << c.BreakdownVoltage << " kV, planted " << planted
                           << ", spark at " << s->Spark << " s";
         const auto next = s + 1;
-        if (next != r.Sparks.end() && s->Spark + s->Burn < next->SwitchOn) {
+        // The table of the fastest engines holds a burn's measures only where the next
+        // switch-on comes more than acc.BurnAfter after its end.
+        if (next != r.Sparks.end() && s->Spark + s->Burn + acc.BurnAfter < next->SwitchOn) {
             ++checkedBurn;
             if (!(std::fabs(c.BurnVoltage - s->BurnKv) <= 0.05 * std::fabs(s->BurnKv)) &&
                 badBurnKv++ == 0)
@@ -220,12 +278,13 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         const double end = prev.Spark + prev.Burn;
         if (s->SwitchOn > end && s->SwitchOn <= end + kRinging) {
             ++ringing;
-            if (c.DwellSamples != 0 && !(std::fabs(dwell - s->Dwell) <= 0.1e-3) && badDwell++ == 0)
+            if (c.DwellSamples != 0 && !(std::fabs(dwell - s->Dwell) <= acc.Dwell) &&
+                badDwell++ == 0)
                 ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
                               << " in the previous burn's ringing, spark at " << s->Spark << " s";
         } else if (s->SwitchOn > end) {
             ++checkedDwell;
-            if (!(std::fabs(dwell - s->Dwell) <= 0.1e-3) && badDwell++ == 0)
+            if (!(std::fabs(dwell - s->Dwell) <= acc.Dwell) && badDwell++ == 0)
                 ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
                               << ", spark at " << s->Spark << " s";
         } else {
@@ -241,13 +300,13 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     EXPECT_EQ(badBurnKv, 0) << badBurnKv << " burn voltages off of " << checkedBurn;
     EXPECT_EQ(badBurn, 0) << badBurn << " burn times off of " << checkedBurn;
     EXPECT_EQ(badDwell, 0) << badDwell << " dwells off of " << checkedDwell + noDwell + ringing;
-    EXPECT_GT(checkedBurn + checkedDwell + noDwell, 0);
+    EXPECT_GT(checkedBurn + checkedDwell + noDwell + (acc.BurnAfter > 0 ? ringing : 0), 0);
     // The frames: one engine cycle each, at the planted speed.
     const TSecFrameList& f = run.Engine->Prm.Results.Frames;
     ASSERT_FALSE(f.empty());
     int badRpm = 0;
     for (const TSecFrame& x : f)
-        if (!(std::fabs(x.Rpm - p.Rpm) <= 0.005 * p.Rpm) && badRpm++ == 0)
+        if (!(std::fabs(x.Rpm - p.Rpm) <= acc.Rpm * p.Rpm) && badRpm++ == 0)
             ADD_FAILURE() << "frame at " << x.Rpm << " rpm";
     EXPECT_EQ(badRpm, 0) << "frames off of " << f.size();
 }
@@ -301,6 +360,149 @@ TEST(SecondaryPhysics, EverySparkAndItsMeasuresFromIdleToTopSpeed) {
             CheckRecord(a, p, r);
         }
         ++k;
+    }
+}
+
+// The fastest engines: every cylinder count at its top speed (sparks 2.5 ms apart, or
+// 12,000 rpm) and a step below it, both polarities, whole records and random chunks of
+// eight seeds each, the end-of-burn ringing from 3 to 10 kHz, the switch-on as a ringing,
+// a lasting step and a decaying step with ringing, the dwell half and six tenths of a short
+// interval. The chain starts within a second on 2 to 12 cylinders, keeps every spark after
+// it and measures each to the analysis' accuracy (a burn's where the next switch-on comes
+// more than 0.15 ms after its end); a switch-on inside the previous burn gives no dwell.
+TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
+    struct TCase {
+        int Cylinders;
+        double Rpm;
+    };
+    std::vector<TCase> cases;
+    for (const int n : {1, 2, 3, 4, 5, 6, 8, 12}) {
+        const double top = std::min(12000.0, 120 / (n * 2.5e-3));
+        cases.push_back({n, top});
+        cases.push_back({n, top * 11 / 12});
+    }
+    // Sparks 2.2 ms apart, the switch-on inside the previous burn.
+    cases.push_back({12, 4500});
+    const TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep, TSwitchOn::DecayingStep};
+    const double rings[] = {3e3, 5e3, 7e3, 10e3};
+    TAccuracy acc;
+    acc.Rpm = 0.00041;
+    acc.Breakdown = 0.00084;
+    acc.BreakdownSeen = true;
+    acc.Dwell = 0.02e-3;
+    acc.BurnAfter = 0.15e-3;
+    std::mt19937 gen(27);
+    int k = 0;
+    for (const TCase& c : cases) {
+        double latest = 0;
+        for (int variant = 0; variant < 6; ++variant, ++k) {
+            TIgnition p;
+            p.Cylinders = c.Cylinders;
+            p.Rpm = c.Rpm;
+            const double cycle = 120 / c.Rpm;
+            p.Seconds = c.Cylinders == 1
+                            ? 2.0 + 12 * cycle
+                            : std::max(1.6, 1.0 + (std::max(4, c.Cylinders) + 4) * cycle);
+            p.Seed = static_cast<std::uint32_t>(500 + k);
+            p.Rate = (k % 3 == 2) ? 1e6 : 5e5;
+            p.SwitchOn = kinds[variant % 3];
+            p.DwellShare = variant < 3 ? 0.5 : 0.6;
+            p.RingHz = rings[k % 4];
+            const TIgnitionRecord r = MakeIgnition(p);
+            std::vector<double> inverted(r.Neg);
+            for (double& x : inverted) x = -x;
+            // Each polarity whole, and in random chunks of four seeds a variant (eight
+            // seeds a polarity over two variants of a dwell share).
+            for (const bool invert : {false, true}) {
+                for (int seed = -1; seed < (variant % 3 == 0 ? 4 : 0); ++seed) {
+                    const bool chunked = seed >= 0;
+                    SCOPED_TRACE(testing::Message()
+                                 << c.Cylinders << " cylinders, " << c.Rpm << " rpm, "
+                                 << p.Rate / 1e3 << " kHz, ring " << p.RingHz / 1e3
+                                 << " kHz, switch-on " << static_cast<int>(p.SwitchOn)
+                                 << ", dwell share " << p.DwellShare << ", "
+                                 << (invert ? "inverted, " : "upright, ")
+                                 << (chunked ? "random chunks" : "whole record"));
+                    TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, c.Cylinders);
+                    if (chunked) {
+                        std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+                        a.Chunked(
+                            [&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+                    } else {
+                        a.Whole();
+                    }
+                    CheckRecord(a, p, r, acc);
+                    const auto& cy = a.Engine->Prm.Results.Cycles;
+                    if (!cy.empty())
+                        latest =
+                            std::max(latest, static_cast<double>(cy.front().Position) / p.Rate);
+                }
+            }
+        }
+        std::printf("[ start    ] %d cylinders, %.0f rpm: the chain starts by %.3f s\n",
+                    c.Cylinders, c.Rpm, latest);
+    }
+}
+
+// The learning's resting level on engines whose sparks come closer than its 3.5 ms event
+// gap: each spark's level 3.5 ms on lies on the next spark's burn there, which the steps it
+// keeps show (every spark's own falling step among them) while the spikes it keeps do not
+// (the deepest of each 3.5 ms: with sparks of one breakdown voltage every other spark), so
+// that an attempt reading that level for the resting one fails and the chain starts a
+// learning span later. The sparks of one breakdown and of a spread one, at 2.5 ms (the step of the
+// next spark as deep as this one's, well past half of it) and at 3.0 ms; and at 4.6 ms, where the
+// level after is the resting one.
+TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
+    const struct {
+        int Cylinders;
+        double Rpm;
+        double AlternateBurn = 1;
+    } rows[] = {{12, 4000}, {8, 6000},       {6, 8000},     {4, 10000},
+                {4, 6522},  {12, 4000, 0.6}, {6, 8000, 0.6}};
+    std::mt19937 gen(5);
+    int k = 0;
+    for (const auto& row : rows) {
+        for (const double spread : {0.0, 0.12}) {
+            for (const bool invert : {false, true}) {
+                TIgnition p;
+                p.Cylinders = row.Cylinders;
+                p.Rpm = row.Rpm;
+                p.Spread = spread;
+                p.AlternateBurn = row.AlternateBurn;
+                p.Seconds = 1.6;
+                p.Rate = k % 2 == 0 ? 1e6 : 5e5;
+                p.Seed = static_cast<std::uint32_t>(900 + k++);
+                const TIgnitionRecord r = MakeIgnition(p);
+                std::vector<double> neg(r.Neg);
+                if (invert)
+                    for (double& x : neg) x = -x;
+                for (int seed = -1; seed < 2; ++seed) {
+                    SCOPED_TRACE(testing::Message()
+                                 << row.Cylinders << " cylinders, " << row.Rpm << " rpm, spread "
+                                 << spread << ", burns " << row.AlternateBurn << ", "
+                                 << p.Rate / 1e3 << " kHz, "
+                                 << (invert ? "inverted, " : "upright, ")
+                                 << (seed >= 0 ? "random chunks" : "whole record"));
+                    TPhysicsRun a(neg, r.Sync, p.Rate, row.Cylinders);
+                    if (seed >= 0) {
+                        std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+                        a.Chunked(
+                            [&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+                    } else {
+                        a.Whole();
+                    }
+                    CheckRecord(a, p, r);
+                    // The learning passes at its first attempt: it reads ten intervals of the
+                    // slowest idle (150 ms an engine cycle) and the chain starts a few
+                    // sparks later (1.03 to 1.22 spans here); each failed attempt costs a
+                    // span more.
+                    const auto& cy = a.Engine->Prm.Results.Cycles;
+                    const double span = 10 * 0.15 / row.Cylinders;
+                    ASSERT_FALSE(cy.empty());
+                    EXPECT_LT(static_cast<double>(cy.front().Position) / p.Rate, 1.5 * span);
+                }
+            }
+        }
     }
 }
 
