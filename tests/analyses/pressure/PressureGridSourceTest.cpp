@@ -209,6 +209,13 @@ TEST(PressureGridSource, ARunWithoutTheGridHeldGivesTheHeldGridsResults) {
         {"half clipped, wheel", EngineProfile::Cycle, true, 1.9, 0, true, false, true},
         {"noisy, smoothed, no crank", EngineProfile::Idle, false, 1.0, 40, false, true, false},
         {"noisy and clipped, wheel", EngineProfile::Cycle, true, 2.5, 80, true, true, true},
+        // A tone of 4 codes (0.04 bar) over the intake strokes of pulses peaking at 10.7 and
+        // 10.9 bar: a noise measure about 1.5 % above the smoothing's bound of 0.25 and 1.5 %
+        // below it, the grid smoothed and left as it is.
+        {"a tone just above the noise bound", EngineProfile::Idle, false, 1.21, 4, false, true,
+         false},
+        {"a tone just below the noise bound", EngineProfile::Idle, false, 1.245, 4, false, false,
+         false},
     };
     for (const TGridSourceCase& c : cases) {
         SCOPED_TRACE(c.Name);

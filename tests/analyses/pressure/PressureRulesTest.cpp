@@ -446,6 +446,33 @@ TEST(PressureRules, BelowZeroThePlateauRunMustBeLongerThan25DegreesAtMinusATenth
     }
 }
 
+TEST(PressureRules, TheRatioLeavesTheFlattestAngleForTheTopOnlyBeyondAQuarter) {
+    // The apparent ratio of a cylinder that loses heat near TDC: flat at 8 out to 60 degrees
+    // from TDC, then climbing as the loss stops mattering, by the slope s up to 120 and flat
+    // beyond. Compression stays above expansion over 40..120. The 30-degree means are 8 at
+    // the run's start (the flattest angle, 40, within 5 degrees of its end) and 8 + 56.5 s at
+    // its top (120): the angle moves towards the top only when that rise exceeds 0.25, so a
+    // rise of 0.245 gives about the flat end's ratio and one of 0.255 the top's.
+    const struct {
+        double Rise;  // 56.5 s
+        bool Top;
+    } cases[] = {{0.245, false}, {0.255, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Rise);
+        const double s = k.Rise / 56.5;
+        const TRatioCycle t([](int u) { return u >= 40 && u <= 120 ? 0.5 : -0.5; },
+                            [&](int u) { return 8 + s * std::clamp(u - 60, 0, 60); });
+        const TCpxCycleRatio out = CpxCycleRatio(t.Run, t.Res, 0);
+        EXPECT_FALSE(out.Dropped);
+        EXPECT_TRUE(out.Plateau);
+        if (k.Top) {
+            EXPECT_GT(out.Ratio, 8 + 0.6 * k.Rise);
+        } else {
+            EXPECT_LT(out.Ratio, 8 + 0.2 * k.Rise);
+        }
+    }
+}
+
 TEST(PressureRules, TheDistortedSignalWarningNeedsMoreThanHalfTheRatiosDistorted) {
     // Six or seven steady cycles at 1000 rpm, each one the cycle above whose plateau run is
     // 21 degrees long (no distortion) or 20 (one distortion, the same ratio 10). The

@@ -654,6 +654,14 @@ double GridWindowMean(const std::vector<double>& grid, double h, double x) {
 
 namespace {
 
+// Above this noise measure the grid is smoothed. A tone or noise of amplitude a over the
+// intake stroke's 200 degrees measures about 0.16 a / peak (0.8 a off the 5-point mean a
+// degree): 0.25 smooths a disturbance of more than about 1.5 % of the peak, which a clean
+// trace never reaches. The rows of a 4-code tone on pulses of 10.7 and 10.9 bar in
+// ARunWithoutTheGridHeldGivesTheHeldGridsResults (PressureGridSourceTest) hold it on either
+// path; TheGridIsSmoothedAboveANoiseOfAQuarter (PressureRulesTest) holds the measure.
+constexpr double kNoisyGrid = 0.25;
+
 // The noise measure of the grid over the first k cycles' intake strokes (against their
 // pulses' peaks).
 template <typename G>
@@ -692,7 +700,7 @@ void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
         const std::int64_t len = run.GridBuild->Plan.End + kGridOffset;
         const std::int64_t k = std::min<std::int64_t>(20, res.CycleCount - 1);
         if (k <= 0 || len < 6) return;
-        if (GridNoise(TPrefixGrid{run.GridPrefix, len}, run, res, k) > 0.25)
+        if (GridNoise(TPrefixGrid{run.GridPrefix, len}, run, res, k) > kNoisyGrid)
             run.GridBuild->Smoothed = true;
         return;
     }
@@ -702,7 +710,7 @@ void SmoothNoisyGrid(TCpxRun& run, TCpxResults& res) {
     // One cycle gives no noise measure: the grid stays as it is.
     if (k <= 0 || len < 6) return;
     const double noise = GridNoise(g, run, res, k);
-    if (!(noise > 0.25)) return;
+    if (!(noise > kNoisyGrid)) return;
     if (run.GridBuild) run.GridBuild->Smoothed = true;
     const std::vector<double> raw = g;
     for (std::int64_t i = 3; i <= len - 3; ++i) {

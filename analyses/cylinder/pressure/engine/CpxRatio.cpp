@@ -267,6 +267,11 @@ TCpxCycleRatio CycleRatioOn(const TCpxRun& run, const TCpxResults& res, const G&
     }
     if (!std::isfinite(lowest) || !std::isfinite(highest) || !std::isfinite(smallest)) return out;
 
+    // The flattest angle at an end of the run stands for the cycle unless the curve's top
+    // lies more than 0.25 above it: a ratio that climbs on by more than a quarter away from
+    // TDC (the heat lost near it matters less there) is read nearer its top. The rows of a
+    // rise of 0.245 and 0.255 in TheRatioLeavesTheFlattestAngleForTheTopOnlyBeyondAQuarter
+    // (PressureRulesTest) hold it.
     int angle = uS, window = 40;
     if (smallest <= 0.0075) {
         if ((uS < runLo + 5 || uS > runHi - 5) && std::abs(uMax - uS) > 5 &&
