@@ -301,6 +301,12 @@ void TSecEngine::RefineThresholds() {
     const TSpikeList& sl = w.SpikeList;
     double sf = 0, sd = 0, sc = 0, sD = 0;
     int nf = 0, nd = 0, nc = 0, nD = 0;
+    // The level after a step (3.5 ms on) is the resting one only where the next spark, and
+    // its switch-on a millisecond before it, come later: sparks 4.5 ms apart. No row holds
+    // the number: moved to 2.4 ms or to 8 ms no table fails, since the refined step
+    // threshold is a fifth of the mean step and the learned one already started the chain,
+    // and a level resting after the spark as before it corrects the step by nothing. It
+    // stands where the level after can first lie on the next spark's burn.
     const bool restAfter = static_cast<std::int64_t>(w.Period) >=
                            static_cast<std::int64_t>(w.SpikeGap) + static_cast<std::int64_t>(w.W1);
     for (const std::int64_t e : w.Selected) {
@@ -719,7 +725,10 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const TStepList& st = w.StepList;
             // The step's level after is the resting level only where it was taken before
             // the next spark could begin (its switch-on a millisecond before it at the
-            // latest); on a shorter interval it lies on the next spark's burn.
+            // latest); on a shorter interval it lies on the next spark's burn. Held by the
+            // physics tables (SecondaryPhysics.*): a window 2.1 ms shorter takes the next
+            // burn for the rest on sparks 2.5 ms apart (burn voltages near 0). A longer one
+            // fails no row: a level resting after the burn as before it corrects nothing.
             const bool restAfter = st.Pos[S] + w.SpikeGap + w.ChargeGap <= u + J;
             if (restAfter && mean * 10 < sl.F[K] && !std::isnan(st.After[S]) &&
                 st.After[S] < st.Before[S] && mean - st.After[S] > 2 * (st.After[S] - st.Before[S]))
