@@ -232,6 +232,58 @@ TEST(PressureCrankTeeth, PositionsAgainstTheGeneratorsEdges) {
     }
 }
 
+TEST(PressureCrankTeeth, AHallWheelIsReadAtItsEdgesWhileFewSamplesLieOnThem) {
+    // A Hall wheel's square wave through the input's first-order filter: each edge spends
+    // 0.4 to 0.7 of the time constant tau in the middle band, twice a pitch. A 60-2 wheel
+    // about 1500 rpm (133 samples a pitch at 200 kS/s), teeth a quarter of the pitch wide:
+    // at tau = 7.25 samples under 5 % of the samples lie on the edges and each tooth is read
+    // where its high run ends (the falling edge, about tau late); at 10.5 more do, and it is
+    // read between the centres of the high and the low run (an eighth of a pitch later
+    // again, as for a sloped sensor). Between the two (tau 7.5 to 10) the count of two or
+    // three samples an edge falls either side of 5 % from one tau to the next.
+    const struct {
+        double Tau;  // samples
+        bool Sharp;
+    } cases[] = {{7.25, true}, {10.5, false}};
+    const double rate = 200000, pitch = rate / 1500;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Tau);
+        CrankConfig c;
+        c.Rate = rate;
+        c.Sensor = CrankSensor::Hall;
+        c.Pattern = "60-2";
+        c.Profile = {{0.3, 1450, 1550, 0}};  // the edges at every phase of the samples
+        c.HallToothDegrees = 1.5;
+        c.StartAngle = 3;
+        const CrankSignal s = GenerateCrank(c, 0.3);
+        std::vector<double> y(s.Volts.size());
+        const double a = 1 - std::exp(-1 / k.Tau);
+        double v = s.Volts[0];
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] = v += (s.Volts[i] - v) * a;
+        TRunFixture f(rate);
+        f.Crank = y;
+        f.Attach();
+        SeekCrankTeeth(f.Run);
+        ASSERT_GT(f.Run.Teeth.size(), s.Teeth.size() - 4);
+        std::vector<double> late;
+        std::size_t j = 0;
+        for (double t : f.Run.Teeth) {
+            while (j + 1 < s.Teeth.size() &&
+                   std::fabs(s.Teeth[j + 1] - t) < std::fabs(s.Teeth[j] - t))
+                ++j;
+            late.push_back(t - s.Teeth[j]);
+        }
+        std::sort(late.begin(), late.end());
+        const double median = late[late.size() / 2];
+        if (k.Sharp) {
+            EXPECT_GT(median, 0.9 * k.Tau);
+            EXPECT_LT(median, k.Tau + 3);
+        } else {
+            EXPECT_GT(median, 0.9 * k.Tau + 0.1 * pitch);
+        }
+    }
+}
+
 TEST(PressureCrankTeeth, ASpuriousFirstToothIsDropped) {
     // A Hall square: one early tooth, then teeth every 100 samples.
     std::vector<double> x(20000, 0.0);

@@ -310,6 +310,11 @@ void SeekTeeth(TCpxRun& run, Feed& feed) {
     auto x = feed.Need(0, std::min(f, n));
     using X = decltype(x);
 
+    // Sharp edges: fewer than 5 % of the samples between the 20 % levels. An inductive
+    // sensor's wave spends about a quarter of its time there; a Hall sensor's square wave
+    // through the input's filter 0.4 to 0.7 of its time constant an edge, so a few per cent
+    // at speed. The rows of a filtered Hall wheel at tau = 7.25 and 10.5 samples in
+    // AHallWheelIsReadAtItsEdgesWhileFewSamplesLieOnThem (PressureStepsTest) hold it.
     const std::int64_t between = CountBetween(x, n, counts, lv.L20, lv.H20);
     const bool sharp = static_cast<double>(between) < 0.05 * static_cast<double>(n);
     const TBandCount flat(x, l10, h10);
