@@ -209,6 +209,27 @@ void ExpectWalkWhole(const QWidget* w, const std::string& what) {
                                          << " " << global.width() << "x" << global.height();
 }
 
+// A result in a side of the page that scrolls up and down by itself (the statistics panels
+// beside a chart, more of them than a laptop's screen holds): the side scrolled to it, as
+// the user scrolls it, and then the result wholly on the screen. The side may not scroll
+// sideways: that would make the page scroll both ways.
+void ExpectWalkScrolledTo(const QWidget* page, const QWidget* w, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(w, nullptr) << "not found";
+    // The widgets of a shown page: the test may scroll them as the user would.
+    auto* shown = const_cast<QWidget*>(w);
+    QScrollArea* side = nullptr;
+    for (QWidget* host = shown->parentWidget(); host != nullptr && host != page;
+         host = host->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(host); area != nullptr && side == nullptr)
+            side = area;
+    ASSERT_NE(side, nullptr) << "not in a side of its own";
+    EXPECT_EQ(side->horizontalScrollBar()->maximum(), 0) << "the side scrolls sideways";
+    side->ensureWidgetVisible(shown, 0, 0);
+    QTest::qWait(20);
+    ExpectWalkWhole(w, what);
+}
+
 // A tab of a tab widget whose text is the given one, wholly on the screen.
 void ExpectWalkTab(const QWidget* page, const QString& text) {
     SCOPED_TRACE(text.toStdString());
@@ -405,14 +426,18 @@ protected:
     }
     // Every control and result the recipe names, on the screen whole, and the page
     // scrolling at most one way.
+    // Results in a side that scrolls by itself (`sideTexts`) are scrolled to first.
     void ExpectPage(TDockPanel panel, const std::vector<const char*>& names,
                     const std::vector<const char*>& texts = {},
-                    const std::vector<const char*>& tabs = {}) {
+                    const std::vector<const char*>& tabs = {},
+                    const std::vector<const char*>& sideTexts = {}) {
         QWidget* page = Form().Docks().Window(panel);
         ASSERT_NE(page, nullptr);
         for (const char* name : names) ExpectWalkWhole(page->findChild<QWidget*>(name), name);
         for (const char* text : texts) ExpectWalkWhole(WalkText(page, QString(text)), text);
         for (const char* tab : tabs) ExpectWalkTab(page, QString(tab));
+        for (const char* text : sideTexts)
+            ExpectWalkScrolledTo(page, WalkText(page, QString(text)), text);
         ExpectWalkOneWay(Form(), panel);
         const QRect frame = Form().frameGeometry();
         EXPECT_TRUE(Form().screen()->geometry().contains(frame))
@@ -491,7 +516,7 @@ TEST_F(ReadmeWalk, EveryRecipeInTurnShowsWhatItNamesOnALaptopsScreen) {
         Shot("3-5-window");
         Analyse(*w);
         ExpectPage(dpSec, {"cbChNegative", "cbChTrigger", "btCalc"},
-                   {"Отрицательный:", "Синхронизация:", "Время горения", "Время накопления"});
+                   {"Отрицательный:", "Синхронизация:"}, {}, {"Время горения", "Время накопления"});
         Shot("3-6-results");
     }
 
@@ -514,8 +539,8 @@ TEST_F(ReadmeWalk, EveryRecipeInTurnShowsWhatItNamesOnALaptopsScreen) {
         ExpectPage(dpCyf, {"cbChCps", "cbChTrigger", "btCalc"}, {"ДПКВ:", "Синхро:"});
         Shot("4-5-window");
         Analyse(*w);
-        ExpectPage(dpCyf, {"cbChCps", "cbChTrigger", "btCalc", "lbResult"},
-                   {"ДПКВ:", "Синхро:", "Ускорение на холостых", "Сжатие"}, {"ЭРЦ"});
+        ExpectPage(dpCyf, {"cbChCps", "cbChTrigger", "btCalc", "lbResult"}, {"ДПКВ:", "Синхро:"},
+                   {"ЭРЦ"}, {"Ускорение на холостых", "Сжатие"});
         Shot("4-6-results");
         // Step 7: "…" shows "Фаза 1:", channel 2 chosen, "Анализ" again, the tab "Фазы".
         WalkClick(w->btControlView);
