@@ -531,9 +531,11 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
         const auto K = static_cast<std::size_t>(e.Index);
         c.Position = w.SpikeList.Pos[K];
         c.BreakdownVoltage = w.SpikeList.Peak[K];
-        if (e.StepIdx >= 0 && static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
+        if (e.BurnSpoiled) w.SpoiledBurnAt = c.Position;
+        if (!e.BurnSpoiled && e.StepIdx >= 0 &&
+            static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
             c.BurnVoltage = w.BurnVolt[static_cast<std::size_t>(e.StepIdx)];
-        if (e.BurnIdx >= 0)
+        if (!e.BurnSpoiled && e.BurnIdx >= 0)
             c.BurnSamples = static_cast<std::int32_t>(
                 w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] - c.Position);
         // Without a switch-on seen the dwell is not known: the interval less the previous
@@ -703,6 +705,32 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         if (val > bestVal) {
             bestVal = val;
             entry.ChargeIdx = j;
+        }
+    }
+
+    // The previous spark's burn had a switch-on inside it or at its end: that switch-on,
+    // this spark's, is not told from the burn's end, so the dwell is not known.
+    if (prev != nullptr && prev->Position == w.SpoiledBurnAt) entry.ChargeIdx = -1;
+
+    // A switch-on inside the burn raises the burning line (a step that lasts or decays
+    // over the dwell) and may end the burn as found: a pulse over the switch-on threshold
+    // standing that much above the level before it, between the breakdown's tail and the
+    // burn end's own rise, withholds the burn's voltage and time. The burn line alone never
+    // rises so (the line climbs 0.1 kV over the burn, a breakdown's tail falls); held by
+    // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn.
+    entry.BurnSpoiled = 0;
+    if (entry.BurnIdx >= 0) {
+        const std::int64_t end = w.BurnEndList.Pos[static_cast<std::size_t>(entry.BurnIdx)];
+        for (std::int64_t j = std::max<std::int64_t>(w.ChargeCursor, entry.ChargeIdx + 1);
+             j < static_cast<std::int64_t>(cl.Size()); ++j) {
+            const auto Jx = static_cast<std::size_t>(j);
+            const std::int64_t v = cl.Pos[Jx];
+            if (v >= end - static_cast<std::int64_t>(w.BurnMinLen)) break;
+            if (v <= u + w.MergeGap) continue;
+            if (cl.F[Jx] > w.TD && cl.X[Jx] > w.TD) {
+                entry.BurnSpoiled = 1;
+                break;
+            }
         }
     }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -39,6 +40,9 @@ struct TIgnition {
     double Spread = 0.12;  // of the breakdown voltage from spark to spark
     // Every other spark's burn level by this share (a cylinder whose plug burns lower).
     double AlternateBurn = 1;
+    // Where set, the coil is switched on this long after the previous spark's burn ends
+    // (negative: inside it) instead of a dwell share before the spark.
+    double SwitchOnAfterBurn = std::numeric_limits<double>::quiet_NaN();
 };
 
 // What the generator planted, per spark.
@@ -76,7 +80,9 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
     std::mt19937 rng(p.Seed);
     std::normal_distribution<double> gauss(0, 1);
     const double interval = 120.0 / p.Rpm / p.Cylinders;
-    const double dwell = DwellOf(interval, p.DwellShare), burn = BurnOf(p.Rpm);
+    const double burn = BurnOf(p.Rpm);
+    const double dwell = std::isnan(p.SwitchOnAfterBurn) ? DwellOf(interval, p.DwellShare)
+                                                         : interval - burn - p.SwitchOnAfterBurn;
     const double dt = 1 / p.Rate;
     const auto sampleOf = [&](double t) {
         return static_cast<std::int64_t>(std::ceil(t * p.Rate));
@@ -221,6 +227,9 @@ struct TAccuracy {
     bool BreakdownSeen = false;  // against the minimum as the samples give it
     double Dwell = 0.1e-3;       // s
     double BurnAfter = 0;        // s: a burn is measured where the next switch-on comes later
+    // Where the next switch-on comes sooner, or inside the burn: the right burn voltage and
+    // time, or none (false: not looked at there).
+    bool BurnOrNone = false;
 };
 
 void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r,
@@ -258,7 +267,27 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         const auto next = s + 1;
         // The table of the fastest engines holds a burn's measures only where the next
         // switch-on comes more than acc.BurnAfter after its end.
-        if (next != r.Sparks.end() && s->Spark + s->Burn + acc.BurnAfter < next->SwitchOn) {
+        const bool burnFree =
+            next != r.Sparks.end() && s->Spark + s->Burn + acc.BurnAfter < next->SwitchOn;
+        if (!burnFree && acc.BurnOrNone && next != r.Sparks.end()) {
+            const double burn = c.BurnSamples / p.Rate;
+            if (c.BurnVoltage != 0) {
+                if (!(std::fabs(c.BurnVoltage - s->BurnKv) <= 0.05 * std::fabs(s->BurnKv)) &&
+                    badBurnKv++ == 0)
+                    ADD_FAILURE() << "burn voltage " << c.BurnVoltage << " kV, planted "
+                                  << s->BurnKv << ", the next switch-on "
+                                  << (next->SwitchOn - s->Spark - s->Burn) * 1e3
+                                  << " ms after the burn's end, spark at " << s->Spark << " s";
+            }
+            if (c.BurnSamples != 0) {
+                if (!(std::fabs(burn - s->Burn) <= 0.1e-3) && badBurn++ == 0)
+                    ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
+                                  << ", the next switch-on "
+                                  << (next->SwitchOn - s->Spark - s->Burn) * 1e3
+                                  << " ms after the burn's end, spark at " << s->Spark << " s";
+            }
+        }
+        if (burnFree) {
             ++checkedBurn;
             if (!(std::fabs(c.BurnVoltage - s->BurnKv) <= 0.05 * std::fabs(s->BurnKv)) &&
                 badBurnKv++ == 0)
@@ -441,6 +470,66 @@ TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
         }
         std::printf("[ start    ] %d cylinders, %.0f rpm: the chain starts by %.3f s\n",
                     c.Cylinders, c.Rpm, latest);
+    }
+}
+
+// A burn with the next spark's switch-on inside it, at its end or shortly after: the burn's
+// voltage and time are the right ones or none, and a switch-on inside the previous burn gives
+// no dwell; where the switch-on comes 0.3 ms or more after the burn's end both are given, to
+// the first table's accuracy. Engines of 4, 8 and 12 cylinders, the switch-on 0.4 and 0.05 ms
+// before the burn's end, at it, and 0.04 to 0.4 ms after it, every kind of switch-on, both
+// polarities, whole records and random chunks.
+TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
+    const struct {
+        int Cylinders;
+        double Rpm;
+    } engines[] = {{4, 6000}, {8, 4000}, {12, 3000}};
+    const double gaps[] = {-0.4e-3, -0.05e-3, 0, 0.04e-3, 0.12e-3, 0.15e-3, 0.2e-3, 0.4e-3};
+    const TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep, TSwitchOn::DecayingStep};
+    const double rings[] = {3e3, 5e3, 7e3, 10e3};
+    TAccuracy acc;
+    acc.BurnAfter = 0.3e-3;
+    acc.BurnOrNone = true;
+    std::mt19937 gen(41);
+    int k = 0;
+    for (const auto& e : engines) {
+        for (const double gap : gaps) {
+            for (const TSwitchOn kind : kinds) {
+                TIgnition p;
+                p.Cylinders = e.Cylinders;
+                p.Rpm = e.Rpm;
+                p.Seconds = 1.6;
+                p.SwitchOnAfterBurn = gap;
+                p.SwitchOn = kind;
+                p.RingHz = rings[k % 4];
+                p.Rate = k % 3 == 2 ? 1e6 : 5e5;
+                p.Seed = static_cast<std::uint32_t>(1300 + k++);
+                const TIgnitionRecord r = MakeIgnition(p);
+                std::vector<double> inverted(r.Neg);
+                for (double& x : inverted) x = -x;
+                for (const bool invert : {false, true}) {
+                    for (int seed = -1; seed < 2; ++seed) {
+                        const bool chunked = seed >= 0;
+                        SCOPED_TRACE(testing::Message()
+                                     << e.Cylinders << " cylinders, " << e.Rpm << " rpm, "
+                                     << "switch-on " << gap * 1e3 << " ms after the burn, "
+                                     << p.Rate / 1e3 << " kHz, ring " << p.RingHz / 1e3
+                                     << " kHz, switch-on " << static_cast<int>(kind) << ", "
+                                     << (invert ? "inverted, " : "upright, ")
+                                     << (chunked ? "random chunks" : "whole record"));
+                        TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, e.Cylinders);
+                        if (chunked) {
+                            std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+                            a.Chunked(
+                                [&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+                        } else {
+                            a.Whole();
+                        }
+                        CheckRecord(a, p, r, acc);
+                    }
+                }
+            }
+        }
     }
 }
 
