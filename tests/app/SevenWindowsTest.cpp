@@ -154,7 +154,8 @@ protected:
     }
     void CloseMenu() {
         if (TPopupMenu* p = form->MenuBar().DropDown()) p->ClosePopup();
-        QTest::qWaitFor([this] { return form->MenuBar().SelectedIndex() < 0; }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form->MenuBar().SelectedIndex() < 0; }, 2000))
+            << "the menu bar keeps its selection";
         SettleEvents();
     }
     bool Shot(const QString& name) {
