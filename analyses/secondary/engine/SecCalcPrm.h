@@ -267,8 +267,6 @@ struct TSecWork {
     // Cycles' working state.
     std::int64_t AbsenceTime = 0, PresenceTime = 0;
     std::int64_t SpikeCursor = 0, StepCursor = 0, BurnCursor = 0, ChargeCursor = 0;
-    // The position of the last cycle whose burn a switch-on spoiled (-1: none).
-    std::int64_t SpoiledBurnAt = -1;
     std::uint32_t MissCount = 0;
     std::int32_t WeakCount = 0;
     // The period estimate and the cache entries it selected (for the chain start).

@@ -531,7 +531,6 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
         const auto K = static_cast<std::size_t>(e.Index);
         c.Position = w.SpikeList.Pos[K];
         c.BreakdownVoltage = w.SpikeList.Peak[K];
-        if (e.BurnSpoiled) w.SpoiledBurnAt = c.Position;
         if (!e.BurnSpoiled && e.StepIdx >= 0 &&
             static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
             c.BurnVoltage = w.BurnVolt[static_cast<std::size_t>(e.StepIdx)];
@@ -708,15 +707,15 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
     }
 
-    // The previous spark's burn had a switch-on inside it or at its end: that switch-on,
-    // this spark's, is not told from the burn's end, so the dwell is not known.
-    if (prev != nullptr && prev->Position == w.SpoiledBurnAt) entry.ChargeIdx = -1;
-
     // A switch-on inside the burn raises the burning line (a step that lasts or decays
-    // over the dwell) and may end the burn as found: a pulse over the switch-on threshold
-    // standing that much above the level before it, between the breakdown's tail and the
-    // burn end's own rise, withholds the burn's voltage and time. The burn line alone never
-    // rises so (the line climbs 0.1 kV over the burn, a breakdown's tail falls); held by
+    // over the dwell, 0.8 to 1.2 kV) and may end the burn as found: a pulse over the
+    // switch-on threshold standing that much above the level before it, between the
+    // breakdown's tail and the burn end's own rise, withholds the burn's voltage and time.
+    // The burn line alone does not rise so: the line climbs 0.1 kV over the burn, the
+    // breakdown's tail and an arc's restrike fall back onto it (a pulse above the level
+    // before at all would withhold nine burns of ten there; the rise the threshold asks for,
+    // one restrike in a hundred). The window stops short of the burn end's own rise (up to
+    // it, every burn is withheld). Held by
     // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn.
     entry.BurnSpoiled = 0;
     if (entry.BurnIdx >= 0) {
