@@ -35,6 +35,22 @@ std::string LineStarting(const std::string& text, std::string_view start) {
 
 constexpr const char* kPreset = "--signal 0=secondary";
 
+// The preset's record at 1 MS/s, as the tool makes it, and its sample packets read from
+// the record's file, ready to be written as a data file.
+void LoadPresetRecord(const char* seconds, TAnalyseInput& in, std::vector<std::uint8_t>& packets) {
+    TAnalyseArgs a;
+    std::string error;
+    const std::vector<std::string_view> args{"secondary", "--sim",     kPreset, "--rate",
+                                             "1000000",   "--seconds", seconds};
+    ASSERT_TRUE(ParseAnalyseArgs(args, a, error)) << error;
+    ASSERT_TRUE(LoadInput(a, in, error)) << error;
+    packets.resize(AnnouncedSampleBytes(in.Content.Header));
+    ASSERT_EQ(
+        ::pread(in.Record.Place.File, packets.data(), packets.size(), in.Record.Place.FileOffset),
+        static_cast<ssize_t>(packets.size()));
+    in.Content.Samples = {0, packets.size()};
+}
+
 // The output with the clock times of the start and end lines left out.
 std::string WithoutTimes(std::string text) {
     for (const std::string_view mark : {"Начало анализа: ", "Завершение анализа: "}) {
@@ -109,18 +125,9 @@ TEST(AnalyseSecondary, PresetAndDataFile) {
     EXPECT_EQ(LineStarting(live, "misfires "), LineStarting(preset, "misfires "));
 
     // The same record saved as a data file and read back.
-    TAnalyseArgs a;
-    std::string error;
-    const std::vector<std::string_view> args{"secondary", "--sim",     kPreset, "--rate",
-                                             "1000000",   "--seconds", "3"};
-    ASSERT_TRUE(ParseAnalyseArgs(args, a, error)) << error;
     TAnalyseInput in;
-    ASSERT_TRUE(LoadInput(a, in, error)) << error;
-    std::vector<std::uint8_t> packets(AnnouncedSampleBytes(in.Content.Header));
-    ASSERT_EQ(
-        ::pread(in.Record.Place.File, packets.data(), packets.size(), in.Record.Place.FileOffset),
-        static_cast<ssize_t>(packets.size()));
-    in.Content.Samples = {0, packets.size()};
+    std::vector<std::uint8_t> packets;
+    ASSERT_NO_FATAL_FAILURE(LoadPresetRecord("3", in, packets));
     TMemorySource samples(packets);
     TVectorSink sink;
     ASSERT_TRUE(WriteDataFileContent(in.Content, samples, sink));
@@ -243,18 +250,9 @@ std::vector<std::pair<long long, double>> Breakdowns(const std::string& text) {
 // The kV sensor turns the unit's volts into kilovolts at its own slope: the same sparks,
 // each breakdown the line's value of the volts the file without a sensor gives.
 TEST(AnalyseSecondary, TheVoltagesReadInTheUnitOfTheProbesSensor) {
-    TAnalyseArgs a;
-    std::string error;
-    const std::vector<std::string_view> args{"secondary", "--sim",     kPreset, "--rate",
-                                             "1000000",   "--seconds", "2"};
-    ASSERT_TRUE(ParseAnalyseArgs(args, a, error)) << error;
     TAnalyseInput in;
-    ASSERT_TRUE(LoadInput(a, in, error)) << error;
-    std::vector<std::uint8_t> packets(AnnouncedSampleBytes(in.Content.Header));
-    ASSERT_EQ(
-        ::pread(in.Record.Place.File, packets.data(), packets.size(), in.Record.Place.FileOffset),
-        static_cast<ssize_t>(packets.size()));
-    in.Content.Samples = {0, packets.size()};
+    std::vector<std::uint8_t> packets;
+    ASSERT_NO_FATAL_FAILURE(LoadPresetRecord("2", in, packets));
     ASSERT_FALSE(in.Content.Channels.Views.empty());
     ASSERT_EQ(in.Content.Channels.Views[0].Index, 0);
     test::TempDir dir;

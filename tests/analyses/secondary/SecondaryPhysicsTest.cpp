@@ -218,6 +218,13 @@ struct TPhysicsRun {
             Engine->ReleaseConsumed();
         }
     }
+    // The whole record, or chunks of random lengths from 1 to 300,000 samples (evenly spread
+    // over their logarithm) drawn from gen.
+    void Run(bool chunked, std::mt19937& gen) {
+        if (!chunked) return Whole();
+        std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+        Chunked([&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
+    }
 };
 
 // Everything the analysis should find in one record, checked spark by spark; the first
@@ -395,12 +402,7 @@ TEST(SecondaryPhysics, EverySparkAndItsMeasuresFromIdleToTopSpeed) {
                          << " kHz, " << (invert ? "inverted, " : "upright, ")
                          << (chunked ? "random chunks" : "whole record"));
             TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, c.Cylinders);
-            if (chunked) {
-                std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
-                a.Chunked([&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
-            } else {
-                a.Whole();
-            }
+            a.Run(chunked, gen);
             CheckRecord(a, p, r);
         }
         ++k;
@@ -468,13 +470,7 @@ TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
                                  << (invert ? "inverted, " : "upright, ")
                                  << (chunked ? "random chunks" : "whole record"));
                     TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, c.Cylinders);
-                    if (chunked) {
-                        std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
-                        a.Chunked(
-                            [&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
-                    } else {
-                        a.Whole();
-                    }
+                    a.Run(chunked, gen);
                     CheckRecord(a, p, r, acc);
                     const auto& cy = a.Engine->Prm.Results.Cycles;
                     if (!cy.empty())
@@ -548,13 +544,7 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
                                      << (invert ? "inverted, " : "upright, ")
                                      << (chunked ? "random chunks" : "whole record"));
                         TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, e.Cylinders);
-                        if (chunked) {
-                            std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
-                            a.Chunked(
-                                [&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
-                        } else {
-                            a.Whole();
-                        }
+                        a.Run(chunked, gen);
                         CheckRecord(a, p, r, acc);
                     }
                 }
@@ -603,13 +593,7 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
                                  << (invert ? "inverted, " : "upright, ")
                                  << (seed >= 0 ? "random chunks" : "whole record"));
                     TPhysicsRun a(neg, r.Sync, p.Rate, row.Cylinders);
-                    if (seed >= 0) {
-                        std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
-                        a.Chunked(
-                            [&] { return static_cast<std::int64_t>(std::exp(exponent(gen))); });
-                    } else {
-                        a.Whole();
-                    }
+                    a.Run(seed >= 0, gen);
                     CheckRecord(a, p, r);
                     // The learning passes at its first attempt: it reads ten intervals of the
                     // slowest idle (150 ms an engine cycle) and the chain starts a few
