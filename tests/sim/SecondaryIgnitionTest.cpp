@@ -30,6 +30,15 @@ double MeanOf(const std::vector<double>& v, std::int64_t from, std::int64_t to) 
     return std::accumulate(v.begin() + from, v.begin() + to, 0.0) / static_cast<double>(to - from);
 }
 
+// A unit kind's signal at 800 rpm, afterMs milliseconds after the given crank angle.
+double SampleAt800(const EngineChannelSignal& signal, double degrees, double afterMs) {
+    EngineSample s;
+    s.Angle = degrees + afterMs * 1e-3 * 6 * 800;
+    s.Rpm = 800;
+    s.Scan = static_cast<std::int64_t>(s.Angle * 1000);
+    return signal(s);
+}
+
 TEST(SecondaryIgnition, ShapeOfEverySpark) {
     SecondaryIgnition p;
     p.Seconds = 0.5;
@@ -197,13 +206,8 @@ TEST(SecondaryIgnition, UnitKindFollowsTheCrank) {
     setup.Rpm = 800;
     setup.SparkAdvance = 10;
     const EngineChannelSignal signal = kind->Make(setup);
-    const double degPerSecond = 6 * 800;
     const auto at = [&](double degrees, double afterMs) {
-        EngineSample s;
-        s.Angle = degrees + afterMs * 1e-3 * degPerSecond;
-        s.Rpm = 800;
-        s.Scan = static_cast<std::int64_t>(s.Angle * 1000);
-        return signal(s);
+        return SampleAt800(signal, degrees, afterMs);
     };
     // Sparks every 180 degrees from cylinder 1's, 10 degrees before its TDC, where the
     // first-cylinder mark of the unit dips.
@@ -219,7 +223,7 @@ TEST(SecondaryIgnition, UnitKindFollowsTheCrank) {
     engine.SparkAdvance = 10;
     const EngineCrank crank(engine);
     // The crank stands at -180 degrees at 0 s: cylinder 1's spark 170 degrees later.
-    const double first = 170.0 / degPerSecond;
+    const double first = 170.0 / (6 * 800);
     EXPECT_EQ(crank.SyncAt(first + 0.0001), kMarkDip);
     EXPECT_EQ(crank.SyncAt(first - 0.0001), kMarkRest);
 }
@@ -246,13 +250,8 @@ TEST(SecondaryIgnition, UnitKindFollowsTheCylindersAndTheInversion) {
             setup.Cylinders = engine.Cylinders;
             setup.Inverted = engine.Inverted;
             const EngineChannelSignal signal = FindEngineKind("secondary")->Make(setup);
-            const double degPerSecond = 6 * 800;
             const auto at = [&](double degrees, double afterMs) {
-                EngineSample s;
-                s.Angle = degrees + afterMs * 1e-3 * degPerSecond;
-                s.Rpm = 800;
-                s.Scan = static_cast<std::int64_t>(s.Angle * 1000);
-                return signal(s);
+                return SampleAt800(signal, degrees, afterMs);
             };
             const double sign = inverted ? -1 : 1;
             const auto code = [&](double kv) { return SecondaryCode(sign * kv); };
