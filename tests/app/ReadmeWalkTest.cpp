@@ -124,10 +124,7 @@ public:
         ConnectOscWorkspaceHooks(h);
         ConnectOscFileMenu(h);
         h.FileOpen = [] { OscOpenClick(); };
-        h.KeyDown = [](TDockPanel window, int& key, TShiftState shift) {
-            if (window == dpOsc) OscKeyDown(key, shift);
-            return false;
-        };
+        ConnectOscKeys(h);
         table_.ConnectHooks(h);
         table_.ConnectUnits(program_);
         ConnectOscMenuHooks(
