@@ -36,6 +36,19 @@ bool Given(double v) {
     return v >= 0;
 }
 
+// Where a burn's end is taken as the spark going out: the level over the 0.2 ms after it
+// has moved towards rest by at least this share of the burn voltage (a true end: 1.00 and
+// more; a switch-on step inside the burn taken for its end: 0.45 to 0.88), and the line's
+// last 0.2 ms before it stands no nearer rest than the line's mean by more than this share
+// (the line alone: 0.03 to 0.05 further away; a 0.4 kV switch-on step 0.1 ms before the end:
+// 0.05 to 0.08 nearer, a 0.8 kV one 0.14 to 0.21).
+constexpr double kBurnLeftShare = 0.9;
+constexpr double kBurnLastRise = 0.1;
+// A pulse after the previous burn's ringing is no switch-on where the strongest pulse in
+// that ringing is more than this many times stronger than it (a switch-on after the
+// ringing: at most 2.3 times; what rings on after a switch-on inside it: 2.9 and more).
+constexpr double kRingTopShare = 2.6;
+
 }  // namespace
 
 void CompactIndexList(std::vector<std::int64_t>& list) {
@@ -655,6 +668,18 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     }
 
     const TChargeList& cl = w.ChargeList;
+    // The strongest pulse in the previous burn's ringing (the half millisecond after its
+    // end). Where the coil was switched on in that ringing, its step rang on (the coil, and
+    // the analysis' own high-pass at 0.83 kHz) and nothing after it is a switch-on.
+    double ringTop = 0;
+    if (prevBurnKnown) {
+        const std::int64_t prevEnd = prev->Position + prev->BurnSamples;
+        for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
+            const auto Jx = static_cast<std::size_t>(j);
+            if (cl.Pos[Jx] > prevEnd + static_cast<std::int64_t>(w.W05)) break;
+            if (cl.Pos[Jx] > prevEnd) ringTop = std::max(ringTop, cl.F[Jx]);
+        }
+    }
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
@@ -688,6 +713,11 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             rings = cl.F[Kx] >= F;
         }
         if (rings) continue;
+        // Nor a pulse that much weaker than the strongest in the previous burn's ringing: a
+        // switch-on after the ringing stands out against the coil's own swings there, the
+        // half-waves that ring on after a switch-on inside the ringing do not. Held by
+        // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
+        if (ringTop > kRingTopShare * F) continue;
         double val = w.TD != 0 ? g / w.TD : 0;
         if (r >= 0.25) {
             if (withDwells && r > 0.75) val -= r;
@@ -733,36 +763,72 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
     }
 
-    // The burn voltage: the mean over the burning line.
-    if (entry.StepIdx >= 0 && entry.BurnIdx >= 0) {
-        const std::int64_t end = w.BurnEndList.Pos[static_cast<std::size_t>(entry.BurnIdx)];
-        // Only over samples still held (a caller may have moved the release limit on).
-        if (end > u && u - w.BaseIndex >= w.KeptBase) {
-            // X(i) sample by sample, in its order, read straight from the buffers.
-            double sum = 0;
-            const auto* neg = reinterpret_cast<const double*>(w.RawNeg.Data());
-            const auto* pos = reinterpret_cast<const double*>(w.RawPos.Data());
-            const std::int64_t from = u - w.BaseIndex, to = end - w.BaseIndex;
-            if (w.UseTwo)
-                for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<true>(neg, pos, i);
-            else
-                for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<false>(neg, pos, i);
-            double mean = sum / static_cast<double>(end - u);
-            const auto S = static_cast<std::size_t>(entry.StepIdx);
-            const TStepList& st = w.StepList;
-            // The step's level after is the resting level only where it was taken before
-            // the next spark could begin (its switch-on a millisecond before it at the
-            // latest); on a shorter interval it lies on the next spark's burn. Held by the
-            // physics tables (SecondaryPhysics.*): a window 2.1 ms shorter takes the next
-            // burn for the rest on sparks 2.5 ms apart (burn voltages near 0). A longer one
-            // fails no row: a level resting after the burn as before it corrects nothing.
-            const bool restAfter = st.Pos[S] + w.SpikeGap + w.ChargeGap <= u + J;
-            if (restAfter && mean * 10 < sl.F[K] && !std::isnan(st.After[S]) &&
-                st.After[S] < st.Before[S] && mean - st.After[S] > 2 * (st.After[S] - st.Before[S]))
-                mean -= st.After[S];
-            if (w.BurnVolt.size() <= S) w.BurnVolt.resize(st.Size(), 0.0);
-            w.BurnVolt[S] = mean;
+    // The burning line runs from the spark to where the pulse that ends the burn starts
+    // (the burn's end itself is found a little into that pulse, 15 to 60 us on, or on the
+    // step of a switch-on riding the coil's first swing, up to 90 us on). The spark went out
+    // there only if the level over the 0.2 ms after the end has left the line for the resting
+    // level or beyond (the coil's first swing goes away from the burn) and the line's last
+    // 0.2 ms lies on the line: a switch-on step inside the burn taken for its end leaves the
+    // level after it on the burn's side (the spark burns on, the step 0.4 to 0.9 of the burn
+    // voltage), and a switch-on step shortly before the end raises the line's last stretch
+    // towards rest (the line alone drifts away from it). Either withholds the burn's voltage
+    // and time. Held by SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn,
+    // SecondaryPhysics.SparksTwoAndAHalfMillisecondsApart and
+    // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
+    const auto* neg = reinterpret_cast<const double*>(w.RawNeg.Data());
+    const auto* pos = reinterpret_cast<const double*>(w.RawPos.Data());
+    // X(i) sample by sample from absolute index a to b, in its order, read straight from
+    // the buffers.
+    const auto meanOver = [&](std::int64_t a, std::int64_t b) {
+        double sum = 0;
+        const std::int64_t from = a - w.BaseIndex, to = b - w.BaseIndex;
+        if (w.UseTwo)
+            for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<true>(neg, pos, i);
+        else
+            for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<false>(neg, pos, i);
+        return sum / static_cast<double>(b - a);
+    };
+    double line = 0;
+    bool lineKnown = false;
+    // Only over samples still held (a caller may have moved the release limit on); the
+    // detection that found the end has read a millisecond past it.
+    if (entry.BurnIdx >= 0 && u - w.BaseIndex >= w.KeptBase) {
+        const auto B = static_cast<std::size_t>(entry.BurnIdx);
+        const std::int64_t end = w.BurnEndList.Pos[B];
+        const std::int64_t lineEnd = std::min(end, w.BurnEndList.Start[B]);
+        if (lineEnd > u) {
+            line = meanOver(u, lineEnd);
+            lineKnown = true;
+            const std::int64_t W = w.W02;
+            const std::int64_t lastFrom = std::max(u, lineEnd - W);
+            if (line != 0) {
+                // Towards rest, in shares of the burn voltage.
+                const double away = 1 / -line;
+                const double after = meanOver(end, end + W);
+                const double last = meanOver(lastFrom, lineEnd);
+                if ((after - line) * away < kBurnLeftShare || (last - line) * away > kBurnLastRise)
+                    entry.BurnSpoiled = 1;
+            }
         }
+    }
+
+    // The burn voltage: the mean over the burning line.
+    if (entry.StepIdx >= 0 && lineKnown) {
+        double mean = line;
+        const auto S = static_cast<std::size_t>(entry.StepIdx);
+        const TStepList& st = w.StepList;
+        // The step's level after is the resting level only where it was taken before
+        // the next spark could begin (its switch-on a millisecond before it at the
+        // latest); on a shorter interval it lies on the next spark's burn. Held by the
+        // physics tables (SecondaryPhysics.*): a window 2.1 ms shorter takes the next
+        // burn for the rest on sparks 2.5 ms apart (burn voltages near 0). A longer one
+        // fails no row: a level resting after the burn as before it corrects nothing.
+        const bool restAfter = st.Pos[S] + w.SpikeGap + w.ChargeGap <= u + J;
+        if (restAfter && mean * 10 < sl.F[K] && !std::isnan(st.After[S]) &&
+            st.After[S] < st.Before[S] && mean - st.After[S] > 2 * (st.After[S] - st.Before[S]))
+            mean -= st.After[S];
+        if (w.BurnVolt.size() <= S) w.BurnVolt.resize(st.Size(), 0.0);
+        w.BurnVolt[S] = mean;
     }
 }
 

@@ -46,6 +46,9 @@ struct TIgnition {
     // Where set, the arc restrikes halfway through each burn: a spike this many kV deeper
     // that collapses back onto the burn line within microseconds.
     double Restrike = 0;
+    double BurnKv = 1.6;  // the burn line's mean, kV below rest
+    double RingKv = 2.5;  // the coil's first swing after the burn
+    double StepKv = 1;    // the switch-on's step by this share
 };
 
 // What the generator planted, per spark.
@@ -108,7 +111,7 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
         s.Dwell = dwell;
         s.Burn = burn;
         const double bd = -11 * std::clamp(1 + p.Spread * gauss(rng), 0.75, 1.35);
-        s.BurnKv = -1.6 * std::clamp(1 + 0.06 * gauss(rng), 0.85, 1.15) *
+        s.BurnKv = -p.BurnKv * std::clamp(1 + 0.06 * gauss(rng), 0.85, 1.15) *
                    (k % 2 == 1 ? p.AlternateBurn : 1.0);
         switch (p.SwitchOn) {
             case TSwitchOn::Ringing:
@@ -120,13 +123,14 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
             case TSwitchOn::LastingStep:
                 // The secondary stands 0.8 kV up from the switch-on until the spark
                 // collapses it, the edge a few microseconds long.
-                add(s.SwitchOn, t, [](double x) { return 0.8 * std::min(1.0, x / 5e-6); });
+                add(s.SwitchOn, t,
+                    [&](double x) { return p.StepKv * 0.8 * std::min(1.0, x / 5e-6); });
                 break;
             case TSwitchOn::DecayingStep:
                 // A 1.2 kV jump decaying as the primary current settles, the secondary's
                 // resonance (20 kHz) ringing on its edge.
-                add(s.SwitchOn, t, [](double x) {
-                    return 1.2 * std::exp(-x / 0.4e-3) * std::min(1.0, x / 5e-6) +
+                add(s.SwitchOn, t, [&](double x) {
+                    return p.StepKv * 1.2 * std::exp(-x / 0.4e-3) * std::min(1.0, x / 5e-6) +
                            0.5 * std::sin(2 * pi * 20e3 * x) * std::exp(-x / 60e-6);
                 });
                 break;
@@ -148,7 +152,7 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
             });
         add(t + burn, t + burn + 1.5e-3, [&](double x) {
             return hi * std::exp(-x / 5e-6) +
-                   2.5 * std::sin(2 * pi * p.RingHz * x) * std::exp(-x / 0.15e-3);
+                   p.RingKv * std::sin(2 * pi * p.RingHz * x) * std::exp(-x / 0.15e-3);
         });
         if (k % p.Cylinders == 0) {
             const std::int64_t a = std::max<std::int64_t>(0, sampleOf(t));
@@ -415,7 +419,8 @@ TEST(SecondaryPhysics, EverySparkAndItsMeasuresFromIdleToTopSpeed) {
 // a lasting step and a decaying step with ringing, the dwell half and six tenths of a short
 // interval. The chain starts within a second on 2 to 12 cylinders, keeps every spark after
 // it and measures each to the analysis' accuracy (a burn's where the next switch-on comes
-// more than 0.15 ms after its end); a switch-on inside the previous burn gives no dwell.
+// more than 0.15 ms after its end, elsewhere the right one or none); a switch-on inside the
+// previous burn gives no dwell.
 TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
     struct TCase {
         int Cylinders;
@@ -437,6 +442,7 @@ TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
     acc.BreakdownSeen = true;
     acc.Dwell = 0.02e-3;
     acc.BurnAfter = 0.15e-3;
+    acc.BurnOrNone = true;
     std::mt19937 gen(27);
     int k = 0;
     for (const TCase& c : cases) {
@@ -485,23 +491,25 @@ TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
 }
 
 // A burn with the next spark's switch-on inside it, at its end or shortly after: the burn's
-// voltage and time are the right ones or none, and a switch-on inside the previous burn gives
-// no dwell; where the switch-on comes 0.3 ms or more after the burn's end both are given, to
-// the first table's accuracy, though the arc restrikes halfway through each burn. Engines of 4, 8
-// and 12 cylinders, the switch-on 0.4 and 0.05 ms before the burn's end, at it, and 0.04 to 0.4 ms
-// after it, every kind of switch-on, both polarities, whole records and random chunks.
+// voltage and time are the right ones or none, a switch-on inside the previous burn gives no
+// dwell and one in its ringing the right one or none; where the switch-on comes 0.3 ms or more
+// after the burn's end both are given, to the first table's accuracy, though the arc restrikes
+// halfway through each burn. Engines of 4, 8 and 12 cylinders, the switch-on 0.4 to 0.05 ms
+// before the burn's end, at it, and 0.04 to 0.4 ms after it, every kind of switch-on, both
+// polarities, whole records and random chunks. Within 0.15 ms after the end the coil rings
+// slowly (3, 4 and 5 kHz, each kind of switch-on meeting 3 kHz on one engine): there the
+// switch-on rides the coil's first swing, and its step rings on past the ringing's half
+// millisecond.
 TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
     const struct {
         int Cylinders;
         double Rpm;
     } engines[] = {{4, 6000}, {8, 4000}, {12, 3000}};
-    // 0.08 ms after the burn's end the switch-on's step is still taken for the burn's end on
-    // some of these (a burn 0.08 ms long, its voltage 6 % off) and a ringing half-wave after
-    // it for the switch-on: the row keeps its place among the seeds but is not held yet.
-    const double gaps[] = {-0.4e-3, -0.05e-3, 0,      0.04e-3, 0.08e-3,
-                           0.12e-3, 0.15e-3,  0.2e-3, 0.4e-3};
+    const double gaps[] = {-0.4e-3, -0.2e-3, -0.1e-3, -0.05e-3, 0,      0.04e-3, 0.06e-3,
+                           0.08e-3, 0.1e-3,  0.12e-3, 0.15e-3,  0.2e-3, 0.4e-3};
     const TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep, TSwitchOn::DecayingStep};
     const double rings[] = {3e3, 5e3, 7e3, 10e3};
+    const double slowRings[] = {3e3, 4e3, 5e3};
     TAccuracy acc;
     acc.BurnAfter = 0.3e-3;
     acc.BurnOrNone = true;
@@ -510,14 +518,11 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
     // asks for is dropped: nine burns of ten withheld).
     acc.Withheld = 0.02;
     std::mt19937 gen(41);
-    int k = 0;
+    int k = 0, engine = 0;
     for (const auto& e : engines) {
         for (const double gap : gaps) {
+            int kindIndex = 0;
             for (const TSwitchOn kind : kinds) {
-                if (gap == 0.08e-3) {
-                    ++k;
-                    continue;
-                }
                 TIgnition p;
                 p.Cylinders = e.Cylinders;
                 p.Rpm = e.Rpm;
@@ -527,7 +532,8 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
                 // spike's fall back onto the burn line is no switch-on.
                 if (gap >= acc.BurnAfter) p.Restrike = 1.5;
                 p.SwitchOn = kind;
-                p.RingHz = rings[k % 4];
+                p.RingHz = gap > 0 && gap <= 0.15e-3 ? slowRings[(engine + kindIndex++) % 3]
+                                                     : rings[k % 4];
                 p.Rate = k % 3 == 2 ? 1e6 : 5e5;
                 p.Seed = static_cast<std::uint32_t>(1300 + k++);
                 const TIgnitionRecord r = MakeIgnition(p);
@@ -547,6 +553,119 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
                         a.Run(chunked, gen);
                         CheckRecord(a, p, r, acc);
                     }
+                }
+            }
+        }
+        ++engine;
+    }
+}
+
+// Each rule that withholds a burn's measures or a dwell, on the signals either side of its
+// threshold. A burn's end is taken as the spark going out only where the level over the
+// 0.2 ms after it has come back at least 0.9 of the burn voltage towards rest and the line's
+// last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a pulse after the
+// previous burn's ringing is a switch-on only where the strongest pulse in that ringing is at
+// most 2.6 times it. Each row gives what the rule's measure comes to on its signal; both
+// polarities, whole records and random chunks.
+TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
+    enum class TWant { Burns, NoBurns, Dwells, NoDwells };
+    const double half = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* What;
+        int Cylinders;
+        double Rpm;
+        double SwitchOnAfterBurn;  // NaN: half the interval before the spark
+        TSwitchOn Kind;
+        double RingHz, RingKv, BurnKv, StepKv, Rate;
+        std::uint32_t Seed;
+        TWant Want;
+    } rows[] = {
+        {"a burn ending into a weak, fast ringing (0.3 kV at 10 kHz): the level after it back "
+         "at rest, 1.00 of the burn voltage on",
+         4, 3000, half, TSwitchOn::LastingStep, 10e3, 0.3, 1.6, 1, 5e5, 11, TWant::Burns},
+        {"a switch-on's 0.8 kV lasting step 0.28 ms before the end of a 1.0 kV burn, taken "
+         "for its end: the level after it 0.65 to 0.88 of the burn voltage on",
+         8, 6000, half, TSwitchOn::LastingStep, 5e3, 2.5, 1.0, 1, 1e6, 11, TWant::NoBurns},
+        {"a switch-on's 0.4 kV lasting step 0.1 ms before the burn's end: the line's last "
+         "0.2 ms 0.05 to 0.08 of the burn voltage nearer rest",
+         4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 0.5, 5e5, 11, TWant::Burns},
+        {"a switch-on's 0.8 kV lasting step 0.1 ms before the burn's end: the line's last "
+         "0.2 ms 0.14 to 0.21 of the burn voltage nearer rest",
+         4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 1, 5e5, 11, TWant::NoBurns},
+        {"the coil switched on 0.8 ms after the burn's end, a 5 kV ringing at 3 kHz before "
+         "it: the ringing's strongest pulse 1.9 to 2.3 times the switch-on's",
+         4, 6000, 0.8e-3, TSwitchOn::LastingStep, 3e3, 5, 1.6, 1, 5e5, 11, TWant::Dwells},
+        {"the coil switched on 0.08 ms after the burn's end as a brief ringing on a 3 kHz "
+         "swing: the pulses after the ringing 2.9 times weaker than it and more",
+         4, 6000, 0.08e-3, TSwitchOn::Ringing, 3e3, 2.5, 1.6, 1, 5e5, 1321, TWant::NoDwells},
+        {"the coil switched on 0.08 ms after the burn's end as a lasting step on a 3 kHz "
+         "swing: the half-waves ringing on after it 5.8 times weaker than it and more",
+         8, 4000, 0.08e-3, TSwitchOn::LastingStep, 3e3, 2.5, 1.6, 1, 5e5, 11, TWant::NoDwells},
+    };
+    TAccuracy acc;
+    acc.BurnAfter = 1;  // no burn must be given: the right one or none
+    acc.BurnOrNone = true;
+    std::mt19937 gen(77);
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Cylinders = row.Cylinders;
+        p.Rpm = row.Rpm;
+        p.Seconds = 1.6;
+        p.SwitchOnAfterBurn = row.SwitchOnAfterBurn;
+        p.SwitchOn = row.Kind;
+        p.RingHz = row.RingHz;
+        p.RingKv = row.RingKv;
+        p.BurnKv = row.BurnKv;
+        p.StepKv = row.StepKv;
+        p.Rate = row.Rate;
+        p.Seed = row.Seed;
+        const TIgnitionRecord r = MakeIgnition(p);
+        std::vector<double> inverted(r.Neg);
+        for (double& x : inverted) x = -x;
+        for (const bool invert : {false, true}) {
+            for (const bool chunked : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << row.What << ", " << (invert ? "inverted, " : "upright, ")
+                             << (chunked ? "random chunks" : "whole record"));
+                TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, row.Cylinders);
+                a.Run(chunked, gen);
+                CheckRecord(a, p, r, acc);
+                // The cycles after the chain's first, up to the sparks the tracking still waits on.
+                const std::vector<TSparkCycle>& cy = a.Engine->Prm.Results.Cycles;
+                const double last = p.Seconds - 4 * 120 / p.Rpm / p.Cylinders;
+                int cycles = 0, burns = 0, dwells = 0, rightDwells = 0;
+                for (std::size_t i = 1; i < cy.size() && cy[i].Position < last * p.Rate; ++i) {
+                    ++cycles;
+                    if (cy[i].BurnSamples != 0 || cy[i].BurnVoltage != 0) ++burns;
+                    if (cy[i].DwellSamples == 0) continue;
+                    ++dwells;
+                    const auto near =
+                        std::min_element(r.Sparks.begin(), r.Sparks.end(),
+                                         [&](const TPlanted& x, const TPlanted& y) {
+                                             return std::llabs(x.At - cy[i].Position) <
+                                                    std::llabs(y.At - cy[i].Position);
+                                         });
+                    if (std::fabs(cy[i].DwellSamples / p.Rate - near->Dwell) <= 0.02e-3)
+                        ++rightDwells;
+                }
+                ASSERT_GT(cycles, 50);
+                switch (row.Want) {
+                    case TWant::Burns:
+                        EXPECT_EQ(burns, cycles);
+                        break;
+                    // Now and then the pulse that ends the burn starts at the switch-on's step
+                    // (the step's own pulse runs into it): the line is measured up to the
+                    // switch-on and the burn given, right.
+                    case TWant::NoBurns:
+                        EXPECT_LE(burns, cycles / 20);
+                        break;
+                    case TWant::Dwells:
+                        EXPECT_EQ(dwells, cycles);
+                        EXPECT_EQ(rightDwells, dwells);
+                        break;
+                    case TWant::NoDwells:
+                        EXPECT_EQ(dwells, 0);
+                        break;
                 }
             }
         }
