@@ -245,11 +245,10 @@ struct TAccuracy {
     double Breakdown = 0.01;     // share of the planted minimum
     bool BreakdownSeen = false;  // against the minimum as the samples give it
     double Dwell = 0.1e-3;       // s
-    double BurnAfter = 0;        // s: a burn is measured where the next switch-on comes later
-    // Where the next switch-on comes sooner, or inside the burn: the right burn voltage and
-    // time, or none (false: not looked at there).
-    bool BurnOrNone = false;
-    // Where BurnOrNone: the share of the burns asked for that may be withheld all the same.
+    // s: a burn is measured where the next switch-on comes later; where it comes sooner, or
+    // inside the burn, the right burn voltage and time or none.
+    double BurnAfter = 0;
+    // The share of the burns asked for that may be withheld all the same.
     double Withheld = 0;
 };
 
@@ -286,11 +285,11 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
             ADD_FAILURE() << "breakdown " << c.BreakdownVoltage << " kV, planted " << planted
                           << ", spark at " << s->Spark << " s";
         const auto next = s + 1;
-        // The table of the fastest engines holds a burn's measures only where the next
-        // switch-on comes more than acc.BurnAfter after its end.
+        // A burn's measures are asked for where the next switch-on comes more than
+        // acc.BurnAfter after its end; elsewhere they are the right ones or none.
         const bool burnFree =
             next != r.Sparks.end() && s->Spark + s->Burn + acc.BurnAfter < next->SwitchOn;
-        if (!burnFree && acc.BurnOrNone && next != r.Sparks.end()) {
+        if (!burnFree && next != r.Sparks.end()) {
             const double burn = c.BurnSamples / p.Rate;
             if (c.BurnVoltage != 0) {
                 if (!(std::fabs(c.BurnVoltage - s->BurnKv) <= 0.05 * std::fabs(s->BurnKv)) &&
@@ -308,7 +307,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                                   << " ms after the burn's end, spark at " << s->Spark << " s";
             }
         }
-        if (burnFree && acc.BurnOrNone && c.BurnVoltage == 0 && c.BurnSamples == 0) {
+        if (burnFree && c.BurnVoltage == 0 && c.BurnSamples == 0) {
             ++withheldBurn;
         } else if (burnFree) {
             ++checkedBurn;
@@ -442,7 +441,6 @@ TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
     acc.BreakdownSeen = true;
     acc.Dwell = 0.02e-3;
     acc.BurnAfter = 0.15e-3;
-    acc.BurnOrNone = true;
     std::mt19937 gen(27);
     int k = 0;
     for (const TCase& c : cases) {
@@ -512,7 +510,6 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
     const double slowRings[] = {3e3, 4e3, 5e3};
     TAccuracy acc;
     acc.BurnAfter = 0.3e-3;
-    acc.BurnOrNone = true;
     // Up to 2 %: a 1.5 kV restrike halfway through the burn is taken for a switch-on in
     // about one burn of a hundred on the decaying step's rows (none where the rise the rule
     // asks for is dropped: nine burns of ten withheld).
@@ -604,7 +601,6 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     };
     TAccuracy acc;
     acc.BurnAfter = 1;  // no burn must be given: the right one or none
-    acc.BurnOrNone = true;
     std::mt19937 gen(77);
     for (const auto& row : rows) {
         TIgnition p;
