@@ -804,9 +804,12 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             if (line != 0) {
                 // Towards rest, in shares of the burn voltage.
                 const double away = 1 / -line;
-                const double after = meanOver(end, end + W);
+                // The samples after the end are loaded (the detection reads W1 past a run's
+                // close); were they not, the level after would go unread.
+                const bool afterHeld = end + W - w.BaseIndex <= w.WritePos;
                 const double last = meanOver(lastFrom, lineEnd);
-                if ((after - line) * away < kBurnLeftShare || (last - line) * away > kBurnLastRise)
+                if ((afterHeld && (meanOver(end, end + W) - line) * away < kBurnLeftShare) ||
+                    (last - line) * away > kBurnLastRise)
                     entry.BurnSpoiled = 1;
             }
         }
