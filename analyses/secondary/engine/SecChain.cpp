@@ -669,24 +669,22 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     const TChargeList& cl = w.ChargeList;
     // The strongest pulse in the previous burn's ringing (the half millisecond after its
-    // end). Where the coil was switched on in that ringing, its step rang on (the coil, and
-    // the analysis' own high-pass at 0.83 kHz) and nothing after it is a switch-on.
+    // end, all of it before the window opens). Where the coil was switched on in that
+    // ringing, its step rang on (the coil, and the analysis' own high-pass at 0.83 kHz) and
+    // nothing after it is a switch-on.
+    const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prev->BurnSamples : hi;
     double ringTop = 0;
-    if (prevBurnKnown) {
-        const std::int64_t prevEnd = prev->Position + prev->BurnSamples;
-        for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
-            const auto Jx = static_cast<std::size_t>(j);
-            if (cl.Pos[Jx] > prevEnd + static_cast<std::int64_t>(w.W05)) break;
-            if (cl.Pos[Jx] > prevEnd) ringTop = std::max(ringTop, cl.F[Jx]);
-        }
-    }
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
         const auto Jx = static_cast<std::size_t>(j);
         const std::int64_t v = cl.Pos[Jx];
         if (v > hi) break;
-        if (v <= lo) continue;
+        if (v <= lo) {
+            if (v > ringFrom && v <= ringFrom + static_cast<std::int64_t>(w.W05))
+                ringTop = std::max(ringTop, cl.F[Jx]);
+            continue;
+        }
         const double r = withDwells
                              ? std::fabs(static_cast<double>(v - expected)) / static_cast<double>(D)
                              : 1.0;

@@ -189,6 +189,20 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
     return out;
 }
 
+// The probe turned round.
+std::vector<double> Inverted(std::vector<double> v) {
+    for (double& x : v) x = -x;
+    return v;
+}
+
+// Long enough for the chain, the first-cylinder pulses to bind it, and a dozen engine cycles
+// (a single cylinder learns over ten idle intervals first).
+double RecordSeconds(int cylinders, double rpm) {
+    const double cycle = 120 / rpm;
+    return cylinders == 1 ? 2.0 + 12 * cycle
+                          : std::max(1.6, 1.0 + (std::max(4, cylinders) + 4) * cycle);
+}
+
 struct TPhysicsRun {
     TResultList List;
     std::unique_ptr<test::TSecRecord> Record;
@@ -386,17 +400,12 @@ TEST(SecondaryPhysics, EverySparkAndItsMeasuresFromIdleToTopSpeed) {
         TIgnition p;
         p.Cylinders = c.Cylinders;
         p.Rpm = c.Rpm;
-        // Long enough for the chain, the first-cylinder pulses to bind it, and a dozen
-        // engine cycles (a single cylinder learns over ten idle intervals first).
-        const double cycle = 120 / c.Rpm;
-        p.Seconds = c.Cylinders == 1 ? 2.0 + 12 * cycle
-                                     : std::max(1.6, 1.0 + (std::max(4, c.Cylinders) + 4) * cycle);
+        p.Seconds = RecordSeconds(c.Cylinders, c.Rpm);
         p.Seed = static_cast<std::uint32_t>(100 + k);
         // The unit's rates from 500 kHz to 1 MHz in turn.
         p.Rate = (k % 3 == 2) ? 1e6 : 5e5;
         const TIgnitionRecord r = MakeIgnition(p);
-        std::vector<double> inverted(r.Neg);
-        for (double& x : inverted) x = -x;
+        const std::vector<double> inverted = Inverted(r.Neg);
         for (const bool chunked : {false, true}) {
             // One polarity whole, the other in random chunks, in turn.
             const bool invert = chunked == (k % 2 == 0);
@@ -449,18 +458,14 @@ TEST(SecondaryPhysics, SparksTwoAndAHalfMillisecondsApart) {
             TIgnition p;
             p.Cylinders = c.Cylinders;
             p.Rpm = c.Rpm;
-            const double cycle = 120 / c.Rpm;
-            p.Seconds = c.Cylinders == 1
-                            ? 2.0 + 12 * cycle
-                            : std::max(1.6, 1.0 + (std::max(4, c.Cylinders) + 4) * cycle);
+            p.Seconds = RecordSeconds(c.Cylinders, c.Rpm);
             p.Seed = static_cast<std::uint32_t>(500 + k);
             p.Rate = (k % 3 == 2) ? 1e6 : 5e5;
             p.SwitchOn = kinds[variant % 3];
             p.DwellShare = variant < 3 ? 0.5 : 0.6;
             p.RingHz = rings[k % 4];
             const TIgnitionRecord r = MakeIgnition(p);
-            std::vector<double> inverted(r.Neg);
-            for (double& x : inverted) x = -x;
+            const std::vector<double> inverted = Inverted(r.Neg);
             // Each polarity whole, and in random chunks of four seeds a variant (eight
             // seeds a polarity over two variants of a dwell share).
             for (const bool invert : {false, true}) {
@@ -534,8 +539,7 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
                 p.Rate = k % 3 == 2 ? 1e6 : 5e5;
                 p.Seed = static_cast<std::uint32_t>(1300 + k++);
                 const TIgnitionRecord r = MakeIgnition(p);
-                std::vector<double> inverted(r.Neg);
-                for (double& x : inverted) x = -x;
+                const std::vector<double> inverted = Inverted(r.Neg);
                 for (const bool invert : {false, true}) {
                     for (int seed = -1; seed < 2; ++seed) {
                         const bool chunked = seed >= 0;
@@ -616,8 +620,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         p.Rate = row.Rate;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
-        std::vector<double> inverted(r.Neg);
-        for (double& x : inverted) x = -x;
+        const std::vector<double> inverted = Inverted(r.Neg);
         for (const bool invert : {false, true}) {
             for (const bool chunked : {false, true}) {
                 SCOPED_TRACE(testing::Message()
@@ -697,9 +700,7 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
                 p.Rate = k % 2 == 0 ? 1e6 : 5e5;
                 p.Seed = static_cast<std::uint32_t>(900 + k++);
                 const TIgnitionRecord r = MakeIgnition(p);
-                std::vector<double> neg(r.Neg);
-                if (invert)
-                    for (double& x : neg) x = -x;
+                const std::vector<double> neg = invert ? Inverted(r.Neg) : r.Neg;
                 for (int seed = -1; seed < 2; ++seed) {
                     SCOPED_TRACE(testing::Message()
                                  << row.Cylinders << " cylinders, " << row.Rpm << " rpm, spread "
