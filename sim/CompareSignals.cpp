@@ -181,6 +181,11 @@ double CmpStarterVolts(const CmpStarter& p, int cylinders, double t) {
     return p.Cranking - depth * (1 + std::cos(2 * std::numbers::pi * (t - valley) / c)) / 2;
 }
 
+double CmpStarterDepth(double battery, double cranking, double share) {
+    // depth = share (battery - cranking + depth / 2)
+    return share * (battery - cranking) / (1 - share / 2);
+}
+
 CmpSimRecord MakeCmpStarter(const CmpEngine& e, const CmpStarter& p, double rate, double seconds) {
     CmpSimRecord r = Begin(e, rate, seconds);
     Fill(r, rate, [&](double t) { return CmpStarterVolts(p, e.Cylinders, t); });

@@ -75,10 +75,12 @@ CmpSimRecord MakeCmpExhaust(const CmpEngine& e, const CmpExhaust& p, double rate
 // every compression, the first FirstCompression after StartAt, until StopAt, then Battery
 // again. HalfDepth: that compression's valley is half as deep; Missing: none there.
 // Planted: (valley, depth) of every compression, 0 for the missing one.
+// The default valley is 45 % of the starter's fall (the battery at rest less its mean while
+// cranking, Cranking - Depth / 2), as a healthy engine's compressions load the starter.
 struct CmpStarter {
     double Battery = 12.5;
     double Cranking = 10;
-    double Depth = 0.5;
+    double Depth = 1.45;
     double CrankRpm = 300;
     double StartAt = 0.5;
     double StopAt = 3.0;
@@ -87,6 +89,8 @@ struct CmpStarter {
     int Missing = -1;
 };
 double CmpStarterVolts(const CmpStarter& p, int cylinders, double t);
+// The valley depth that is `share` of the starter's fall, Battery less the cranking mean.
+double CmpStarterDepth(double battery, double cranking, double share);
 CmpSimRecord MakeCmpStarter(const CmpEngine& e, const CmpStarter& p, double rate, double seconds);
 
 // Type 5: the fuel-rail pressure: Pressure with a dip of Depth for Width seconds from every

@@ -210,7 +210,7 @@ EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
     p.StartAt = 2;
     p.StopAt = 5;
     // Each stroke's friction and pumping load the starter even without compression.
-    p.Depth = (p.Battery - p.Cranking) * std::max(setup.Compression, kStarterFriction);
+    p.Depth = CmpStarterDepth(p.Battery, p.Cranking, std::max(setup.Compression, kStarterFriction));
     return [p, n = setup.Cylinders, code = ProbeCodes(setup.Channel)](const EngineSample& s) {
         return code(CmpStarterVolts(p, n, std::fmod(s.Time, kStarterRepeat)));
     };
@@ -308,7 +308,7 @@ const std::vector<EngineKind>& EngineKinds() {
          "the battery while the starter cranks at 300 rpm: 2 s at rest, 3 s cranking, 3 s at rest, "
          "again",
          "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); 12.5 V, "
-         "10 V cranking with 0.5 V valleys (--compression)",
+         "10 V cranking between valleys of 45 % of the starter's fall (--compression)",
          MakeStarter, kProbeRangeVolts},
         {"rail", "the fuel rail's pressure with a dip of 2 ms at each cylinder's injection",
          "500 codes per bar, 0 bar at code 2048; 3 bar, dips of 0.2 bar", MakeRail},

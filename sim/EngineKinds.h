@@ -35,8 +35,9 @@ struct EngineKindSetup {
     bool Inverted = false;       // the secondary kind's probe turned round (sparks positive)
     bool Diesel = false;         // the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // the crank and efficacy kinds' wheel (SetCrankWheel)
-    // The starter kind's valley at each stroke, a share of the starter's fall (--compression).
-    double Compression = 0.2;
+    // The starter kind's valley at each stroke, a share of the starter's fall (--compression):
+    // a healthy engine's compressions.
+    double Compression = 0.45;
 };
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).

@@ -299,7 +299,7 @@ Options:
                    4x70 (four teeth, intervals of 70 and 110 deg in turn); cylinder 1's
                    TDC on a tooth a third of the way round (60-2: tooth 20 after the gap)
   --compression P  the starter kind's valley at each compression, P % of the starter's
-                   fall (0 to 100, default 20, a healthy engine); 0 or none: no
+                   fall (0 to 100, default 45, a healthy engine); 0 or none: no
                    compression in any cylinder, each stroke's friction still takes 8 %
   --diesel         the engine is a diesel: the kinds current and battery begin with
                    the glow plugs

@@ -132,7 +132,7 @@ TEST(CompareSignals, StarterDipAndCompressionValleys) {
         const auto at = static_cast<std::size_t>(std::llround(r.Planted[k]));
         EXPECT_NEAR(p.Cranking - r.Signal[at], r.Planted[k + 1], 1e-3) << k / 2;
     }
-    EXPECT_EQ(r.Planted[2 * 5 + 1], 0.25);
+    EXPECT_EQ(r.Planted[2 * 5 + 1], p.Depth / 2);
     EXPECT_EQ(r.Planted[2 * 8 + 1], 0);
     EXPECT_NEAR(r.Planted[2] - r.Planted[0], 0.1 * kRate, 1e-6);  // 300 rpm, 4 cylinders
 }
@@ -225,35 +225,42 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
     }
     EXPECT_NE(UnitSimUsage().find("--cylinders N"), std::string::npos);
 
-    // The starter's compression: its valleys a share of the starter's 2.5 V fall, never below
+    // The starter's compression: its valleys a share of the starter's fall (the battery at
+    // rest less its mean while cranking), 45 % by default as a healthy engine's, never below
     // the 8 % that each stroke's friction gives.
     const struct {
         const char* Value;
         double Share;  // of the fall, as the kind draws it
-    } compressions[] = {{"20", 0.2}, {"none", 0.08}, {"0", 0.08}, {"50", 0.5}, {"100", 1}};
-    const auto valley = [](double share) {
+    } compressions[] = {{nullptr, 0.45}, {"20", 0.2}, {"none", 0.08},
+                        {"0", 0.08},     {"50", 0.5}, {"100", 1}};
+    const auto share = [](double compression) {
         EngineKindSetup setup;
-        setup.Compression = share;
+        setup.Compression = compression;
         const EngineChannelSignal signal = FindEngineKind("starter")->Make(setup);
-        double lo = 1e9, hi = -1e9;
+        EngineSample at;
+        at.Time = 1;
+        const double rest = signal(at);
+        // Ten whole compression intervals of 0.1 s.
+        double lo = 1e9, hi = -1e9, sum = 0;
+        int count = 0;
         for (double t = 3; t < 4; t += 1e-4) {
-            EngineSample at;
             at.Time = t;
             const double code = signal(at);
             lo = std::min(lo, code);
             hi = std::max(hi, code);
+            sum += code;
+            ++count;
         }
-        return hi - lo;
+        return (hi - lo) / std::fabs(rest - sum / count);
     };
-    const double healthy = valley(0.2);
     for (const auto& c : compressions) {
-        SCOPED_TRACE(c.Value);
+        SCOPED_TRACE(c.Value == nullptr ? "default" : c.Value);
         UnitSimArgs a;
         std::string error;
-        const std::vector<std::string_view> args = {"--signal", "0=starter", "--compression",
-                                                    c.Value};
+        std::vector<std::string_view> args = {"--signal", "0=starter"};
+        if (c.Value != nullptr) args.insert(args.end(), {"--compression", c.Value});
         ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
-        EXPECT_NEAR(valley(a.Config.Units[0].Engine.Compression) / healthy, c.Share / 0.2, 0.02);
+        EXPECT_NEAR(share(a.Config.Units[0].Engine.Compression), c.Share, 0.02);
     }
     for (const char* bad : {"101", "x", "-5", "0.2"}) {
         UnitSimArgs a;

@@ -147,26 +147,29 @@ TEST(AnalyseCompare, ADataFileOfAStreamGivesWhatTheStreamGives) {
 }
 
 TEST(AnalyseCompare, AStarterRecordWithoutCompressionGivesTheNoRippleText) {
-    // The simulated starter's valleys are a share of its fall: a fifth by default (a healthy
-    // engine, a chart); with no compression each stroke's friction still ripples the voltage
-    // once per stroke, by 8 % of the fall, and the text that no ripple was found comes.
+    // The simulated starter's valleys are a share of its fall: 45 % by default (a healthy
+    // engine, a chart); 35 % is still a compressing engine's. With no compression each
+    // stroke's friction still ripples the voltage once per stroke, by 8 % of the fall, and
+    // 20 % is no more than friction and pumping give: the text that no ripple was found.
     test::TempDir dir;
     const struct {
         const char* Preset;
+        const char* Cylinders;
         bool Chart;
     } cases[] = {
-        {"--signal 0=starter", true},
-        {"--signal 0=starter --compression 20", true},
-        {"--signal 0=starter --compression none", false},
-        {"--signal 0=starter --compression 0 --cylinders 6", false},
+        {"--signal 0=starter", "4", true},
+        {"--signal 0=starter --compression 35", "4", true},
+        {"--signal 0=starter --cylinders 6", "6", true},
+        {"--signal 0=starter --compression none", "4", false},
+        {"--signal 0=starter --compression 20", "4", false},
+        {"--signal 0=starter --compression 0 --cylinders 6", "6", false},
     };
     int k = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Preset);
         const std::string path = dir / ("starter" + std::to_string(++k) + ".vx4");
         ASSERT_EQ(SaveRecord(c.Preset, 7, path), "");
-        const std::string cylinders = std::string(c.Preset).ends_with("6") ? "6" : "4";
-        const std::string out = Compare({path, "--type", "4", "--cylinders", cylinders});
+        const std::string out = Compare({path, "--type", "4", "--cylinders", c.Cylinders});
         if (c.Chart) {
             EXPECT_GT(Count(out, "comparison cycles"), 1) << out;
             continue;

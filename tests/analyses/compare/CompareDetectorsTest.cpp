@@ -468,17 +468,19 @@ TEST(CompareCranking, NoCompressionPulseWhereTheRippleIsNoMoreThanItsWander) {
     CmpStarter p;
     p.StartAt = 0.5;
     p.StopAt = 4.5;
+    const double depth = p.Depth;  // a healthy engine's
     const struct {
         const char* Name;
         double Depth;
         int Dead;
         bool Pulses;
     } cases[] = {
-        {"equal compressions", 0.5, -1, true},
-        {"one cylinder dead", 0.5, 2, true},
+        {"equal compressions", depth, -1, true},
+        {"one cylinder dead", depth, 2, true},
         {"no compression", 0.0, -1, false},
     };
-    for (const double rms : {0.03, 0.06}) {
+    // The wander 6 and 12 % of the valley depth.
+    for (const double rms : {0.06 * depth, 0.12 * depth}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.Name << ", wander " << rms << " V");
             CmpStarter q = p;
@@ -494,14 +496,14 @@ TEST(CompareCranking, NoCompressionPulseWhereTheRippleIsNoMoreThanItsWander) {
             }
             ASSERT_FALSE(run.Events.empty()) << run.FailureText;
             // The dead place's valleys are the shallowest of every cycle.
-            const auto depth = Field(run.Events, 2, 1);
-            ASSERT_GE(depth.size(), 8u);
+            const auto found = Field(run.Events, 2, 1);
+            ASSERT_GE(found.size(), 8u);
             if (c.Dead >= 0) {
                 int shallow = 0;
-                for (const double d : depth) shallow += d < 0.25;
-                EXPECT_NEAR(shallow, static_cast<double>(depth.size()) / 4, 2);
+                for (const double d : found) shallow += d < c.Depth / 2;
+                EXPECT_NEAR(shallow, static_cast<double>(found.size()) / 4, 2);
             } else {
-                for (const double d : depth) EXPECT_GT(d, 0.25);
+                for (const double d : found) EXPECT_GT(d, c.Depth / 2);
             }
         }
     }
@@ -534,6 +536,15 @@ struct CrankPhysics {
     double StartAt = 0.5, StopAt = 5.0, Seconds = 6.0;
     double RestAfter = -1;
     double LoadWander = 0;  // V rms: the load's slow random wander (a low-pass of 15 ms)
+    // The compression pulse's whole width in crank degrees; 0: one stroke. Wider than a
+    // stroke (6 and 8 cylinders), neighbouring pulses overlap.
+    double PulseDegrees = 0;
+    // A starter's inrush: the current's rise at the start above the mean (A), decaying with
+    // InrushTau (s) as the armature comes up to speed.
+    double Inrush = 0, InrushTau = 0.04;
+    // A battery logged every LogMin..LogMax seconds (at random) and interpolated between
+    // its readings to the record's rate; 0: every sample read.
+    double LogMin = 0, LogMax = 0;
     std::uint64_t Seed = 7;
 };
 
@@ -547,7 +558,8 @@ CrankRecord MakeCrankPhysics(const CrankPhysics& p) {
     const auto n = static_cast<std::size_t>(p.Seconds * kRate);
     r.Volts.resize(n);
     NoiseSource noise(p.Seed);
-    const double width = 1;  // of a stroke: the compression pulse
+    // Of a stroke: the compression pulse, at most two strokes.
+    const double width = p.PulseDegrees > 0 ? p.PulseDegrees * p.Cylinders / 720 : 1;
     const auto placeOf = [&](long long j) {
         return static_cast<std::size_t>(((j % p.Cylinders) + p.Cylinders) % p.Cylinders);
     };
@@ -596,14 +608,35 @@ CrankRecord MakeCrankPhysics(const CrankPhysics& p) {
             const auto j = static_cast<long long>(std::llround(strokes));
             const double phase = strokes - static_cast<double>(j);  // -0.5 .. 0.5 about j
             double pulse = 0;
-            if (std::fabs(phase) < width / 2)
-                pulse =
-                    swing[placeOf(j)] * (1 + std::cos(2 * std::numbers::pi * phase / width)) / 2;
+            for (long long k = j - 1; k <= j + 1; ++k) {
+                const double from = strokes - static_cast<double>(k);
+                if (std::fabs(from) < width / 2)
+                    pulse +=
+                        swing[placeOf(k)] * (1 + std::cos(2 * std::numbers::pi * from / width)) / 2;
+            }
             amps = p.Amps * (1 + p.Share * (pulse - pulseMean) +
                              p.Friction / 2 * std::cos(2 * std::numbers::pi * phase)) +
-                   wander[i] / p.R;
+                   p.Inrush * std::exp(-(t - p.StartAt) / p.InrushTau) + wander[i] / p.R;
         }
         r.Volts[i] = (t < p.StopAt ? p.E : rest) - p.R * amps + p.Noise * noise.Gaussian();
+    }
+    if (p.LogMax > 0) {
+        // The logger's readings, joined by straight lines.
+        NoiseSource when(p.Seed + 2);
+        std::vector<double> logged = r.Volts;
+        std::size_t at = 0;
+        while (at + 1 < n) {
+            const double gap = p.LogMin + (p.LogMax - p.LogMin) * when.Uniform();
+            const std::size_t next = std::min(
+                n - 1,
+                at + std::max<std::size_t>(1, static_cast<std::size_t>(std::llround(gap * kRate))));
+            for (std::size_t i = at + 1; i < next; ++i)
+                logged[i] = r.Volts[at] + (r.Volts[next] - r.Volts[at]) *
+                                              static_cast<double>(i - at) /
+                                              static_cast<double>(next - at);
+            at = next;
+        }
+        r.Volts = logged;
     }
     return r;
 }
@@ -633,6 +666,13 @@ TEST(CompareCrankingShare, TheShareOfTheFallDecidesBetweenAChartAndTheText) {
     };
     std::vector<Row> rows;
     // Every speed and cylinder count, every battery: all compressing, one and two dead, none.
+    // With 6 and 8 cylinders each compression's pulse spans about +-65 degrees about its TDC,
+    // more than the 120 and 90 degrees between them, and overlaps its neighbours; per
+    // compression the current swings less than on 4 cylinders (6: a pulse of 0.3 of the mean
+    // current, 8: of 0.5, whose overlap leaves a swing of about 0.27). Healthy engines read
+    // 0.34 (8 and 6 cylinders at 350 rpm) to 0.38 of the fall, with one or two dead up to
+    // 0.47; without compression, friction and pumping ripples of 0.05 to 0.22 of the mean
+    // current read at most 0.22.
     for (const int cylinders : {3, 4, 6, 8}) {
         for (const double rpm : {150.0, 250.0, 350.0}) {
             for (const double R : {0.005, 0.012, 0.030}) {
@@ -641,8 +681,12 @@ TEST(CompareCrankingShare, TheShareOfTheFallDecidesBetweenAChartAndTheText) {
                 p.Rpm = rpm;
                 p.R = R;
                 p.Seed = static_cast<std::uint64_t>(cylinders * 1000 + rpm + R * 1e4);
+                if (cylinders >= 6) {
+                    p.PulseDegrees = 130;
+                    p.Share = cylinders == 6 ? 0.3 : 0.5;
+                }
                 rows.push_back({"all compressing", p, true});
-                for (const double friction : {0.05, 0.12}) {
+                for (const double friction : {0.05, 0.12, 0.22}) {
                     CrankPhysics none = p;
                     none.Share = 0;
                     none.Friction = friction;
@@ -663,14 +707,40 @@ TEST(CompareCrankingShare, TheShareOfTheFallDecidesBetweenAChartAndTheText) {
             }
         }
     }
-    // Either side of the threshold, friction and a weak compression together: 0.14 and 0.12
-    // of the mean current in every cylinder.
+    // Either side of the line, friction and a weak compression together: the current swinging
+    // by 0.29 and 0.27 of its mean in every cylinder (read 0.278 and 0.259).
     CrankPhysics near;
-    near.Share = 0.06;
+    near.Share = 0.21;
     near.Friction = 0.08;
-    rows.push_back({"a swing of 0.14 in every cylinder", near, true});
-    near.Share = 0.04;
-    rows.push_back({"a swing of 0.12 in every cylinder", near, false});
+    rows.push_back({"a swing of 0.29 in every cylinder", near, true});
+    near.Share = 0.19;
+    rows.push_back({"a swing of 0.27 in every cylinder", near, false});
+    // A recorded engine cranking at 310 rpm, its battery logged every 5 to 30 ms and joined
+    // by straight lines, three cycles analysed: with every plug out only friction and
+    // pumping swing the current (0.225 of the mean, read 0.19), with every plug in the
+    // compressions too (read 0.53).
+    CrankPhysics logged;
+    logged.Rpm = 310;
+    logged.LogMin = 0.005;
+    logged.LogMax = 0.030;
+    logged.StopAt = 3.4;
+    logged.Seconds = 4.4;
+    CrankPhysics plugsOut = logged;
+    plugsOut.Share = 0;
+    plugsOut.Friction = 0.225;
+    rows.push_back({"every plug out, logged coarsely", plugsOut, false});
+    CrankPhysics plugsIn = logged;
+    plugsIn.Share = 0.55;
+    rows.push_back({"every plug in, logged coarsely", plugsIn, true});
+    // The starter's fall is its own R I: neither a starter's inrush (600 A above the mean,
+    // gone in 40 ms, which the largest fall of the 0.3 s means holds as 80 A more) nor a
+    // battery resting 1.3 V lower after the crank than before it moves the share.
+    CrankPhysics inrush;
+    inrush.Inrush = 600;
+    rows.push_back({"a starter's inrush", inrush, true});
+    CrankPhysics restsLower;
+    restsLower.RestAfter = restsLower.E - 1.3;
+    rows.push_back({"the battery resting 1.3 V lower after", restsLower, true});
     // A weak battery: a large fall and a large ripple.
     CrankPhysics weak;
     weak.E = 12.2;
@@ -722,9 +792,13 @@ TEST(CompareCrankingShare, TheShareOfTheFallDecidesBetweenAChartAndTheText) {
             }
         }
         // The valley's depth is from the peak before it: after a dead cylinder that peak is
-        // lower, so the compressing cylinders are alike within 3 %, within 20 % beside the dead.
-        EXPECT_GT(lowestLive, (p.Dead.empty() ? 0.97 : 0.8) * highestLive)
-            << "the compressing cylinders alike";
+        // lower, so the compressing cylinders are alike within 3 %, within 20 % beside the
+        // dead; where the pulses overlap, a cylinder beside the dead one lacks its neighbour's
+        // share of the peak, within half. The logger's instants meet each valley a little
+        // off: within 10 %.
+        const bool overlap = p.PulseDegrees * p.Cylinders > 720;
+        const double alike = p.LogMax > 0 ? 0.9 : p.Dead.empty() ? 0.97 : overlap ? 0.5 : 0.8;
+        EXPECT_GT(lowestLive, alike * highestLive) << "the compressing cylinders alike";
         if (!p.Dead.empty()) {
             EXPECT_LT(highestDead, 0.6 * lowestLive) << "the dead lowest";
         }
@@ -756,11 +830,13 @@ TEST(CompareCrankingShare, EachNumberOfTheRippleHasARowEitherSide) {
     rows.push_back({"a rise of 0.32 V at the stop", rise, Chart});
     rise.RestAfter = 12.28;
     rows.push_back({"a rise of 0.28 V at the stop", rise, NoStop});
-    // Two weak cylinders in turn (a fifth of the others' swing), the crank, pushed less by
-    // their expansion, taking 1.7 times as long from each of their compressions to the next:
+    // Two weak cylinders in turn (a fifth of the others' swing, that 0.35 of the mean
+    // current, enough to read above the share's line), the crank, pushed less by their
+    // expansion, taking 1.7 times as long from each of their compressions to the next:
     // the ripple is unlike itself one compression later (likeness 0.46), like itself a cycle
     // later (0.94), and the cycle lag decides.
     CrankPhysics turn;
+    turn.Share = 0.35;
     turn.Swing = {1, 0.2, 1, 0.2};
     turn.Stroke = {1, 1.7, 1, 1.7};
     turn.Friction = 0;

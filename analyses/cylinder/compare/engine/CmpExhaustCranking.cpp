@@ -322,16 +322,15 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
 
 // While cranking the battery gives V = E - R I: the starter's fall is R times the starter's
 // mean current and the ripple R times its swing, so ripple / fall is the current's swing per
-// stroke against its mean, whatever the battery. Friction and pumping alone swing it by 5 to
-// 12 % of the mean (an engine with every plug out measured 0.10 - 0.12); a compressing
-// cylinder swings it by a fifth or more (a recorded petrol engine 0.34 - 0.57, a diesel
-// more). Where the battery rests higher before the crank than after it, the fall holds that
-// difference too and the share reads lower: the simulated starter rested 12.5 V before and
-// 11.2 V after reads 0.144. Below this share in every cylinder the ripple is friction, not
-// compression: just above the most that friction gives, below that deep-rested case.
+// stroke against its mean, whatever the battery. Friction and pumping alone swing it by up to
+// about a fifth (an engine with every plug out, logged coarsely, reads 0.19; the table's
+// engines without compression read at most 0.22); compressing cylinders swing it by more
+// (that engine with its plugs in reads 0.53; 3 to 8 cylinders at 150 - 350 rpm, overlapping
+// pulses on 6 and 8, read 0.34 and up, a weak battery 0.32). Below this share in every
+// cylinder the ripple is friction, not compression: the middle of that gap.
 // CompareCrankingShare.TheShareOfTheFallDecidesBetweenAChartAndTheText holds it (swings of
-// 0.12 and 0.14 of the mean current in every cylinder).
-constexpr double kCmpCompressionShare = 0.13;
+// 0.29 and 0.27 of the mean current in every cylinder, read 0.278 and 0.259).
+constexpr double kCmpCompressionShare = 0.27;
 constexpr int kCmpShareBins = 8;  // phases per compression interval in the cycle's average
 
 // The deepest cylinder's ripple (V): the voltage in means of w samples from sample `from`,
@@ -373,6 +372,25 @@ double DeepestCylinderRipple(const CmpRun& run, const std::vector<double>& m, st
         if (hi > lo) deepest = std::max(deepest, hi - lo);
     }
     return deepest;
+}
+
+// The battery's mean over the detector's whole cycles (V), from the means of w samples that
+// begin at sample `from`: whole cycles, so that the ripple adds nothing to it.
+double CrankingMean(const CmpRun& run, const std::vector<double>& m, std::int64_t from,
+                    std::int64_t w) {
+    if (run.CycleStart.empty() || run.CycleLength.size() < run.CycleStart.size()) return 0;
+    const double begin = run.CycleStart.front();
+    const double end = run.CycleStart.back() + run.CycleLength[run.CycleStart.size() - 1];
+    const double fw = static_cast<double>(w);
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+        const double first = static_cast<double>(from) + static_cast<double>(k) * fw;
+        if (first < begin || first + fw > end) continue;
+        sum += m[k];
+        ++count;
+    }
+    return count > 0 ? sum / static_cast<double>(count) : 0;
 }
 
 }  // namespace
@@ -536,8 +554,20 @@ void DetectCrankingRipple(CmpRun& run) {
     }
     MakeCmpCycles(run, kCmpCrankingWidth, 0);
     // A ripple that repeats with the strokes but is too small a share of the starter's fall
-    // in every cylinder is the friction of an engine without compression.
-    if (DeepestCylinderRipple(run, means, from, b) < kCmpCompressionShare * largestFall) {
+    // in every cylinder is the friction of an engine without compression. The fall is the
+    // starter's own R I: the battery at rest just before the start against its mean over the
+    // cycles analysed. Not the largest fall of the 0.3 s means, which also holds a starter's
+    // inrush (several times the cranking current for some tens of ms), nor the rise at the
+    // stop, as after a long crank the battery rests lower than before it.
+    double rest = 0;
+    {
+        const CmpSamples x = run.Samples(start - V + 1, start + 1);
+        for (std::int64_t j = start - V + 1; j <= start; ++j) rest += x[j];
+        rest /= fV;
+    }
+    const double fall = rest - CrankingMean(run, means, from, b);
+    const double ripple = DeepestCylinderRipple(run, means, from, b);
+    if (ripple < kCmpCompressionShare * fall) {
         CmpFail(run);
         run.FailureText = kCmpNoRippleText;
     }
