@@ -89,6 +89,15 @@ TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
             c.U[static_cast<std::size_t>(k)] =
                 ElectricalAt(s, static_cast<double>(k) / c.Rate).AltMinus;
     };
+    // A probe whose contact settles only after the first second reads the rest that much
+    // low: below the inrush's 3.16 V drop the voltage under the inrush still lies below
+    // the rest read, above it the inrush seems to lift the battery.
+    const auto settling = [](double low) {
+        return [low](TPwrContext& c) {
+            for (std::int64_t k = 0; k < PwrWindow(c.Rate, 1.0); ++k)
+                c.U[static_cast<std::size_t>(k)] -= low;
+        };
+    };
     const TCase cases[] = {
         {"only a start: the engine does not run", [](ElectricalScenario& s) { s.Starts = false; },
          nullptr, kNoCharge, true},
@@ -98,6 +107,8 @@ TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
         // A strong battery drops 0.16 V under the inrush; a voltage that rises as much is not
         // this battery's (the probe on another supply).
         {"a battery of 0.5 mOhm", [](ElectricalScenario& s) { s.Rb = 0.0005; }, nullptr, "", true},
+        {"the first second read 3.0 V low", nullptr, settling(3.0), "", true},
+        {"the first second read 3.3 V low", nullptr, settling(3.3), kNoPulse, false},
         {"a voltage rising under the pulse", [](ElectricalScenario& s) { s.Rb = -0.0005; }, nullptr,
          kNoPulse, false},
     };
