@@ -126,7 +126,7 @@ TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
         if (!k.Line.empty()) {
             EXPECT_TRUE(test::HasLine(f.List(), k.Line)) << f.List().Text();
         }
-        ASSERT_EQ(st.Valid, k.Valid) << f.List().Text();
+        EXPECT_EQ(st.Valid, k.Valid) << f.List().Text();
         const TPwrGrid g = BuildPwrGrid(st);
         for (const auto& row : g.Cells)
             for (const TPwrGridCell& cell : row) {
@@ -135,7 +135,7 @@ TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
                 EXPECT_EQ(cell.Text.find("nan"), std::string::npos) << cell.Text;
                 EXPECT_EQ(cell.Text.find("inf"), std::string::npos) << cell.Text;
             }
-        if (!k.Valid) {
+        if (!st.Valid) {
             EXPECT_EQ(g.Cols, 1);  // nothing but the captions
             continue;
         }
