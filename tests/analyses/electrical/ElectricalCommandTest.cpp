@@ -112,7 +112,7 @@ TEST(AnalyseElectrical, DieselPresetRatesTheGlowPlugs) {
 }
 
 // A field of the printed record ("  ChargeTime: 30.8117"), NaN when it is not there.
-double Field(const std::string& out, const std::string& name) {
+double RecordField(const std::string& out, const std::string& name) {
     const std::size_t at = out.find("\n  " + name + ": ");
     if (at == std::string::npos) return std::nan("");
     return std::strtod(out.c_str() + at + 5 + name.size(), nullptr);
@@ -140,7 +140,7 @@ TEST(AnalyseElectrical, RecordRunningOnIntoTheNextStartKeepsTheFirstCharging) {
                           0)
                     << error;
                 EXPECT_EQ(out.find("начала зарядки"), std::string::npos) << out;
-                return std::pair{Field(out, "ChargeTime"), Field(out, "ChargeUAvg")};
+                return std::pair{RecordField(out, "ChargeTime"), RecordField(out, "ChargeUAvg")};
             };
             const auto [time, mean] = charging(fuel.Reference);
             EXPECT_NEAR(time, 30.81, 0.01);

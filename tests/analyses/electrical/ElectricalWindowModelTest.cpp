@@ -66,9 +66,9 @@ double CellValue(const TPwrGrid& g, int tableRow, int col) {
     return std::strtod(t.c_str(), nullptr);
 }
 
-const std::string kNoPulse = "(!) Не удалось найти ни одного импульса стартера.";
-const std::string kLowProbe = "(!) Слишком маленькая амплитуда напряжения АКБ";
-const std::string kNoCharge = "/!\\ Не удалось найти момент начала зарядки.";
+const std::string kNoStarterPulse = "(!) Не удалось найти ни одного импульса стартера.";
+const std::string kProbeTooLow = "(!) Слишком маленькая амплитуда напряжения АКБ";
+const std::string kNoChargingStart = "/!\\ Не удалось найти момент начала зарядки.";
 
 // Records that are no whole start of this battery, from the engine to the grid the window
 // shows: each gives a sane analysis or stops with its own line. No cell reads NAN or INF;
@@ -100,17 +100,17 @@ TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
     };
     const TCase cases[] = {
         {"only a start: the engine does not run", [](ElectricalScenario& s) { s.Starts = false; },
-         nullptr, kNoCharge, true},
+         nullptr, kNoChargingStart, true},
         {"the clamp turned round", [](ElectricalScenario& s) { s.ClampSign = -1; }, nullptr, "",
          true},
-        {"the probe on the alternator's minus terminal", nullptr, onAltMinus, kLowProbe, false},
+        {"the probe on the alternator's minus terminal", nullptr, onAltMinus, kProbeTooLow, false},
         // A strong battery drops 0.16 V under the inrush; a voltage that rises as much is not
         // this battery's (the probe on another supply).
         {"a battery of 0.5 mOhm", [](ElectricalScenario& s) { s.Rb = 0.0005; }, nullptr, "", true},
         {"the first second read 3.0 V low", nullptr, settling(3.0), "", true},
-        {"the first second read 3.3 V low", nullptr, settling(3.3), kNoPulse, false},
+        {"the first second read 3.3 V low", nullptr, settling(3.3), kNoStarterPulse, false},
         {"a voltage rising under the pulse", [](ElectricalScenario& s) { s.Rb = -0.0005; }, nullptr,
-         kNoPulse, false},
+         kNoStarterPulse, false},
     };
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -201,7 +201,7 @@ TEST(PwrGrid, SinesInsteadOfTheBatteryStopAtTheStarter) {
         settings.Inputs.Fuel = 1;
         TProgressSink progress;
         const TPwrRun run = RunPwr(snap, settings, progress);
-        EXPECT_TRUE(test::HasLine(run.Lines, kNoPulse)) << run.Lines.Text();
+        EXPECT_TRUE(test::HasLine(run.Lines, kNoStarterPulse)) << run.Lines.Text();
         EXPECT_FALSE(run.Result.State.Valid);
         const TPwrGrid g = BuildPwrGrid(run.Result.State);
         for (const auto& row : g.Cells)
