@@ -98,6 +98,16 @@ TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
                 c.U[static_cast<std::size_t>(k)] -= low;
         };
     };
+    // Likewise a contact that falters for the 0.2 s before the cranking reads the
+    // background there low: below the 3.16 V drop the battery still shows a resistance
+    // above 0, above it one below 0.
+    const auto faltering = [](double low) {
+        return [low](TPwrContext& c) {
+            const double crank = ElectricalTimeline(ElectricalScenario{}).Crank;
+            for (std::int64_t k = PwrWindow(c.Rate, crank - 0.2); k < PwrWindow(c.Rate, crank); ++k)
+                c.U[static_cast<std::size_t>(k)] -= low;
+        };
+    };
     const TCase cases[] = {
         {"only a start: the engine does not run", [](ElectricalScenario& s) { s.Starts = false; },
          nullptr, kNoChargingStart, true},
@@ -109,6 +119,9 @@ TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
         {"a battery of 0.5 mOhm", [](ElectricalScenario& s) { s.Rb = 0.0005; }, nullptr, "", true},
         {"the first second read 3.0 V low", nullptr, settling(3.0), "", true},
         {"the first second read 3.3 V low", nullptr, settling(3.3), kNoStarterPulse, false},
+        {"the 0.2 s before the cranking read 3.0 V low", nullptr, faltering(3.0), "", true},
+        {"the 0.2 s before the cranking read 3.3 V low", nullptr, faltering(3.3), kNoStarterPulse,
+         false},
         {"a voltage rising under the pulse", [](ElectricalScenario& s) { s.Rb = -0.0005; }, nullptr,
          kNoStarterPulse, false},
     };
