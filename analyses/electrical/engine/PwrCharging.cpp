@@ -61,6 +61,26 @@ bool FindChargeStart(TPwrContext& c, V I, V U, std::int64_t H) {
     return c.ChargeStart != 0;
 }
 
+// The next start, when the record runs on into one: the first 100-ms window after this
+// start's cranking and charging start in which the starter current enters a pulse by the
+// cranking step's own level, 0.35 of the largest 100-ms mean. The window's first sample, or
+// N. A running engine charges the battery, so no window of its charging comes near it.
+template <typename V>
+std::int64_t FindNextStart(const TPwrContext& c, V I) {
+    const std::int64_t W = PwrWindow(c.Rate, 0.1);
+    const std::int64_t from = std::max(c.ChargeStart, c.CrankStart + c.CrankLength);
+    if (W < 1 || from < 0 || from + W > c.N) return c.N;
+    const double level = 0.35 * c.Mean100 * static_cast<double>(W);
+    const double sg = c.Sign;
+    double s = 0;
+    for (std::int64_t k = from; k < from + W; ++k) s += sg * I[k];
+    for (std::int64_t k = from + W;; ++k) {  // s: the window [k - W, k)
+        if (s > level) return k - W;
+        if (k >= c.N) return c.N;
+        s += sg * (I[k] - I[k - W]);
+    }
+}
+
 // Step 2's search: the greatest fall of the 2-s mean, dropped when the mean rises again
 // by half of it.
 struct TChargeEnd {
@@ -108,11 +128,11 @@ __attribute__((target("avx2"))) std::int64_t ChargeEndWide(TCodeView U, std::int
 }
 #endif
 
-// Step 2: the end, where the 2-s mean falls for good.
+// Step 2: the end, where the 2-s mean falls for good, before n (the next start or N).
 template <typename V>
-void FindChargeEnd(TPwrContext& c, V U, std::int64_t W2) {
-    if (c.ChargeStart + 2 * W2 >= c.N) return;
-    const std::int64_t first = c.ChargeStart + W2, last = c.N - W2 - 1;
+void FindChargeEnd(TPwrContext& c, V U, std::int64_t W2, std::int64_t n) {
+    if (c.ChargeStart + 2 * W2 >= n) return;
+    const std::int64_t first = c.ChargeStart + W2, last = n - W2 - 1;
     const double W = static_cast<double>(W2);
     TChargeEnd e{W, 0.25 * W, 0.25 * W};
     std::array<double, 2> sums{USumRange(c, U, first - W2, first),
@@ -295,11 +315,14 @@ void Charging(TPwrContext& c, V I, V U) {
                        s3 = PwrWindow(c.Rate, 3.0);
     if (H < 1 || W50 < 1 || !FindChargeStart(c, I, U, H)) return;
     AddPwrMark(c, "Cs", c.ChargeStart);
-    FindChargeEnd(c, U, W2);
+    // A record that runs on into the next start: its rest, cranking and charging are not
+    // this start's, and the recovery of the voltage there would undo this charging's end.
+    c.NextStart = FindNextStart(c, I);
+    FindChargeEnd(c, U, W2, c.NextStart);
     if (c.ChargeLength > 0) AddPwrMark(c, "Ce", c.ChargeStart + c.ChargeLength);
 
     // Step 3: the charging voltage.
-    const std::int64_t endC = c.ChargeLength > 0 ? c.ChargeStart + c.ChargeLength : c.N;
+    const std::int64_t endC = c.ChargeLength > 0 ? c.ChargeStart + c.ChargeLength : c.NextStart;
     bool isShort = true;
     if (endC - c.ChargeStart > W2 + W50) {
         isShort = false;

@@ -60,6 +60,7 @@ void InitStarterFields(TPwrContext& c) {
 
 void InitChargingFields(TPwrContext& c) {
     c.ChargeStart = c.ChargeLength = 0;
+    c.NextStart = 0;
     c.ChargeUAvg = c.ChargeUMax = 0;
     c.FIdle = c.FWork = 0;
     c.IdleFirst = c.IdleEnd = c.WorkFirst = c.WorkEnd = c.LoadFirst = c.LoadEnd = 0;

@@ -149,6 +149,10 @@ struct TPwrContext {
     // Charging.
     std::int64_t ChargeStart = 0;
     std::int64_t ChargeLength = 0;
+    // Where a next start begins when the record runs on into one (its first 100-ms window
+    // of starter current after this start's charging began), else N: this start's
+    // charging is looked for before it.
+    std::int64_t NextStart = 0;
     double ChargeUAvg = 0, ChargeUMax = 0;
     double FIdle = 0, FWork = 0;
     std::int64_t IdleFirst = 0, IdleEnd = 0;

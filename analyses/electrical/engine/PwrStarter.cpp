@@ -770,6 +770,14 @@ void Starter(TPwrContext& c, V I, V U) {
     if (!FindCranking(c, w)) return;
     FindRelay(c, w);
     FindResistances(c, w);
+    // A battery's voltage falls under the inrush, below its rest and below the background
+    // just before it. A pulse that leaves it where it was or lifts it (a record without a
+    // start, the probe on another channel) or that leaves no background before it (one
+    // within the record's first 50 ms) gives no drop or resistance of this battery.
+    if (!(c.BatteryR > 0 && c.Uinr < c.U0)) {
+        AddPwrMessage(c, kNoPulse, true);
+        return;
+    }
     FindBreaks(c, w);
     FindClosures(c, w);
     FindCrankSpeed(c, w);

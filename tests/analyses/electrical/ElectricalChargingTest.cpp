@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "analyses/electrical/engine/PwrCalc.h"
 #include "analyses/electrical/engine/PwrContext.h"
 #include "tests/analyses/electrical/ElectricalFixture.h"
 
@@ -18,6 +20,7 @@ using test::TPwrFixture;
 
 using test::HasLine;
 using test::kRate;
+using test::TSimPwr;
 
 const std::string kIdleShort = "/!\\ Слишком малая длительность работы двигателя на холостом";
 const std::string kNoRunUp = "/!\\ Не обнаружено плавного разгона двигателя";
@@ -291,6 +294,86 @@ TEST(PwrCharging, AlternatorPlusOnTheVoltageChannelIsIgnored) {
     EXPECT_GT(f.C().DropMinusAlt, 0);
     EXPECT_EQ(f.C().DropPlusAlt, 0);
     EXPECT_EQ(f.C().RPlusAlt, 0);
+}
+
+// The next start of a record that runs on into one is the first 100-ms window after the
+// charging began whose starter current enters a pulse by the cranking step's own level,
+// 0.35 of the largest 100-ms mean. Glow plugs drawing 0.36 of it ahead of the next start
+// are where it begins; at 0.34 only its cranking is. The first start's charging ends where
+// its engine stops either way.
+TEST(PwrCharging, NextStartIsTheFirstStarterSizedPulseAfterTheCharging) {
+    ElectricalScenario s;
+    s.Diesel = true;
+    const ElectricalTimes w = ElectricalTimeline(s);
+    const double seconds = w.Period + w.Run + 3;  // into the next start's charging
+    TPwrInputs in;
+    in.Fuel = 1;
+    TPwrFixture first(s, kRate, seconds, in);
+    first.Starter();
+    const double mean100 = first.C().Mean100;  // the glow plugs are off while cranking
+    ASSERT_GT(mean100, 150);
+    const struct {
+        double Share;  // of the largest 100-ms mean, the clamp's zero included
+        double At;     // where the next start is found
+    } cases[] = {{0.34, w.Period + w.Crank}, {0.36, w.Period + s.Rest}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Share);
+        ElectricalScenario g = s;
+        g.GlowCurrent = k.Share * mean100 - s.ClampZero;
+        TPwrFixture f(g, kRate, seconds, in);
+        RunAll(f);
+        const TPwrContext& c = f.C();
+        // The window holding the pulse's first 0.35 / share of 100 ms, a little before it.
+        EXPECT_LE(c.NextStart, f.At(k.At));
+        EXPECT_GE(c.NextStart, f.At(k.At - 0.1));
+        EXPECT_NEAR(static_cast<double>(c.ChargeStart + c.ChargeLength), f.At(w.Stop),
+                    0.01 * kRate);
+    }
+}
+
+// The simulated start recorded on past its stop into the looped scenario's next start
+// (petrol every 36.53 s, diesel every 40.53 s with its glow plugs first), at 5, 20 and
+// 50 kHz: its charging is the first start's, up to where the engine stops. The reference
+// record ends in the rest after the stop with the end search's 2 s behind it: 37 s for
+// petrol, 41 s for the diesel, whose engine stops at 37.53 s. The longer records hold the
+// same samples up to there, so the end is found on the same sample: the time within one
+// sample period, the mean within 1e-4 V, a fiftieth of the probe's code (4.9 mV); one
+// sample more or less of charging moves it by about 2e-5 V at 5 kHz.
+TEST(PwrCharging, RecordRunningOnIntoTheNextStartKeepsTheFirstCharging) {
+    const struct {
+        bool Diesel;
+        double Reference;
+        std::vector<double> Longer;
+    } fuels[] = {{false, 37, {40.6, 42, 50, 75}}, {true, 41, {44, 50, 60, 75}}};
+    for (const double rate : {5000.0, 20000.0, 50000.0}) {
+        for (const auto& fuel : fuels) {
+            const auto charging = [&](double seconds) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << seconds << " s"
+                                                << (fuel.Diesel ? ", diesel" : ""));
+                TSimPwr sim(seconds, fuel.Diesel, rate);
+                TPwrRunSettings settings;
+                settings.Inputs.Fuel = fuel.Diesel ? 1 : 0;
+                TProgressSink progress;
+                const TPwrRun run = RunPwr(sim.Snap, settings, progress);
+                EXPECT_TRUE(run.Result.State.Valid) << run.Lines.Text();
+                EXPECT_FALSE(HasLine(run.Lines, kNoStart)) << run.Lines.Text();
+                return run.Result.State.Results.empty() ? TPwrResult{}
+                                                        : run.Result.State.Results[0];
+            };
+            ElectricalScenario s;
+            s.Diesel = fuel.Diesel;
+            const ElectricalTimes w = ElectricalTimeline(s);
+            const TPwrResult ref = charging(fuel.Reference);
+            // From just after the engine runs to its stop.
+            EXPECT_NEAR(ref.ChargeTime, w.Stop - w.Run - 0.19, 0.01);
+            EXPECT_NEAR(ref.ChargeUAvg, 14.12, 0.01);
+            for (const double seconds : fuel.Longer) {
+                const TPwrResult r = charging(seconds);
+                EXPECT_NEAR(r.ChargeTime, ref.ChargeTime, 1 / rate) << seconds;
+                EXPECT_NEAR(r.ChargeUAvg, ref.ChargeUAvg, 1e-4) << seconds;
+            }
+        }
+    }
 }
 
 TEST(PwrCharging, QuietestBlock) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "analyses/tools/AnalyseTool.h"
 #include "oscilloscope/datafile/DataFile.h"
@@ -106,6 +109,65 @@ TEST(AnalyseElectrical, DieselPresetRatesTheGlowPlugs) {
     EXPECT_NE(out.find("  GlowStartPerPlug: 15."), std::string::npos) << out;
     EXPECT_NE(out.find("mark Gs at 1.49"), std::string::npos) << out;
     EXPECT_NE(out.find("mark Ss at "), std::string::npos) << out;
+}
+
+// A field of the printed record ("  ChargeTime: 30.8117"), NaN when it is not there.
+double RecordField(const std::string& out, const std::string& name) {
+    const std::size_t at = out.find("\n  " + name + ": ");
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(out.c_str() + at + 5 + name.size(), nullptr);
+}
+
+// The recipe's start recorded on into the looped scenario's next start, through the tool:
+// the charging's time and mean are those of the record that ends in the rest after the
+// stop (37 s petrol, 41 s diesel). The tool prints six digits: the time within one sample
+// period and the print's last digit, the mean within two of its last digits.
+TEST(AnalyseElectrical, RecordRunningOnIntoTheNextStartKeepsTheFirstCharging) {
+    const struct {
+        std::string Preset;
+        std::string Reference;
+        std::vector<std::string> Longer;
+    } fuels[] = {{"--signal 4=current --signal 5=battery", "37", {"42", "75"}},
+                 {"--signal 4=current --signal 5=battery --diesel", "41", {"50", "75"}}};
+    for (const std::string rate : {"5000", "20000", "50000"}) {
+        for (const auto& fuel : fuels) {
+            const auto charging = [&](const std::string& seconds) {
+                SCOPED_TRACE(fuel.Preset + " at " + rate + " Hz, " + seconds + " s");
+                std::string out, error;
+                EXPECT_EQ(Analyse({"electrical", "--sim", fuel.Preset, "--rate", rate, "--seconds",
+                                   seconds, "I=5", "U=6"},
+                                  out, error),
+                          0)
+                    << error;
+                EXPECT_EQ(out.find("начала зарядки"), std::string::npos) << out;
+                return std::pair{RecordField(out, "ChargeTime"), RecordField(out, "ChargeUAvg")};
+            };
+            const auto [time, mean] = charging(fuel.Reference);
+            EXPECT_NEAR(time, 30.81, 0.01);
+            EXPECT_NEAR(mean, 14.12, 0.01);
+            for (const std::string& seconds : fuel.Longer) {
+                const auto [t, m] = charging(seconds);
+                EXPECT_NEAR(t, time, 1 / std::stod(rate) + 1e-4) << seconds;
+                EXPECT_NEAR(m, mean, 2e-4) << seconds;
+            }
+        }
+    }
+}
+
+// The efficacy stream with the clamp and the probe on its sine channels 5 and 6, 20 s at
+// 100 kHz, a diesel: no start, so the analysis stops at the starter with its line.
+TEST(AnalyseElectrical, EfficacyStreamWithoutAStartStopsAtTheStarter) {
+    std::string out, error;
+    ASSERT_EQ(Analyse({"electrical", "--sim",
+                       "--signal 0=efficacy --signal 1=phase --signal 4=sine --signal 5=sine",
+                       "--rate", "100000", "--seconds", "20", "I=5", "U=6", "fuel=diesel"},
+                      out, error),
+              0)
+        << error;
+    EXPECT_NE(out.find("  (!) Не удалось найти ни одного импульса стартера."), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("no record\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -110,13 +110,13 @@ struct TSimPwr {
     TOscSnapshot Snap;
     bool Ok = false;
 
-    TSimPwr(double seconds, bool diesel = false) {
+    TSimPwr(double seconds, bool diesel = false, double rate = kRate) {
         SimUnitConfig unit;
         unit.Engine.Channels[0] = "current";
         unit.Engine.Channels[1] = "battery";
         unit.Engine.Diesel = diesel;
         std::string error;
-        Ok = MakeEngineRecord(unit, kRate, seconds, Record, error);
+        Ok = MakeEngineRecord(unit, rate, seconds, Record, error);
         EXPECT_TRUE(Ok) << error;
         Snap.Header = Record.Source().Header;
         Snap.Source = Record.Source();

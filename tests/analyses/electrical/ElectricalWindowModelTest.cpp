@@ -2,13 +2,18 @@
 // settings of section "Pwr" and the data file's block 224.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "analyses/electrical/PwrGrid.h"
 #include "analyses/electrical/PwrPanelLayout.h"
 #include "analyses/electrical/PwrSettings.h"
+#include "analyses/electrical/engine/PwrCalc.h"
 #include "analyses/electrical/engine/PwrContext.h"
+#include "analyses/electrical/engine/PwrResult.h"
 #include "platform/IniFile.h"
+#include "tests/analyses/electrical/ElectricalFixture.h"
 
 namespace vx {
 namespace {
@@ -50,6 +55,174 @@ int Row(const TPwrGrid& g, int tableRow) {
 }
 const TPwrGridCell& Cell(const TPwrGrid& g, int tableRow, int col) {
     return g.Cells[static_cast<std::size_t>(Row(g, tableRow))][static_cast<std::size_t>(col)];
+}
+
+// A number of a grid cell ("12,60"), or NaN for an empty cell.
+double CellValue(const TPwrGrid& g, int tableRow, int col) {
+    std::string t = Cell(g, tableRow, col).Text;
+    if (t.empty()) return std::nan("");
+    for (char& ch : t)
+        if (ch == ',') ch = '.';
+    return std::strtod(t.c_str(), nullptr);
+}
+
+const std::string kNoStarterPulse = "(!) Не удалось найти ни одного импульса стартера.";
+const std::string kProbeTooLow = "(!) Слишком маленькая амплитуда напряжения АКБ";
+const std::string kNoChargingStart = "/!\\ Не удалось найти момент начала зарядки.";
+
+// Records that are no whole start of this battery, from the engine to the grid the window
+// shows: each gives a sane analysis or stops with its own line. No cell reads NAN or INF;
+// in a finished analysis the battery's voltage under the inrush lies below its rest, and
+// the drop and the resistances are above 0. Figures that cannot be computed are empty.
+TEST(PwrGrid, RecordsWithoutAWholeStartGiveSaneCellsOrTheirLine) {
+    using test::kRate;
+    struct TCase {
+        const char* Name;
+        std::function<void(ElectricalScenario&)> Scenario;
+        std::function<void(TPwrContext&)> Probe;  // the voltage channel read otherwise
+        std::string Line;                         // a line it must give
+        bool Valid;
+    };
+    const auto onAltMinus = [](TPwrContext& c) {  // the probe on the alternator's minus
+        ElectricalScenario s;
+        for (std::int64_t k = 0; k < c.N; ++k)
+            c.U[static_cast<std::size_t>(k)] =
+                ElectricalAt(s, static_cast<double>(k) / c.Rate).AltMinus;
+    };
+    // A probe whose contact settles only after the first second reads the rest that much
+    // low: below the inrush's 3.16 V drop the voltage under the inrush still lies below
+    // the rest read, above it the inrush seems to lift the battery.
+    const auto settling = [](double low) {
+        return [low](TPwrContext& c) {
+            for (std::int64_t k = 0; k < PwrWindow(c.Rate, 1.0); ++k)
+                c.U[static_cast<std::size_t>(k)] -= low;
+        };
+    };
+    // Likewise a contact that falters for the 0.2 s before the cranking reads the
+    // background there low: below the 3.16 V drop the battery still shows a resistance
+    // above 0, above it one below 0.
+    const auto faltering = [](double low) {
+        return [low](TPwrContext& c) {
+            const double crank = ElectricalTimeline(ElectricalScenario{}).Crank;
+            for (std::int64_t k = PwrWindow(c.Rate, crank - 0.2); k < PwrWindow(c.Rate, crank); ++k)
+                c.U[static_cast<std::size_t>(k)] -= low;
+        };
+    };
+    const TCase cases[] = {
+        {"only a start: the engine does not run", [](ElectricalScenario& s) { s.Starts = false; },
+         nullptr, kNoChargingStart, true},
+        {"the clamp turned round", [](ElectricalScenario& s) { s.ClampSign = -1; }, nullptr, "",
+         true},
+        {"the probe on the alternator's minus terminal", nullptr, onAltMinus, kProbeTooLow, false},
+        // A strong battery drops 0.16 V under the inrush; a voltage that rises as much is not
+        // this battery's (the probe on another supply).
+        {"a battery of 0.5 mOhm", [](ElectricalScenario& s) { s.Rb = 0.0005; }, nullptr, "", true},
+        {"the first second read 3.0 V low", nullptr, settling(3.0), "", true},
+        {"the first second read 3.3 V low", nullptr, settling(3.3), kNoStarterPulse, false},
+        {"the 0.2 s before the cranking read 3.0 V low", nullptr, faltering(3.0), "", true},
+        {"the 0.2 s before the cranking read 3.3 V low", nullptr, faltering(3.3), kNoStarterPulse,
+         false},
+        {"a voltage rising under the pulse", [](ElectricalScenario& s) { s.Rb = -0.0005; }, nullptr,
+         kNoStarterPulse, false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ElectricalScenario s;
+        if (k.Scenario) k.Scenario(s);
+        test::TPwrFixture f(s, kRate, ElectricalTimeline(s).Period);
+        if (k.Probe) k.Probe(f.C());
+        TPwrState st;
+        if (RunPwrSteps(f.C()) == TPwrStop::Done && !f.C().Failed) {
+            BuildPwrResult(f.C(), "a.vx4", st);
+            st.Valid = true;
+        }
+        if (!k.Line.empty()) {
+            EXPECT_TRUE(test::HasLine(f.List(), k.Line)) << f.List().Text();
+        }
+        EXPECT_EQ(st.Valid, k.Valid) << f.List().Text();
+        const TPwrGrid g = BuildPwrGrid(st);
+        for (const auto& row : g.Cells)
+            for (const TPwrGridCell& cell : row) {
+                EXPECT_EQ(cell.Text.find("NAN"), std::string::npos) << cell.Text;
+                EXPECT_EQ(cell.Text.find("INF"), std::string::npos) << cell.Text;
+                EXPECT_EQ(cell.Text.find("nan"), std::string::npos) << cell.Text;
+                EXPECT_EQ(cell.Text.find("inf"), std::string::npos) << cell.Text;
+            }
+        if (!st.Valid) {
+            EXPECT_EQ(g.Cols, 1);  // nothing but the captions
+            continue;
+        }
+        EXPECT_LT(CellValue(g, 3, 1), CellValue(g, 1, 1));  // the minimum below the rest
+        EXPECT_GT(CellValue(g, 4, 1), 0);                   // the drop
+        EXPECT_GT(CellValue(g, 5, 1), 0);                   // the battery's resistance
+        EXPECT_GT(CellValue(g, 13, 1), 0);                  // the starter's
+        EXPECT_GT(CellValue(g, 14, 1), 70);                 // the greatest current
+        if (!s.Starts) {
+            for (int row : {23, 24, 25, 26}) EXPECT_EQ(Cell(g, row, 1).Text, "") << row;
+        }
+    }
+}
+
+// The efficacy stream's channels 5 and 6 carry the channels' own sines, read with the
+// clamp and the probe (20 s at 100 kHz, a diesel): a record without a start stops at the
+// starter with its line; so does the probe on a sine beside a real start.
+TEST(PwrGrid, SinesInsteadOfTheBatteryStopAtTheStarter) {
+    const struct {
+        const char* Name;
+        std::vector<std::pair<int, const char*>> Kinds;  // 0-based channel, kind
+        int ChI, ChU;
+        double Rate, Seconds;
+        bool Cycle;  // the efficacy kind's idle, rev-up and run-down
+    } cases[] = {
+        {"the efficacy stream",
+         {{0, "efficacy"}, {1, "phase"}, {4, "sine"}, {5, "sine"}},
+         4,
+         5,
+         100000,
+         20,
+         true},
+        {"the probe on a sine",
+         {{0, "current"}, {1, "battery"}, {2, "sine"}},
+         0,
+         2,
+         20000,
+         37,
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        SimUnitConfig unit;
+        for (const auto& [ch, kind] : k.Kinds)
+            unit.Engine.Channels[static_cast<std::size_t>(ch)] = kind;
+        if (k.Cycle) unit.Engine.Profile = EngineProfile::Cycle;
+        TSimRecord record;
+        std::string error;
+        ASSERT_TRUE(MakeEngineRecord(unit, k.Rate, k.Seconds, record, error)) << error;
+        TOscSnapshot snap;
+        snap.Header = record.Source().Header;
+        snap.Source = record.Source();
+        snap.SignalMode = TSignalMode::Recorder;
+        for (const auto& [ch, kind] : k.Kinds) snap.ChannelOn[static_cast<std::size_t>(ch)] = true;
+        snap.Sensors[static_cast<std::size_t>(k.ChI)] = {kClampSlope, kClampOffset};
+        snap.Sensors[static_cast<std::size_t>(k.ChU)] = {kProbeSlope, kProbeOffset};
+        snap.SensorLinear[static_cast<std::size_t>(k.ChI)] = true;
+        snap.SensorLinear[static_cast<std::size_t>(k.ChU)] = true;
+        snap.DataMax = k.Seconds;
+        TPwrRunSettings settings;
+        settings.Inputs.ChI = k.ChI;
+        settings.Inputs.ChU = k.ChU;
+        settings.Inputs.Fuel = 1;
+        TProgressSink progress;
+        const TPwrRun run = RunPwr(snap, settings, progress);
+        EXPECT_TRUE(test::HasLine(run.Lines, kNoStarterPulse)) << run.Lines.Text();
+        EXPECT_FALSE(run.Result.State.Valid);
+        const TPwrGrid g = BuildPwrGrid(run.Result.State);
+        for (const auto& row : g.Cells)
+            for (const TPwrGridCell& cell : row) {
+                EXPECT_EQ(cell.Text.find("NAN"), std::string::npos) << cell.Text;
+                EXPECT_EQ(cell.Text.find("INF"), std::string::npos) << cell.Text;
+            }
+    }
 }
 
 TEST(PwrGrid, BeforeAnyAnalysisOnlyCutCaptions) {
