@@ -34,31 +34,31 @@ struct TPanelKeysCase {
 };
 
 template <class TWindow>
-TWindow& As(QWidget& w) {
+TWindow& PanelWindow(QWidget& w) {
     return dynamic_cast<TWindow&>(w);
 }
 
 const TPanelKeysCase kPanelKeysCases[] = {
     {dpSec, "miAnalyzeSecondary", "Secondary",
-     [](QWidget& w) -> QWidget* { return As<TfmSec>(w).cbIgnitionType; },
-     [](QWidget& w) -> QWidget* { return As<TfmSec>(w).seSparkAngle; },
-     [](QWidget& w) { return !As<TfmSec>(w).ControlPanelOpen(); }},
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmSec>(w).cbIgnitionType; },
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmSec>(w).seSparkAngle; },
+     [](QWidget& w) { return !PanelWindow<TfmSec>(w).ControlPanelOpen(); }},
     {dpCyf, "miAnalyzeEfficacy", "Efficacy",
-     [](QWidget& w) -> QWidget* { return As<TfmCyf>(w).cbEngine; },
-     [](QWidget& w) -> QWidget* { return As<TfmCyf>(w).seSparkAngle; },
-     [](QWidget& w) { return !As<TfmCyf>(w).ControlPanelOpen(); }},
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmCyf>(w).cbEngine; },
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmCyf>(w).seSparkAngle; },
+     [](QWidget& w) { return !PanelWindow<TfmCyf>(w).ControlPanelOpen(); }},
     {dpCmp, "miAnalyzeCompare", "Compare",
-     [](QWidget& w) -> QWidget* { return As<TfmCmp>(w).cbSigType; },
-     [](QWidget& w) -> QWidget* { return As<TfmCmp>(w).seCylinderTrigger; },
-     [](QWidget& w) { return !As<TfmCmp>(w).ControlPanelOpen(); }},
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmCmp>(w).cbSigType; },
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmCmp>(w).seCylinderTrigger; },
+     [](QWidget& w) { return !PanelWindow<TfmCmp>(w).ControlPanelOpen(); }},
     {dpSpa, "miAnalyzeSpectrum", "Spectrum",
-     [](QWidget& w) -> QWidget* { return As<TfmSpa>(w).cbCh; },
-     [](QWidget& w) -> QWidget* { return As<TfmSpa>(w).seFrec; },
-     [](QWidget& w) { return !As<TfmSpa>(w).pnSrc->isVisibleTo(&w); }},
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmSpa>(w).cbCh; },
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmSpa>(w).seFrec; },
+     [](QWidget& w) { return !PanelWindow<TfmSpa>(w).pnSrc->isVisibleTo(&w); }},
     {dpPwr, "miAnalyzeElectrical", "Electrical",
-     [](QWidget& w) -> QWidget* { return As<TfmPwr>(w).cbEngine; },
-     [](QWidget& w) -> QWidget* { return As<TfmPwr>(w).seVh; },
-     [](QWidget& w) { return !As<TfmPwr>(w).pnSize->isVisibleTo(&w); }},
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmPwr>(w).cbEngine; },
+     [](QWidget& w) -> QWidget* { return PanelWindow<TfmPwr>(w).seVh; },
+     [](QWidget& w) { return !PanelWindow<TfmPwr>(w).pnSize->isVisibleTo(&w); }},
 };
 
 class PanelKeysReach : public test::MainWindowReach {};
