@@ -84,9 +84,12 @@ void TDefaultDockStyle::DrawTab(TCanvas& canvas, const TRect& rect, std::string_
                      active ? ActiveTabStart : TabStart);
     canvas.Font = active ? ActiveTabFont : TabFont;
     canvas.Brush.Style = bsClear;
-    const TSize size = canvas.TextExtent(caption);
+    // A tab the site squeezed below its width shows the caption cut with "…", not cut
+    // through a letter.
+    const std::string text = ElideTabCaption(canvas, caption, inner.Width() - 4);
+    const TSize size = canvas.TextExtent(text);
     canvas.TextRect(inner, inner.Left + (inner.Width() - size.cx) / 2,
-                    inner.Top + (inner.Height() - size.cy) / 2, caption);
+                    inner.Top + (inner.Height() - size.cy) / 2, text);
     canvas.Brush.Style = bsSolid;
     canvas.Pen.Color = TabPaneEnd;
     const TPoint outline[] = {{r.Left, r.Bottom},       {r.Left, r.Top + 2},

@@ -3,6 +3,7 @@
 // and splitter. A program derives its own look from this default.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "toolkit/Canvas.h"
@@ -25,6 +26,10 @@ enum TDockItemState : int {
 
 // Caption-button kinds and their glyph numbers in the main image list.
 enum TDockButtonKind : int { dbkClose = 0, dbkMaximize = 4, dbkRestore = 5 };
+
+// The caption as it fits a tab width pixels wide in the canvas' font: whole when it fits,
+// else cut at a character and ended with "…".
+std::string ElideTabCaption(const TCanvas& canvas, std::string_view caption, int width);
 
 class TDockStyle {
 public:

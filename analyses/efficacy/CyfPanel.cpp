@@ -81,7 +81,10 @@ TCyfCalcLook CyfCalcLook(bool offlineReady, bool down) {
 
 TCyfKeyAction CyfKeyAction(int key, TShiftState shift, bool inEdit, const TCyfPanelPrm& run) {
     const TShiftState s = shift & ssKeys;
-    if (inEdit && key >= 32 && key <= 122) return {};
+    // 32..122 are the typing keys; F1..F11 (112..122) fall inside that range but are the
+    // window's keys wherever the focus is.
+    const bool functionKey = key >= VK_F1 && key <= VK_F1 + 10;
+    if (inEdit && key >= 32 && key <= 122 && !functionKey) return {};
     const auto button = [](const char* name) { return TCyfKeyAction{TCyfKey::Button, name, -1}; };
     if (key >= '1' && key <= '8') {
         const int digit = key - '0';

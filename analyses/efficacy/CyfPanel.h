@@ -81,8 +81,9 @@ struct TCyfKeyAction {
     int Entry = -1;
 };
 
-// What a key does; inEdit: the focus is in a combo box or an edit, where keys 32..122
-// (everything but F12 of the table) are left to the control.
+// What a key does; inEdit: the focus is in a combo box or an edit, where the typing keys
+// 32..122 (space, cursor keys, digits, letters, the numeric pad) are left to the control;
+// the function keys act there too.
 TCyfKeyAction CyfKeyAction(int key, TShiftState shift, bool inEdit, const TCyfPanelPrm& run);
 
 }  // namespace vx

@@ -79,7 +79,9 @@ bool TfmCyf::KeyDown(int& key, TShiftState shift) {
             btMarkerPosBox->Click();
             return take();
         case TCyfKey::ControlView:
-            if (!gbResult->isVisible()) btControlView->Click();
+            // The result panel has a row of its own above the control panel: the extra
+            // settings change only the control panel's height, results shown or not.
+            btControlView->Click();
             return take();
         case TCyfKey::ControlPanel:
             SetControlPanelOpen(!ControlPanelOpen());

@@ -96,7 +96,14 @@ void TfmPwr::FinishCalc(TPwrRun& run) {
     if (!run.Steps.empty())
         for (TChart* c : charts_) c->Invalidate();
     BuildResultTable();
-    if (!lines_.Lines().empty()) ShowResultPanel();
+    // The result panel takes room only for lines: one left open by an earlier run's
+    // messages goes when this run has none.
+    if (!lines_.Lines().empty()) {
+        ShowResultPanel();
+    } else if (ResultPanelVisible()) {
+        btResultPanel->SetDown(false);
+        SetResultPanelVisible(false);
+    }
     UpdateCalcButton();
     if (OnCalcDone) OnCalcDone();
 }

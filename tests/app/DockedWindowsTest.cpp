@@ -1,10 +1,11 @@
 // The docked windows' rules without a screen: the Analyze checks and the caption flag,
-// the tab width, the close rules and the caption menu.
+// the tab width and the caption of a squeezed tab, the close rules and the caption menu.
 #include <gtest/gtest.h>
 
 #include "app/DefaultDockStyle.h"
 #include "app/DockedWindows.h"
 #include "toolkit/Menus.h"
+#include "toolkit/Recording.h"
 #include "toolkit/TextMetrics.h"
 
 namespace vx {
@@ -87,6 +88,35 @@ TEST(DockedWindows, StyleMetricsAndTabWidth) {
     EXPECT_EQ(style.TabWidth("Генератор", disActive, metrics), 11 * 9 + 16);
     EXPECT_EQ(style.TabWidth("Генератор", disFocused, metrics), 11 * 9 + 16);
     EXPECT_EQ(style.TabWidth("", disNormal, metrics), 2 * 7 + 16);
+}
+
+// Seven tabs at the main window's first-start width get less than their width: the
+// caption is cut at a letter and ends with "…" inside the tab; with room it is whole.
+TEST(DockedWindows, ASqueezedTabsCaptionEndsWithAnEllipsis) {
+    TDefaultDockStyle style;
+    const std::string caption = "Сравнение цилиндров";
+    const std::string ellipsis = "\u2026";
+    const auto drawn = [&](int right, int state) {
+        TRecordingCanvas canvas(400, 22);
+        style.DrawTab(canvas, {0, 5, right, 22}, caption, state);
+        for (const TCanvasRecord& r : canvas.Records())
+            if (r.Kind == TRecordKind::Text) return r;
+        return TCanvasRecord{};
+    };
+    for (const int state : {disNormal, disActive}) {
+        SCOPED_TRACE(state);
+        EXPECT_EQ(drawn(300, state).Text, caption);
+        for (const int right : {40, 90, 120}) {
+            SCOPED_TRACE(right);
+            const TCanvasRecord r = drawn(right, state);
+            ASSERT_GT(r.Text.size(), ellipsis.size());
+            EXPECT_EQ(r.Text.substr(r.Text.size() - ellipsis.size()), ellipsis);
+            const std::string kept = r.Text.substr(0, r.Text.size() - ellipsis.size());
+            EXPECT_EQ(caption.compare(0, kept.size(), kept), 0) << r.Text;
+            EXPECT_GE(r.Points[0].X, 0);
+            EXPECT_LE(r.Points[0].X + r.Corner.cx, right) << r.Text;
+        }
+    }
 }
 
 TEST(DockedWindows, CloseRules) {

@@ -48,6 +48,7 @@
 #include "charts/framework/knob/Knob.h"
 #include "charts/pack/Chart.h"
 #include "charts/pack/ChartAxis.h"
+#include "charts/pack/FastLineSeries.h"
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
@@ -572,6 +573,32 @@ TEST_F(ReadmeWalk, EveryRecipeInTurnShowsWhatItNamesOnALaptopsScreen) {
         Analyse(*w);
         ExpectPage(dpPwr, {"btCalc"}, {"I акб:", "U акб:"});
         Shot("5-6-results");
+    }
+    // With --diesel, "Топливо:" "Дизель" in step 5: the glow plugs' chart fills.
+    Start("--signal 4=current --signal 5=battery --diesel");
+    Channel(4, "Токовые клещи 2 мВ/А", 500);
+    Channel(5, "Щуп АКБ 1:10 от 10 В", 20);
+    SwitchOn({4, 5});
+    Record(20000, 35);
+    {
+        // The start shows the window again, as the last one left it.
+        if (!Form().Docks().PanelVisible(dpPwr)) Open("miAnalyzeElectrical", dpPwr);
+        Form().Docks().SetActivePanel(dpPwr);
+        QTest::qWait(200);
+        auto* w = dynamic_cast<TfmPwr*>(run_->Window(dpPwr));
+        ASSERT_NE(w, nullptr);
+        WalkChoose(w->cbChA, 5);
+        WalkChoose(w->cbChV, 6);
+        w->cbEngine->setCurrentIndex(w->cbEngine->findText("Дизель"));
+        ASSERT_EQ(w->cbEngine->currentText().toStdString(), "Дизель");
+        ExpectWalkWhole(w->cbEngine, "Топливо:");
+        ExpectPage(dpPwr, {"btCalc"}, {"Топливо:", "I акб:", "U акб:"});
+        Shot("5-diesel-5-window");
+        Analyse(*w);
+        EXPECT_GT(w->srGlw->Count(), 0) << "the chart \"Свечи накала\" stays empty";
+        // The glow plugs' chart lies below the others: the charts scroll to it.
+        ExpectPage(dpPwr, {"btCalc"}, {"I акб:", "U акб:"}, {}, {"Свечи накала"});
+        Shot("5-diesel-6-results");
     }
 
     // ---- 6. Spectrum analyser ----

@@ -5,11 +5,14 @@
 // click on the window's chart, Alt with each menu's underlined letter as the Russian layout
 // types it (Alt+Ф for "Файл", Alt+А for "Анализ" …) opens that menu, ahead of the chart
 // tools and the windows' own Alt keys on the same key; the oscilloscope's Alt+A (the Latin
-// layout) switches the channels and opens nothing. A screenshot of every open menu.
+// layout) switches the channels and opens nothing. A screenshot of every open menu. The
+// electrical window's results outlive its panel closed with the caption's × or from the
+// menu alike.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +32,7 @@
 #include "app/MainOptions.h"
 #include "charts/framework/MainMenuEx.h"
 #include "charts/pack/Chart.h"
+#include "charts/pack/FastLineSeries.h"
 #include "core/acquisition/Registration.h"
 #include "core/general/ThreadJoiner.h"
 #include "core/link/DevLink.h"
@@ -39,10 +43,13 @@
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/panel/ChannelTabs.h"
+#include "sim/ElectricalGenerator.h"
+#include "tests/analyses/common/SavedPresetRecord.h"
 #include "tests/datafile/Golden.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/Menus.h"
 #include "toolkit/QtMainThread.h"
+#include "toolkit/StringGrid.h"
 #include "toolkit/Timers.h"
 
 namespace vx {
@@ -281,6 +288,81 @@ TEST_F(SevenWindows, EachWindowFitsTheMainWindowOfTheFirstStart) {
     EXPECT_EQ(form->geometry(), start);
     ExpectNoSidewaysScroll(pwr);
     EXPECT_TRUE(Shot(QString("Fit-Electrical-run-%1").arg(size)));
+}
+
+// A linear sensor: value = slope x volts + offset (its input the value, its output volts).
+TSensorData LinearSensor(const char* id, double slope, double offset, const char* unit) {
+    TSensorData s;
+    s.ID = id;
+    s.Conversion = 1;
+    s.MinIn = offset;
+    s.MaxIn = offset + slope;
+    s.MinOut = 0;
+    s.MaxOut = 1;
+    s.Unit = unit;
+    return s;
+}
+
+// The panels are hidden, never their windows: the electrical window's grid, charts and
+// result list are there again when its panel is shown after the caption's × or after the
+// menu "Анализ" closed it.
+TEST_F(SevenWindows, TheElectricalResultsOutliveItsPanelClosedEitherWay) {
+    const std::string path = dir / "start.vx4";
+    ASSERT_EQ(
+        test::SavePresetRecord({"electrical", "--sim", "--signal 4=current --signal 5=battery",
+                                "--rate", "20000", "--seconds", "37"},
+                               path),
+        "");
+    ASSERT_TRUE(osc->FileReader().ReadDataFile(path, kDefaultReadDataFileSet))
+        << osc->FileReader().ReadErrorText;
+    osc->Controls.Ch[4].Sensor =
+        LinearSensor("0123456789ABCDEF0123456789ABCDE4", kClampSlope, kClampOffset, "A");
+    osc->Controls.Ch[5].Sensor =
+        LinearSensor("0123456789ABCDEF0123456789ABCDE5", kProbeSlope, kProbeOffset, "В");
+    Show(kSeven[6]);
+    auto* pwr = dynamic_cast<TfmPwr*>(table.Window(dpPwr));
+    ASSERT_NE(pwr, nullptr);
+    program.Power.Settings.Inputs.ChA = 4;
+    program.Power.Settings.Inputs.ChV = 5;
+    pwr->ShowSettings();
+    pwr->Calc();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pwr->Calculating(); }, 20000));
+    ASSERT_TRUE(pwr->HasResults()) << pwr->Lines().Text();
+    const TPwrState state = pwr->State();
+    const int columns = pwr->sgResult->Model().ColCount();
+    const int points = pwr->srStrA->Count();
+    const std::vector<std::string> lines = pwr->Lines().Lines();
+    const auto expectKept = [&] {
+        EXPECT_TRUE(pwr->State() == state);
+        EXPECT_EQ(pwr->sgResult->Model().ColCount(), columns);
+        EXPECT_EQ(pwr->srStrA->Count(), points);
+        EXPECT_EQ(pwr->Lines().Lines(), lines);
+    };
+
+    auto* close =
+        form->Docks().Panel(dpPwr)->titleBarWidget()->findChild<QToolButton*>("dockClose");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::qWait(100);
+    ASSERT_FALSE(form->Docks().PanelVisible(dpPwr));
+    form->Item("miAnalyzeElectrical")->Click();
+    QTest::qWait(100);
+    ASSERT_TRUE(form->Docks().PanelVisible(dpPwr));
+    EXPECT_EQ(table.Window(dpPwr), pwr);
+    {
+        SCOPED_TRACE("after the caption's ×");
+        expectKept();
+    }
+    form->Item("miAnalyzeElectrical")->Click();
+    QTest::qWait(100);
+    ASSERT_FALSE(form->Docks().PanelVisible(dpPwr));
+    form->Item("miAnalyzeElectrical")->Click();
+    QTest::qWait(100);
+    {
+        SCOPED_TRACE("after the menu");
+        expectKept();
+    }
+    EXPECT_TRUE(Shot("Electrical-reopened"));
 }
 
 }  // namespace

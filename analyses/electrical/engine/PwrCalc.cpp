@@ -49,6 +49,8 @@ void Checks(TPwrContext& c, const TOscSnapshot& s) {
                       "клещи - не возможно определить реальное значение тока. Пожалуйста, выберите "
                       "соответствующую настройку канала тока в окне осциллографа.",
                       true);
+    // Nothing recorded has no rate to judge: the one-second check below says what is wrong.
+    if (s.Header.Samples == 0) return;
     const double rate = s.Header.Rate;
     if (!(rate >= 5000))
         AddPwrMessage(c,
@@ -190,7 +192,8 @@ TPwrRun RunPwr(const TOscSnapshot& snapshot, const TPwrRunSettings& settings,
         Checks(c, snapshot);
         if (c.Failed) return run;
         const double rate = source.Header.Rate;
-        if (static_cast<double>(source.Header.Samples) / rate < 1) {
+        // Also nothing recorded, whatever rate its empty header holds.
+        if (!(static_cast<double>(source.Header.Samples) / rate >= 1)) {
             AddPwrMessage(c,
                           "Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
                           "секунда.",

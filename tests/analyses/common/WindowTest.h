@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -19,6 +20,29 @@
 #include "toolkit/Keys.h"
 
 namespace vx::test {
+
+// The main window's key preview in small: a key pressed on a widget of the window goes to
+// the window's KeyDown first, and a key the window took (set to 0) goes no further.
+template <class TWindow>
+class TKeyPreview final : public QObject {
+public:
+    explicit TKeyPreview(TWindow& window) : window_(window) { qApp->installEventFilter(this); }
+    ~TKeyPreview() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget())
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w == nullptr || !window_.isAncestorOf(w)) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        int vk = VirtualKeyOf(key->key(), static_cast<int>(key->modifiers()));
+        return window_.KeyDown(vk, ShiftStateOf(static_cast<int>(key->modifiers()))) && vk == 0;
+    }
+
+private:
+    TWindow& window_;
+};
 
 template <class TWindow>
 class TWindowTest : public ::testing::Test {

@@ -171,7 +171,13 @@ TEST(CyfKeys, TableByKeyShiftAndFocus) {
         {"F2", VK_F1 + 1, 0, false, TCyfKey::ClearResult, -1},
         {"letter in an edit", 'A', 0, true, TCyfKey::None, -1},
         {"digit in an edit", '3', ssCtrl, true, TCyfKey::None, -1},
-        {"F9 in an edit", VK_F1 + 8, 0, true, TCyfKey::None, -1},
+        // The function keys act from an edit too; the typing keys below them stay there.
+        {"F9 in an edit", VK_F1 + 8, 0, true, TCyfKey::Calc, -1},
+        {"F2 in an edit", VK_F1 + 1, 0, true, TCyfKey::ClearResult, -1},
+        {"Shift+F8 in an edit", VK_F1 + 7, ssShift, true, TCyfKey::ControlView, -1},
+        {"F11 in an edit", VK_F1 + 10, 0, true, TCyfKey::Stop, -1},
+        {"the pad's / in an edit", VK_DIVIDE, 0, true, TCyfKey::None, -1},
+        {"space in an edit", ' ', 0, true, TCyfKey::None, -1},
         {"F12 in an edit", VK_F1 + 11, 0, true, TCyfKey::Splitter, -1},
         {"Q nothing", 'Q', 0, false, TCyfKey::None, -1},
         // A letter with Ctrl or Alt is the main menu's.

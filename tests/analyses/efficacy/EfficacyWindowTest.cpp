@@ -4,6 +4,7 @@
 // for the window reach its panel.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QImage>
@@ -495,7 +496,8 @@ TEST_F(CyfWindow, KeysActAsTheTableSaysAndNotInTheEdits) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
 
-    // The edits and the channel combos alike: F1 to F11 and the letters stay with them.
+    // The edits and the channel combos alike: the letters stay with them, the function keys
+    // are the window's.
     for (QWidget* edit :
          {static_cast<QWidget*>(w->cbCylinderOrder->lineEdit()),
           static_cast<QWidget*>(w->seSparkAngle), static_cast<QWidget*>(w->cbChCps)}) {
@@ -503,12 +505,60 @@ TEST_F(CyfWindow, KeysActAsTheTableSaysAndNotInTheEdits) {
         QApplication::processEvents();
         const bool before = w->btAutoScale->Down();
         EXPECT_FALSE(Key('A')) << "letters stay in the edit";
-        EXPECT_FALSE(Key(VK_F1 + 8)) << "F9 stays in the edit";
         EXPECT_EQ(w->btAutoScale->Down(), before);
+        EXPECT_TRUE(Key(VK_F1 + 7)) << "F8 acts from the edit";
+        EXPECT_FALSE(w->ControlPanelOpen());
+        ASSERT_TRUE(Key(VK_F1 + 7));
+        ASSERT_TRUE(w->ControlPanelOpen());
+        edit->setFocus();
+        QApplication::processEvents();
         const QList<int> sizes = w->spMain->sizes();
         EXPECT_TRUE(Key(VK_F1 + 11)) << "F12 acts in an edit";
         EXPECT_NE(w->spMain->sizes(), sizes);
     }
+}
+
+// Recipe 4 by keys, through the key preview as the main window routes them: after a run
+// (the result panel up) Shift+F8 shows the phase row; channel 2 is chosen from the list
+// "Фаза 1:" and F9 pressed there runs the analysis again; F8 from a spin box folds the panel.
+TEST_F(CyfWindow, FunctionKeysActFromThePanelsListsWithTheResultsShown) {
+    UsePhaseRecord(snap);
+    Make();
+    TKeyPreview<TfmCyf> preview(*w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->gbResult->isVisible());
+    ASSERT_FALSE(w->btControlView->Down());
+    const int resultHeight = w->gbResult->height();
+
+    w->btCalc->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w->btCalc, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_TRUE(w->btControlView->Down()) << "Shift+F8 with the results shown";
+    EXPECT_TRUE(w->pnPhaseRow->isVisible());
+    EXPECT_TRUE(w->gbResult->isVisible());
+    EXPECT_EQ(w->gbResult->height(), resultHeight) << "the results keep their room";
+
+    QComboBox* phase = w->cbChPhase[0];
+    phase->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), phase);
+    QTest::keyClick(phase, Qt::Key_Down);
+    QTest::keyClick(phase, Qt::Key_Down);
+    ASSERT_EQ(phase->currentIndex(), 2) << "cursor keys stay with the list";
+    const int before = done;
+    QTest::keyClick(phase, Qt::Key_F9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done > before; }, 120000)) << "F9 from the list";
+    EXPECT_FALSE(w->Lines().HasError()) << Dump(w->Lines());
+    EXPECT_EQ(w->PhaseWindowCount(), 1);
+    EXPECT_TRUE(w->pcMain->isTabVisible(w->pcMain->indexOf(w->tsPhase)));
+    SaveShot(*w, "efficacy-keys-from-the-panel.png");
+
+    w->seSparkAngle->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    EXPECT_FALSE(w->ControlPanelOpen()) << "F8 from the spin box";
 }
 
 std::vector<std::uint8_t> Block(const std::string& order, double spark, int cps, int trigger,

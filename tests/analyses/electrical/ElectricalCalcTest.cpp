@@ -97,6 +97,7 @@ TEST(PwrCalc, ChecksInTheirOrder) {
         s.ChannelOn[static_cast<std::size_t>(k.ChU)] = k.OnU;
         s.SensorLinear[static_cast<std::size_t>(k.ChI)] = k.Linear;
         s.Header.Rate = k.Rate;
+        s.Header.Samples = static_cast<std::uint32_t>(2 * k.Rate);  // two seconds
         TPwrInputs in;
         in.ChI = k.ChI;
         in.ChU = k.ChU;
@@ -108,6 +109,28 @@ TEST(PwrCalc, ChecksInTheirOrder) {
         }
         EXPECT_FALSE(run.Result.State.Valid);
         EXPECT_TRUE(run.Result.State.Results.empty());
+        EXPECT_TRUE(run.Steps.empty());
+    }
+}
+
+// Nothing recorded (the program started afresh): the header holds no samples and whatever
+// rate, never the rate knob's; the one-second message says what is missing, not the rate.
+TEST(PwrCalc, NothingRecordedGivesTheOneSecondMessageAlone) {
+    for (const double rate : {0.0, 1000.0, 20000.0, 100000.0}) {
+        SCOPED_TRACE(rate);
+        TOscSnapshot s;
+        s.SignalMode = TSignalMode::Recorder;
+        s.ChannelOn[0] = s.ChannelOn[1] = true;
+        s.SensorLinear[0] = true;
+        s.Header.Rate = rate;
+        s.Source.Header = s.Header;
+        TPwrInputs in;
+        in.ChI = 0;
+        in.ChU = 1;
+        const TPwrRun run = RunOn(s, in);
+        ASSERT_EQ(run.Lines.Count(), 1u) << run.Lines.Text();
+        EXPECT_EQ(run.Lines.Lines()[0], kOneSecond);
+        EXPECT_FALSE(run.Result.State.Valid);
         EXPECT_TRUE(run.Steps.empty());
     }
 }

@@ -166,6 +166,32 @@ TEST_F(PwrWindow, ShowsWhatTheRunGivesBack) {
     SaveShot(*w, "electrical-window-second-calc.png");
 }
 
+// "Анализ" with nothing recorded (a fresh start) says that the record is missing, not that
+// its rate is low, and opens the result panel; the recorded start's run has no lines, and the
+// panel goes again: the bottom panel shrinks to the control bar.
+TEST_F(PwrWindow, TheResultPanelTakesRoomOnlyForLines) {
+    const TOscSnapshot recorded = sim->Snap;
+    sim->Snap.Header.Rate = 0;
+    sim->Snap.Header.Samples = 0;
+    sim->Snap.Source.Header = sim->Snap.Header;
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_EQ(w->Lines().Count(), 1u) << w->Lines().Text();
+    EXPECT_EQ(w->Lines().Lines()[0],
+              "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
+              "секунда.");
+    EXPECT_TRUE(w->ResultPanelVisible());
+    const int withPanel = w->pnSize->height();
+
+    sim->Snap = recorded;
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_TRUE(w->HasResults());
+    ASSERT_TRUE(w->Lines().Lines().empty()) << w->Lines().Text();
+    EXPECT_FALSE(w->ResultPanelVisible());
+    EXPECT_FALSE(w->btResultPanel->Down());
+    EXPECT_LE(w->pnSize->height(), withPanel - 100) << "the empty panel keeps its room";
+    SaveShot(*w, "electrical-window-no-lines.png");
+}
+
 TEST_F(PwrWindow, FitsTheMainWindowOfTheFirstStart) {
     // The main window starts about 1080 pixels wide: the docked window, its control bar and
     // its Calc button included, must fit beside the dock's frame.
