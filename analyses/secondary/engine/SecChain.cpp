@@ -40,8 +40,9 @@ bool Given(double v) {
 // has moved towards rest by at least this share of the burn voltage (a true end: 1.00 and
 // more; a switch-on step inside the burn taken for its end: 0.45 to 0.88), and the line's
 // last 0.2 ms before it stands no nearer rest than the line's mean by more than this share
-// (the line alone: 0.03 to 0.05 further away; a 0.4 kV switch-on step 0.1 ms before the end:
-// 0.05 to 0.08 nearer, a 0.8 kV one 0.14 to 0.21).
+// (the line alone: 0.03 to 0.05 further away; a switch-on step 0.1 ms before the end of
+// 0.4 kV: 0.05 to 0.08 nearer, of 0.56 kV on burns of one level 0.087 to 0.093, of 0.64 kV
+// 0.109 to 0.116, of 0.8 kV 0.14 to 0.21).
 constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
 // A pulse after the previous burn's ringing is no switch-on where the strongest pulse in

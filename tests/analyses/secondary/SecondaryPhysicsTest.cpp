@@ -60,6 +60,8 @@ struct TIgnition {
     double OpenBurn = 0.2e-3;
     // The probe's range: a code of this many kV, 2048 codes either side of rest.
     double KvPerCode = test::kSecKvPerCode;
+    // Each burn line's level spread from spark to spark by this share.
+    double BurnKvSpread = 0.06;
 };
 
 // What the generator planted, per spark.
@@ -125,7 +127,7 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
         s.Open = open;
         s.Burn = open ? p.OpenBurn : burn;
         double bd = -11 * std::clamp(1 + p.Spread * gauss(rng), 0.75, 1.35);
-        s.BurnKv = -p.BurnKv * std::clamp(1 + 0.06 * gauss(rng), 0.85, 1.15) *
+        s.BurnKv = -p.BurnKv * std::clamp(1 + p.BurnKvSpread * gauss(rng), 0.85, 1.15) *
                    (k % 2 == 1 ? p.AlternateBurn : 1.0);
         if (open) {
             bd = -30 * std::clamp(1 + 0.03 * gauss(rng), 0.9, 1.1);
@@ -736,6 +738,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         double RingHz, RingKv, BurnKv, StepKv, Rate;
         std::uint32_t Seed;
         TWant Want;
+        double LevelSpread = 0.06;  // each burn line's level from spark to spark
     } rows[] = {
         {"a burn ending into a weak, fast ringing (0.3 kV at 10 kHz): the level after it back "
          "at rest, 1.00 of the burn voltage on",
@@ -749,6 +752,12 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         {"a switch-on's 0.8 kV lasting step 0.1 ms before the burn's end: the line's last "
          "0.2 ms 0.14 to 0.21 of the burn voltage nearer rest",
          4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 1, 5e5, 11, TWant::NoBurns},
+        {"a switch-on's 0.56 kV lasting step 0.1 ms before the end of burns of one level: the "
+         "line's last 0.2 ms 0.087 to 0.093 of the burn voltage nearer rest",
+         4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 0.7, 5e5, 12, TWant::Burns, 0},
+        {"a switch-on's 0.64 kV lasting step 0.1 ms before the end of burns of one level: the "
+         "line's last 0.2 ms 0.109 to 0.116 of the burn voltage nearer rest",
+         4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 0.8, 5e5, 12, TWant::NoBurns, 0},
         {"the coil switched on 0.8 ms after the burn's end, a 5 kV ringing at 3 kHz before "
          "it: the ringing's strongest pulse 1.9 to 2.3 times the switch-on's",
          4, 6000, 0.8e-3, TSwitchOn::LastingStep, 3e3, 5, 1.6, 1, 5e5, 11, TWant::Dwells},
@@ -773,6 +782,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         p.RingKv = row.RingKv;
         p.BurnKv = row.BurnKv;
         p.StepKv = row.StepKv;
+        p.BurnKvSpread = row.LevelSpread;
         p.Rate = row.Rate;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
