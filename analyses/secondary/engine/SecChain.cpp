@@ -40,8 +40,9 @@ bool Given(double v) {
 // has moved towards rest by at least this share of the burn voltage (a true end: 1.00 and
 // more; a switch-on step inside the burn taken for its end: 0.45 to 0.88), and the line's
 // last 0.2 ms before it stands no nearer rest than the line's mean by more than this share
-// (the line alone: 0.03 to 0.05 further away; a 0.4 kV switch-on step 0.1 ms before the end:
-// 0.05 to 0.08 nearer, a 0.8 kV one 0.14 to 0.21).
+// (the line alone: 0.03 to 0.05 further away; a switch-on step 0.1 ms before the end of
+// 0.4 kV: 0.05 to 0.08 nearer, of 0.56 kV on burns of one level 0.087 to 0.093, of 0.64 kV
+// 0.109 to 0.116, of 0.8 kV 0.14 to 0.21).
 constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
 // A pulse after the previous burn's ringing is no switch-on where the strongest pulse in
@@ -761,30 +762,39 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
     }
 
-    // The burning line runs from the spark to where the pulse that ends the burn starts
-    // (the burn's end itself is found a little into that pulse, 15 to 60 us on, or on the
-    // step of a switch-on riding the coil's first swing, up to 90 us on). The spark went out
-    // there only if the level over the 0.2 ms after the end has left the line for the resting
-    // level or beyond (the coil's first swing goes away from the burn) and the line's last
-    // 0.2 ms lies on the line: a switch-on step inside the burn taken for its end leaves the
-    // level after it on the burn's side (the spark burns on, the step 0.4 to 0.9 of the burn
-    // voltage), and a switch-on step shortly before the end raises the line's last stretch
-    // towards rest (the line alone drifts away from it). Either withholds the burn's voltage
-    // and time. Held by SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn,
-    // SecondaryPhysics.SparksTwoAndAHalfMillisecondsApart and
-    // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
+    // The burning line runs from where the breakdown has collapsed onto it to where the
+    // pulse that ends the burn starts (the burn's end itself is found a little into that
+    // pulse, 15 to 60 us on, or on the step of a switch-on riding the coil's first swing, up
+    // to 90 us on). The spark went out there only if the level over the 0.2 ms after the end
+    // has left the line for the resting level or beyond (the coil's first swing goes away
+    // from the burn) and the line's last 0.2 ms lies on the line: a switch-on step inside
+    // the burn taken for its end leaves the level after it on the burn's side (the spark
+    // burns on, the step 0.4 to 0.9 of the burn voltage), and a switch-on step shortly before
+    // the end raises the line's last stretch towards rest (the line alone drifts away from
+    // it). Either withholds the burn's voltage and time. Held by
+    // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn,
+    // SecondaryPhysics.SparksTwoAndAHalfMillisecondsApart,
+    // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
+    // SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
     const auto* neg = reinterpret_cast<const double*>(w.RawNeg.Data());
     const auto* pos = reinterpret_cast<const double*>(w.RawPos.Data());
-    // X(i) sample by sample from absolute index a to b, in its order, read straight from
-    // the buffers.
-    const auto meanOver = [&](std::int64_t a, std::int64_t b) {
+    // X at absolute index i, and summed from a to b in its order, read straight from the
+    // buffers.
+    const auto at = [&](std::int64_t i) {
+        return w.UseTwo ? SecSignalAt<true>(neg, pos, i - w.BaseIndex)
+                        : SecSignalAt<false>(neg, pos, i - w.BaseIndex);
+    };
+    const auto sumOver = [&](std::int64_t a, std::int64_t b) {
         double sum = 0;
         const std::int64_t from = a - w.BaseIndex, to = b - w.BaseIndex;
         if (w.UseTwo)
             for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<true>(neg, pos, i);
         else
             for (std::int64_t i = from; i < to; ++i) sum += SecSignalAt<false>(neg, pos, i);
-        return sum / static_cast<double>(b - a);
+        return sum;
+    };
+    const auto meanOver = [&](std::int64_t a, std::int64_t b) {
+        return sumOver(a, b) / static_cast<double>(b - a);
     };
     double line = 0;
     bool lineKnown = false;
@@ -793,22 +803,49 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     if (entry.BurnIdx >= 0 && u - w.BaseIndex >= w.KeptBase) {
         const auto B = static_cast<std::size_t>(entry.BurnIdx);
         const std::int64_t end = w.BurnEndList.Pos[B];
-        const std::int64_t lineEnd = std::min(end, w.BurnEndList.Start[B]);
-        if (lineEnd > u) {
-            line = meanOver(u, lineEnd);
-            lineKnown = true;
-            const std::int64_t W = w.W02;
-            const std::int64_t lastFrom = std::max(u, lineEnd - W);
-            if (line != 0) {
-                // Towards rest, in shares of the burn voltage.
-                const double away = 1 / -line;
-                // The samples after the end are loaded (the detection reads W1 past a run's
-                // close); were they not, the level after would go unread.
-                const bool afterHeld = end + W - w.BaseIndex <= w.WritePos;
-                const double last = meanOver(lastFrom, lineEnd);
-                if ((afterHeld && (meanOver(end, end + W) - line) * away < kBurnLeftShare) ||
-                    (last - line) * away > kBurnLastRise)
-                    entry.BurnSpoiled = 1;
+        const std::int64_t start = std::min(end, w.BurnEndList.Start[B]);
+        if (end > u) {
+            // The line starts where the breakdown has collapsed onto it: past the spike's
+            // top (a range that clips it holds it level), where the level first moves away
+            // from rest again. A flash-over of 30 kV before a 0.1 ms burn is a third of the
+            // mean from the spark and would be most of the line's (an open lead); before a
+            // burn of a millisecond or two it is 2 %.
+            const double all = sumOver(u, end);
+            const double toRest = all < 0 ? 1.0 : -1.0;
+            std::int64_t from = u;
+            while (from + 1 < end && (at(from + 1) - at(from)) * toRest <= 0) ++from;
+            while (from + 1 < end && (at(from + 1) - at(from)) * toRest >= 0) ++from;
+            const double head = sumOver(u, from);
+            // The line ends at the last sample before the end beyond the level from the
+            // collapse to the end (which the pulse's samples pull towards rest), but not
+            // before the start of the run that ends the burn: that run begins where the
+            // pulse does, or, on a burn shorter than the spike feature's half window (the
+            // flash-over still in its mean), on the breakdown's collapse. A switch-on step
+            // raising the line's end is left to the line.
+            const double level = (all - head) / static_cast<double>(end - from);
+            std::int64_t to = end;
+            double tail = 0;
+            while (to > std::max(from, start) && (at(to - 1) - level) * toRest >= 0)
+                tail += at(--to);
+            if (to > from) {
+                line = (all - head - tail) / static_cast<double>(to - from);
+                lineKnown = true;
+                const std::int64_t W = w.W02;
+                const std::int64_t lastFrom = std::max(from, to - W);
+                if (line != 0) {
+                    // Towards rest, in shares of the burn voltage.
+                    const double away = 1 / -line;
+                    // The samples after the end are loaded (the detection reads W1 past a
+                    // run's close); were they not, the level after would go unread.
+                    const bool afterHeld = end + W - w.BaseIndex <= w.WritePos;
+                    const double last = meanOver(lastFrom, to);
+                    if ((afterHeld && (meanOver(end, end + W) - line) * away < kBurnLeftShare) ||
+                        (last - line) * away > kBurnLastRise)
+                        entry.BurnSpoiled = 1;
+                }
+            } else {
+                // No line before the end found: no burn ended there.
+                entry.BurnSpoiled = 1;
             }
         }
     }

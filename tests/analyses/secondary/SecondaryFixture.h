@@ -25,15 +25,17 @@ inline constexpr double kSecKvPerCode = 0.01;
 
 class TSecRecord {
 public:
-    // The record of the signals (pos may be empty) at rate.
+    // The record of the signals (pos may be empty) at rate, kvPerCode a code (the probe's
+    // range 2048 codes either side of rest).
     TSecRecord(const std::vector<double>& neg, const std::vector<double>& pos,
-               const std::vector<std::uint8_t>& sync, double rate) {
+               const std::vector<std::uint8_t>& sync, double rate,
+               double kvPerCode = kSecKvPerCode) {
         std::vector<int> channels{0};
         if (!pos.empty()) channels.push_back(1);
         header_ = MakeAdcPrm(channels, rate);
         for (int ch = 0; ch < 8; ++ch) {
-            header_.Gain[static_cast<std::size_t>(ch)] = kSecKvPerCode;
-            header_.Offset[static_cast<std::size_t>(ch)] = -2048 * kSecKvPerCode;
+            header_.Gain[static_cast<std::size_t>(ch)] = kvPerCode;
+            header_.Offset[static_cast<std::size_t>(ch)] = -2048 * kvPerCode;
         }
         const auto n = static_cast<std::int64_t>(neg.size());
         const std::int64_t perPacket = kPacketSamples / std::max<int>(1, header_.ScanCount);
@@ -43,11 +45,11 @@ public:
         auto s = std::make_shared<std::vector<std::uint8_t>>(sync);
         const double syncPerScan = header_.SyncRate > 0 ? header_.SyncRate / header_.Rate : 1;
         TPackSource src;
-        src.Code = [a, b](int channel, int, std::int64_t scan) -> std::uint16_t {
+        src.Code = [a, b, kvPerCode](int channel, int, std::int64_t scan) -> std::uint16_t {
             const std::vector<double>& v = channel == 1 ? *b : *a;
             if (scan < 0 || scan >= static_cast<std::int64_t>(v.size())) return 2048;
             const double code =
-                std::nearbyint(v[static_cast<std::size_t>(scan)] / kSecKvPerCode) + 2048;
+                std::nearbyint(v[static_cast<std::size_t>(scan)] / kvPerCode) + 2048;
             return static_cast<std::uint16_t>(std::clamp(code, 0.0, 4095.0));
         };
         src.Sync = [s, syncPerScan](std::int64_t index) -> std::uint8_t {

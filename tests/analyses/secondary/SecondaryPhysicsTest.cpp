@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "analyses/secondary/engine/SecStatistics.h"
 #include "tests/analyses/secondary/SecondaryFixture.h"
 
 namespace vx {
@@ -49,6 +50,18 @@ struct TIgnition {
     double BurnKv = 1.6;  // the burn line's mean, kV below rest
     double RingKv = 2.5;  // the coil's first swing after the burn
     double StepKv = 1;    // the switch-on's step by this share
+    // The coil's ringing after the burn decays with this time constant (0.15 ms: a 3 kHz
+    // ringing dies down within about 1.3 periods, to a twentieth).
+    double RingDecay = 0.15e-3;
+    // Where set (a position in the firing order), that cylinder's lead is off its plug: the
+    // coil climbs to about 30 kV before the gap flashes over, and the spark burns only
+    // OpenBurn at 3.5 to 4 kV, the energy spent on the flash-over.
+    int OpenLead = -1;
+    double OpenBurn = 0.2e-3;
+    // The probe's range: a code of this many kV, 2048 codes either side of rest.
+    double KvPerCode = test::kSecKvPerCode;
+    // Each burn line's level spread from spark to spark by this share.
+    double BurnKvSpread = 0.06;
 };
 
 // What the generator planted, per spark.
@@ -61,6 +74,7 @@ struct TPlanted {
     double SwitchOn = 0;   // s, time of the switch-on
     double Spark = 0;      // s, time of the breakdown
     double Seen = 0;       // the breakdown's minimum as the probe gives it (noise and all)
+    bool Open = false;     // the lead is off the plug
 };
 
 struct TIgnitionRecord {
@@ -109,10 +123,16 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
         s.Spark = t;
         s.SwitchOn = t - dwell;
         s.Dwell = dwell;
-        s.Burn = burn;
-        const double bd = -11 * std::clamp(1 + p.Spread * gauss(rng), 0.75, 1.35);
-        s.BurnKv = -p.BurnKv * std::clamp(1 + 0.06 * gauss(rng), 0.85, 1.15) *
+        const bool open = k % p.Cylinders == p.OpenLead;
+        s.Open = open;
+        s.Burn = open ? p.OpenBurn : burn;
+        double bd = -11 * std::clamp(1 + p.Spread * gauss(rng), 0.75, 1.35);
+        s.BurnKv = -p.BurnKv * std::clamp(1 + p.BurnKvSpread * gauss(rng), 0.85, 1.15) *
                    (k % 2 == 1 ? p.AlternateBurn : 1.0);
+        if (open) {
+            bd = -30 * std::clamp(1 + 0.03 * gauss(rng), 0.9, 1.1);
+            s.BurnKv = -std::clamp(3.75 + 0.12 * gauss(rng), 3.5, 4.0);
+        }
         switch (p.SwitchOn) {
             case TSwitchOn::Ringing:
                 // The primary current's step rings the secondary briefly, upward.
@@ -135,24 +155,33 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
                 });
                 break;
         }
-        // The breakdown: the plug's gap fires, the voltage collapses within microseconds.
-        add(t, t + 40e-6, [&](double x) {
-            const double q = x / 2e-6;
-            return (bd - s.BurnKv) * q * std::exp(1 - q);
-        });
+        if (open) {
+            // The coil climbs over 25 us with nothing to fire it, the lead's gap flashes over
+            // at the top and the voltage collapses onto the burn line within microseconds.
+            add(t - 25e-6, t, [&](double x) { return bd * 0.5 * (1 - std::cos(pi * x / 25e-6)); });
+            add(t, t + 40e-6, [&](double x) {
+                return (bd - s.BurnKv * std::min(1.0, x / 4e-6)) * std::exp(-x / 1.5e-6);
+            });
+        } else {
+            // The breakdown: the plug's gap fires, the voltage collapses within microseconds.
+            add(t, t + 40e-6, [&](double x) {
+                const double q = x / 2e-6;
+                return (bd - s.BurnKv) * q * std::exp(1 - q);
+            });
+        }
         // The burn line, rising a little as the spark stretches, then the spark goes out
         // and what is left in the coil rings down.
-        const double lo = 0.93 * s.BurnKv, hi = 1.07 * s.BurnKv;
-        add(t, t + burn,
-            [&](double x) { return (lo + (hi - lo) * x / burn) * std::min(1.0, x / 4e-6); });
+        const double lo = 0.93 * s.BurnKv, hi = 1.07 * s.BurnKv, len = s.Burn;
+        add(t, t + len,
+            [&](double x) { return (lo + (hi - lo) * x / len) * std::min(1.0, x / 4e-6); });
         if (p.Restrike != 0)
-            add(t + burn / 2, t + burn / 2 + 40e-6, [&](double x) {
+            add(t + len / 2, t + len / 2 + 40e-6, [&](double x) {
                 const double q = x / 3e-6;
                 return -p.Restrike * q * std::exp(1 - q);
             });
-        add(t + burn, t + burn + 1.5e-3, [&](double x) {
+        add(t + len, t + len + 1.5e-3, [&](double x) {
             return hi * std::exp(-x / 5e-6) +
-                   p.RingKv * std::sin(2 * pi * p.RingHz * x) * std::exp(-x / 0.15e-3);
+                   p.RingKv * std::sin(2 * pi * p.RingHz * x) * std::exp(-x / p.RingDecay);
         });
         if (k % p.Cylinders == 0) {
             const std::int64_t a = std::max<std::int64_t>(0, sampleOf(t));
@@ -163,7 +192,7 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
     }
     // The breakdown's noiseless minimum, as the samples hold it.
     for (TPlanted& s : out.Sparks) {
-        const std::int64_t a = sampleOf(s.Spark),
+        const std::int64_t a = std::max<std::int64_t>(0, sampleOf(s.Spark - 5e-6)),
                            b = std::min<std::int64_t>(n, sampleOf(s.Spark + 20e-6));
         s.At = a;
         s.Breakdown = 0;
@@ -175,15 +204,16 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
     }
     // The probe's noise.
     for (double& x : v) x += 0.02 * gauss(rng);
-    // The breakdown's minimum as the samples (and the probe's codes of 10 V) give it.
+    // The breakdown's minimum as the samples (and the probe's codes, its range) give it.
     for (TPlanted& s : out.Sparks) {
         const std::int64_t a = std::max<std::int64_t>(0, sampleOf(s.Spark - 20e-6)),
                            b = std::min<std::int64_t>(n, sampleOf(s.Spark + 20e-6));
         s.Seen = 0;
         for (std::int64_t i = a; i < b; ++i)
             s.Seen = std::min(
-                s.Seen, test::kSecKvPerCode *
-                            std::nearbyint(v[static_cast<std::size_t>(i)] / test::kSecKvPerCode));
+                s.Seen, p.KvPerCode *
+                            std::clamp(std::nearbyint(v[static_cast<std::size_t>(i)] / p.KvPerCode),
+                                       -2048.0, 2047.0));
     }
     out.Neg = std::move(v);
     return out;
@@ -209,10 +239,11 @@ struct TPhysicsRun {
     std::unique_ptr<TSecEngine> Engine;
 
     TPhysicsRun(const std::vector<double>& neg, const std::vector<std::uint8_t>& sync, double rate,
-                int cylinders) {
+                int cylinders, double kvPerCode = test::kSecKvPerCode) {
         Engine = std::make_unique<TSecEngine>(List);
         Engine->BufferElements = 1 << 22;
-        Record = std::make_unique<test::TSecRecord>(neg, std::vector<double>{}, sync, rate);
+        Record =
+            std::make_unique<test::TSecRecord>(neg, std::vector<double>{}, sync, rate, kvPerCode);
         EXPECT_TRUE(Record->Ok());
         Record->SetUp(*Engine);
         TSecSettings& s = Engine->Input.Settings;
@@ -266,8 +297,14 @@ struct TAccuracy {
     double Withheld = 0;
 };
 
+// What a record gave where the right value or none is asked for.
+struct TGiven {
+    int OpenBurns = 0, OpenGiven = 0;   // the open lead's burn voltages
+    int Ringing = 0, RingingGiven = 0;  // dwells switched on in the previous burn's ringing
+};
+
 void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r,
-                 const TAccuracy& acc = {}) {
+                 const TAccuracy& acc = {}, TGiven* given = nullptr) {
     const std::vector<TSparkCycle>& cy = run.Engine->Prm.Results.Cycles;
     ASSERT_FALSE(cy.empty());
     EXPECT_EQ(cy.front().Kind, skChain);
@@ -285,7 +322,8 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     const double last = p.Seconds - 4 * interval;
     std::size_t i = 0;
     int badBreakdown = 0, badBurnKv = 0, badBurn = 0, badDwell = 0, checkedBurn = 0,
-        checkedDwell = 0, noDwell = 0, ringing = 0, withheldBurn = 0;
+        checkedDwell = 0, noDwell = 0, ringing = 0, withheldBurn = 0, openBurns = 0, openGiven = 0,
+        ringingGiven = 0, afterOpen = 0;
     for (auto s = first; s != r.Sparks.end() && s->Spark < last; ++s, ++i) {
         ASSERT_LT(i, cy.size()) << "spark at " << s->Spark << " s";
         const TSparkCycle& c = cy[i];
@@ -321,7 +359,22 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                                   << " ms after the burn's end, spark at " << s->Spark << " s";
             }
         }
-        if (burnFree && c.BurnVoltage == 0 && c.BurnSamples == 0) {
+        if (burnFree && s->Open) {
+            // An open lead's short burn: the right measures or none, never the flash-over.
+            ++openBurns;
+            if (c.BurnVoltage != 0) {
+                ++openGiven;
+                if (!(std::fabs(c.BurnVoltage - s->BurnKv) <= 0.05 * std::fabs(s->BurnKv)) &&
+                    badBurnKv++ == 0)
+                    ADD_FAILURE() << "burn voltage " << c.BurnVoltage << " kV, planted "
+                                  << s->BurnKv << " on the open lead's " << s->Burn * 1e3
+                                  << " ms burn, spark at " << s->Spark << " s";
+            }
+            const double burn = c.BurnSamples / p.Rate;
+            if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= 0.05e-3) && badBurn++ == 0)
+                ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
+                              << " on the open lead, spark at " << s->Spark << " s";
+        } else if (burnFree && c.BurnVoltage == 0 && c.BurnSamples == 0) {
             ++withheldBurn;
         } else if (burnFree) {
             ++checkedBurn;
@@ -341,8 +394,19 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         const TPlanted& prev = *(s - 1);
         const double dwell = c.DwellSamples / p.Rate;
         const double end = prev.Spark + prev.Burn;
-        if (s->SwitchOn > end && s->SwitchOn <= end + kRinging) {
+        if (prev.Open) {
+            // After an open lead's burn the coil rings on strongly (its energy was not spent
+            // in the spark): the pulses of that ringing stand 3 times over the next switch-on
+            // and more, as those that ring on after a switch-on inside a ringing do, and the
+            // dwell is the right one or none.
+            ++afterOpen;
+            if (c.DwellSamples != 0 && !(std::fabs(dwell - s->Dwell) <= acc.Dwell) &&
+                badDwell++ == 0)
+                ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
+                              << " after an open lead's burn, spark at " << s->Spark << " s";
+        } else if (s->SwitchOn > end && s->SwitchOn <= end + kRinging) {
             ++ringing;
+            if (c.DwellSamples != 0) ++ringingGiven;
             if (c.DwellSamples != 0 && !(std::fabs(dwell - s->Dwell) <= acc.Dwell) &&
                 badDwell++ == 0)
                 ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
@@ -361,10 +425,17 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         }
     }
     EXPECT_GT(i, 5u) << "sparks followed from " << cy.front().Position / p.Rate << " s";
+    if (given != nullptr) {
+        given->OpenBurns += openBurns;
+        given->OpenGiven += openGiven;
+        given->Ringing += ringing;
+        given->RingingGiven += ringingGiven;
+    }
     EXPECT_EQ(badBreakdown, 0) << "breakdowns off of " << i;
     EXPECT_EQ(badBurnKv, 0) << badBurnKv << " burn voltages off of " << checkedBurn;
     EXPECT_EQ(badBurn, 0) << badBurn << " burn times off of " << checkedBurn;
-    EXPECT_EQ(badDwell, 0) << badDwell << " dwells off of " << checkedDwell + noDwell + ringing;
+    EXPECT_EQ(badDwell, 0) << badDwell << " dwells off of "
+                           << checkedDwell + noDwell + ringing + afterOpen;
     EXPECT_GT(checkedBurn + checkedDwell + noDwell + (acc.BurnAfter > 0 ? ringing : 0), 0);
     // An arc's restrike may be taken for a switch-on now and then; the burns are given.
     EXPECT_LE(withheldBurn, acc.Withheld * (checkedBurn + withheldBurn))
@@ -561,6 +632,93 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
     }
 }
 
+// An open lead on cylinder 3 of four (the lead off its plug): its coil climbs to about
+// 30 kV before the gap flashes over, and the spark burns 0.1 to 0.5 ms at 3.5 to 4 kV
+// while the other cylinders burn as usual. Its burn voltage is the burning line's level
+// (within 5 %) or none, never a value taken on the flash-over, and the statistics bar of
+// the cylinder shows that level; the other cylinders' burns are all given. 800, 3,000 and
+// 6,000 rpm, the burn's end ringing at 3, 6 and 10 kHz, both polarities, whole records and
+// random chunks.
+TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
+    const double rpms[] = {800, 3000, 6000};
+    const double burns[] = {0.1e-3, 0.2e-3, 0.3e-3, 0.5e-3};
+    const double rings[] = {3e3, 6e3, 10e3};
+    // The breakdown against the minimum as the probe's codes give it.
+    TAccuracy acc;
+    acc.BreakdownSeen = true;
+    std::mt19937 gen(53);
+    int k = 0;
+    TGiven all;
+    for (const double rpm : rpms) {
+        for (const double burn : burns) {
+            for (const double ring : rings) {
+                TIgnition p;
+                p.Cylinders = 4;
+                p.Rpm = rpm;
+                p.Seconds = RecordSeconds(4, rpm);
+                p.OpenLead = 2;
+                p.OpenBurn = burn;
+                p.RingHz = ring;
+                p.Rate = k % 3 == 2 ? 1e6 : 5e5;
+                // The probe's range over the flash-over (40 kV) or clipping it (20 kV).
+                p.KvPerCode = k % 2 == 0 ? 0.02 : 0.01;
+                p.Seed = static_cast<std::uint32_t>(1700 + k++);
+                const TIgnitionRecord r = MakeIgnition(p);
+                const std::vector<double> inverted = Inverted(r.Neg);
+                for (const bool invert : {false, true}) {
+                    for (int seed = -1; seed < 2; ++seed) {
+                        const bool chunked = seed >= 0;
+                        SCOPED_TRACE(testing::Message()
+                                     << "an open lead burning " << burn * 1e3 << " ms, " << rpm
+                                     << " rpm, " << p.Rate / 1e3 << " kHz, ring " << ring / 1e3
+                                     << " kHz, range " << p.KvPerCode * 2048 << " kV, "
+                                     << (invert ? "inverted, " : "upright, ")
+                                     << (chunked ? "random chunks" : "whole record"));
+                        TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
+                        a.Run(chunked, gen);
+                        TGiven given;
+                        CheckRecord(a, p, r, acc, &given);
+                        all.OpenBurns += given.OpenBurns;
+                        all.OpenGiven += given.OpenGiven;
+                        // Each cylinder's bar "Напряжение горения": the mean level of the
+                        // burning lines of the sparks it shows, the open lead's too.
+                        TSecStatistics st;
+                        FillStatistics(a.Engine->Prm, st, {});
+                        const auto& cy = a.Engine->Prm.Results.Cycles;
+                        for (std::size_t slot = 0; slot < 4; ++slot) {
+                            double line = 0;
+                            int shown = 0;
+                            for (const TSecFrame& f : a.Engine->Prm.Results.Frames) {
+                                const std::int64_t c = f.CycleIndex[slot];
+                                if (c < 0 || cy[static_cast<std::size_t>(c)].BurnVoltage >= 0)
+                                    continue;
+                                const std::int64_t at = cy[static_cast<std::size_t>(c)].Position;
+                                line -= std::min_element(r.Sparks.begin(), r.Sparks.end(),
+                                                         [&](const TPlanted& x, const TPlanted& y) {
+                                                             return std::llabs(x.At - at) <
+                                                                    std::llabs(y.At - at);
+                                                         })
+                                            ->BurnKv;
+                                ++shown;
+                            }
+                            SCOPED_TRACE(testing::Message() << "cylinder " << slot + 1);
+                            const TSecBar& bar = st.Bars[spBurnVoltage][slot];
+                            if (shown == 0 || !bar.Valid) {
+                                ADD_FAILURE() << "no burn voltage shown";
+                                continue;
+                            }
+                            line /= shown;
+                            EXPECT_NEAR(bar.Mean, line, 0.05 * line) << "\"Напряжение горения\"";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
+                all.OpenBurns);
+}
+
 // Each rule that withholds a burn's measures or a dwell, on the signals either side of its
 // threshold. A burn's end is taken as the spark going out only where the level over the
 // 0.2 ms after it has come back at least 0.9 of the burn voltage towards rest and the line's
@@ -580,6 +738,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         double RingHz, RingKv, BurnKv, StepKv, Rate;
         std::uint32_t Seed;
         TWant Want;
+        double LevelSpread = 0.06;  // each burn line's level from spark to spark
     } rows[] = {
         {"a burn ending into a weak, fast ringing (0.3 kV at 10 kHz): the level after it back "
          "at rest, 1.00 of the burn voltage on",
@@ -593,6 +752,12 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         {"a switch-on's 0.8 kV lasting step 0.1 ms before the burn's end: the line's last "
          "0.2 ms 0.14 to 0.21 of the burn voltage nearer rest",
          4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 1, 5e5, 11, TWant::NoBurns},
+        {"a switch-on's 0.56 kV lasting step 0.1 ms before the end of burns of one level: the "
+         "line's last 0.2 ms 0.087 to 0.093 of the burn voltage nearer rest",
+         4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 0.7, 5e5, 12, TWant::Burns, 0},
+        {"a switch-on's 0.64 kV lasting step 0.1 ms before the end of burns of one level: the "
+         "line's last 0.2 ms 0.109 to 0.116 of the burn voltage nearer rest",
+         4, 6000, -0.1e-3, TSwitchOn::LastingStep, 5e3, 2.5, 1.6, 0.8, 5e5, 12, TWant::NoBurns, 0},
         {"the coil switched on 0.8 ms after the burn's end, a 5 kV ringing at 3 kHz before "
          "it: the ringing's strongest pulse 1.9 to 2.3 times the switch-on's",
          4, 6000, 0.8e-3, TSwitchOn::LastingStep, 3e3, 5, 1.6, 1, 5e5, 11, TWant::Dwells},
@@ -617,6 +782,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         p.RingKv = row.RingKv;
         p.BurnKv = row.BurnKv;
         p.StepKv = row.StepKv;
+        p.BurnKvSpread = row.LevelSpread;
         p.Rate = row.Rate;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
