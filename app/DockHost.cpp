@@ -36,8 +36,13 @@ TDockHost::TDockHost(QMainWindow& window)
             manager_->AddPanel(kDockPanelNames[i], QString::fromUtf8(kDockPanelCaptions[i]));
         if (i > 0) dock->hide();
         connect(dock, &QDockWidget::visibilityChanged, this, [this, i](bool visible) {
-            // A tab brought to the front becomes the active panel.
-            if (visible) active_ = i;
+            // A tab brought to the front becomes the active panel. A closed one is active no
+            // more, whether its ×, a docking menu or the window system closed it: its
+            // window's keys (F9 runs an analysis) would act out of sight.
+            if (visible)
+                active_ = i;
+            else if (active_ == i && !PanelVisible(i))
+                active_ = -1;
             FitWindowToPanels();
             if (OnVisibilityChanged) OnVisibilityChanged(i, PanelVisible(i));
         });

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -597,6 +598,69 @@ TEST_F(MainForm, ActiveWindowDecidesCopyOptionsPageAndScreenShot) {
     EXPECT_EQ(image.size(), spectrum->size());
     EXPECT_EQ(calls.back(), "Reveal " + shot);
     SaveShot(*form, "TfmMain.png");
+}
+
+// A closed panel is no longer the active one, whichever way it was closed and wherever it
+// stood: the keys (F9, the oscilloscope's "Пуск" and an analysis window's "Анализ") go to
+// the oscilloscope again, as after the menu "Анализ" hid it, never to the window out of
+// sight.
+TEST_F(MainForm, APanelClosedAnyWayLeavesTheKeysToTheOscilloscope) {
+    Make();
+    enum TPlace { Tabbed, Beside, Floating };
+    const auto captionX = [](QDockWidget& dock) {
+        auto* button = dock.titleBarWidget()->findChild<QToolButton*>("dockClose");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto menu = [this](QDockWidget&) { form->Item("miAnalyzeElectrical")->Click(); };
+    const auto captionMenu = [this](QDockWidget&) {
+        form->Docks().Manager().RunCommand(dpPwr, dcmClose);
+    };
+    const auto tabMenu = [this](QDockWidget&) {
+        form->Docks().Manager().RunCommand(dpPwr, dcmTabClose);
+    };
+    // As the window system's close of a floating window comes.
+    const auto windowSystem = [](QDockWidget& dock) { dock.close(); };
+    const struct {
+        const char* way;
+        TPlace place;
+        std::function<void(QDockWidget&)> close;
+    } ways[] = {
+        {"the menu Анализ, tabbed", Tabbed, menu},
+        {"the caption's ×, tabbed", Tabbed, captionX},
+        {"the tab menu's Закрыть", Tabbed, tabMenu},
+        {"the menu Анализ, beside", Beside, menu},
+        {"the caption's ×, beside", Beside, captionX},
+        {"the caption menu's Закрыть, beside", Beside, captionMenu},
+        {"the menu Анализ, floating", Floating, menu},
+        {"the caption's ×, floating", Floating, captionX},
+        {"the window system, floating", Floating, windowSystem},
+    };
+    QDockWidget* dock = form->Docks().Panel(dpPwr);
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        form->Item("miAnalyzeElectrical")->Click();
+        QTest::qWait(20);
+        ASSERT_TRUE(form->Docks().PanelVisible(dpPwr));
+        form->Docks().Manager().Float(dpPwr, w.place == Floating);
+        if (w.place == Beside) form->Docks().Manager().RunCommand(dpPwr, dcmArrange, 3);
+        if (w.place == Tabbed) form->tabifyDockWidget(form->Docks().Panel(dpOsc), dock);
+        form->Docks().SetActivePanel(dpPwr);
+        QTest::qWait(20);
+        ASSERT_EQ(dock->isFloating(), w.place == Floating);
+        ASSERT_EQ(form->GetActiveWindow(), dpPwr);
+        w.close(*dock);
+        QTest::qWait(20);
+        ASSERT_FALSE(form->Docks().PanelVisible(dpPwr));
+        EXPECT_FALSE(form->Item("miAnalyzeElectrical")->Checked());
+        EXPECT_EQ(form->GetActiveWindow(), dpOsc);
+        keys.clear();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : form.get(), Qt::Key_F9);
+        EXPECT_EQ(keys, (std::vector<TKey>{{dpOsc, VK_F1 + 8, 0}}));
+    }
+    SaveShot(*form, "TfmMain-ElectricalClosed.png");
 }
 
 TEST_F(MainForm, CarBarScrollsMarksAndAnnounces) {

@@ -7,12 +7,13 @@
 // tools and the windows' own Alt keys on the same key; the oscilloscope's Alt+A (the Latin
 // layout) switches the channels and opens nothing. A screenshot of every open menu. The
 // electrical window's results outlive its panel closed with the caption's × or from the
-// menu alike.
+// menu alike, also when F9 is pressed for the oscilloscope while the panel is closed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "analyses/electrical/PwrWindow.h"
 #include "app/BackgroundWork.h"
 #include "app/DockHost.h"
+#include "app/DockedWindows.h"
 #include "app/MainForm.h"
 #include "app/MainOptions.h"
 #include "charts/framework/MainMenuEx.h"
@@ -47,6 +50,7 @@
 #include "tests/analyses/common/SavedPresetRecord.h"
 #include "tests/datafile/Golden.h"
 #include "tests/platform/TempDir.h"
+#include "toolkit/DockManager.h"
 #include "toolkit/Menus.h"
 #include "toolkit/QtMainThread.h"
 #include "toolkit/StringGrid.h"
@@ -363,6 +367,91 @@ TEST_F(SevenWindows, TheElectricalResultsOutliveItsPanelClosedEitherWay) {
         expectKept();
     }
     EXPECT_TRUE(Shot("Electrical-reopened"));
+}
+
+// Closed otherwise than from the menu, beside the oscilloscope or floating, by the caption's
+// × or by the window system, the electrical window no longer takes the keys: F9 pressed
+// for the oscilloscope's "Пуск" over the next record (a few seconds without a start) runs
+// no analysis out of sight, which would drop the results the panel shows again.
+TEST_F(SevenWindows, TheElectricalResultsOutliveF9AfterItsPanelClosedAnyWay) {
+    const std::string start = dir / "start.vx4";
+    const std::string brief = dir / "brief.vx4";
+    for (const auto& [seconds, path] : {std::pair{"37", start}, std::pair{"3", brief}})
+        ASSERT_EQ(
+            test::SavePresetRecord({"electrical", "--sim", "--signal 4=current --signal 5=battery",
+                                    "--rate", "20000", "--seconds", seconds},
+                                   path),
+            "");
+    const auto read = [&](const std::string& path) {
+        ASSERT_TRUE(osc->FileReader().ReadDataFile(path, kDefaultReadDataFileSet))
+            << osc->FileReader().ReadErrorText;
+        osc->Controls.Ch[4].Sensor =
+            LinearSensor("0123456789ABCDEF0123456789ABCDE4", kClampSlope, kClampOffset, "A");
+        osc->Controls.Ch[5].Sensor =
+            LinearSensor("0123456789ABCDEF0123456789ABCDE5", kProbeSlope, kProbeOffset, "В");
+    };
+    // The oscilloscope's "Пуск" without a unit may answer with a box.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    closer.start(50);
+
+    enum TPlace { Beside, Floating };
+    const auto captionX = [this] {
+        auto* close =
+            form->Docks().Panel(dpPwr)->titleBarWidget()->findChild<QToolButton*>("dockClose");
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+    };
+    const auto windowSystem = [this] { form->Docks().Panel(dpPwr)->close(); };
+    const struct {
+        const char* way;
+        TPlace place;
+        std::function<void()> close;
+    } ways[] = {
+        {"the caption's ×, beside the oscilloscope", Beside, captionX},
+        {"the caption's ×, floating", Floating, captionX},
+        {"the window system's close, floating", Floating, windowSystem},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        read(start);
+        Show(kSeven[6]);
+        auto* pwr = dynamic_cast<TfmPwr*>(table.Window(dpPwr));
+        ASSERT_NE(pwr, nullptr);
+        form->Docks().Manager().Float(dpPwr, w.place == Floating);
+        if (w.place == Beside) form->Docks().Manager().RunCommand(dpPwr, dcmArrange, 3);
+        program.Power.Settings.Inputs.ChA = 4;
+        program.Power.Settings.Inputs.ChV = 5;
+        pwr->ShowSettings();
+        // The user's click on "Анализ": the panel becomes the active one.
+        QTest::mouseClick(pwr->btCalc, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pwr->Calculating(); }, 20000));
+        ASSERT_TRUE(pwr->HasResults()) << pwr->Lines().Text();
+        ASSERT_EQ(form->GetActiveWindow(), dpPwr);
+        const TPwrState state = pwr->State();
+        const int columns = pwr->sgResult->Model().ColCount();
+        const int points = pwr->srStrA->Count();
+
+        w.close();
+        QTest::qWait(100);
+        ASSERT_FALSE(form->Docks().PanelVisible(dpPwr));
+        read(brief);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : form.get(), Qt::Key_F9);
+        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pwr->Calculating(); }, 20000));
+
+        form->Item("miAnalyzeElectrical")->Click();
+        QTest::qWait(100);
+        ASSERT_TRUE(form->Docks().PanelVisible(dpPwr));
+        EXPECT_TRUE(pwr->State() == state);
+        EXPECT_EQ(pwr->sgResult->Model().ColCount(), columns);
+        EXPECT_EQ(pwr->srStrA->Count(), points);
+        EXPECT_TRUE(Shot(QString("Electrical-F9-after-close-%1").arg(&w - ways)));
+        form->Docks().Manager().Float(dpPwr, false);
+    }
 }
 
 }  // namespace
