@@ -840,12 +840,13 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
 // The rule that withholds a burn's measures where a pulse inside the burn rises over the
 // switch-on threshold against the level over the millisecond before it (a switch-on inside
 // the burn), on the signals either side of that rise. Below it, an arc restriking 2.5 kV deep
-// halfway through each burn on an engine whose learned threshold is low (its switch-on rings
-// in the previous burn's ringing): the strongest pulse inside a burn stands over 0.8 of the
-// threshold on 3.7 % of the burns and over it on 1.2 % (at most 1.18 times it); the burns are
-// given. Above it, the coil switched on 0.42 ms after the spark as a decaying step: its
-// strongest pulse 1.10 to 1.63 times the threshold (one in twenty under 1.17); given, such a
-// burn's voltage reads 17 % short. Both polarities, whole records and random chunks.
+// halfway through each burn on an engine whose switch-on threshold is learned low (0.07 kV):
+// the strongest pulse inside a burn stands over 0.8 of the threshold on 3.7 % of the burns and
+// over it on 1.2 % (at most 1.18 times it); the burns are given. Above it, the coil switched on
+// 0.42 ms after the spark as a decaying step (threshold 0.51 kV): its strongest pulse 1.10 to
+// 1.63 times the threshold (one in twenty under 1.17); given, such a burn's voltage reads 17 %
+// short. The two overlap: no factor on the threshold parts them wholly. Both polarities, whole
+// records and random chunks.
 TEST(SecondaryPhysics, ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise) {
     const struct {
         const char* What;
