@@ -736,15 +736,23 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
     }
 
-    // A switch-on inside the burn raises the burning line (a step that lasts or decays
-    // over the dwell, 0.8 to 1.2 kV) and may end the burn as found: a pulse over the
-    // switch-on threshold standing that much above the level before it, between the
-    // breakdown's tail and the burn end's own rise, withholds the burn's voltage and time.
-    // The burn line alone does not rise so: the line climbs 0.1 kV over the burn, the
-    // breakdown's tail and an arc's restrike fall back onto it (a pulse above the level
-    // before at all would withhold nine burns of ten there; the rise the threshold asks for,
-    // one restrike in a hundred). The window stops short of the burn end's own rise (up to
-    // it, every burn is withheld). Held by
+    // A switch-on inside the burn raises the burning line (a step that lasts or decays over the
+    // dwell, 0.8 to 1.2 kV) and may end the burn as found: a pulse over the switch-on threshold
+    // standing that much above the level over the millisecond before it, from 0.2 ms after the
+    // spark to 40 us short of the burn's end as found, withholds the burn's voltage and time. The
+    // burn line alone does not rise so: the line climbs 0.1 kV over the burn, the breakdown's tail
+    // and an arc's restrike fall back onto it (a pulse above the level before at all would withhold
+    // nine burns of ten there). The rise is the line: where the threshold learned is low, a 2.5 kV
+    // restrike stands over 0.8 of it in 4 burns of a hundred, over it in 1; a decaying step
+    // switched on 0.42 ms after the spark 1.10 to 1.63 times it. Nearer the spark the level before
+    // reaches back past it and a switch-on's rise falls under the threshold, the burn then read on
+    // the raised line (a decaying step 0.38 ms after it, on one spark of a hundred; 0.35 ms, six;
+    // 0.25 ms, all). The breakdown's tail, 0.1 to 0.5 ms after it, stands 1.2 times the threshold
+    // and more below the level before, so nothing nears the window's start. The burn end's own rise
+    // peaks at the end as found or up to 0.1 ms after it; where the end is found on a switch-on's
+    // step riding the coil's first swing 0.1 ms late, the spark's own rise stands 63 to 75 us
+    // before it, inside (a window 80 us short of the end gives those burns 0.1 ms long). Held by
+    // SecondaryPhysics.ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise and
     // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn.
     entry.BurnSpoiled = 0;
     if (entry.BurnIdx >= 0) {

@@ -837,6 +837,75 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     }
 }
 
+// The rule that withholds a burn's measures where a pulse inside the burn rises over the
+// switch-on threshold against the level over the millisecond before it (a switch-on inside
+// the burn), on the signals either side of that rise. Below it, an arc restriking 2.5 kV deep
+// halfway through each burn on an engine whose switch-on threshold is learned low (0.07 kV):
+// the strongest pulse inside a burn stands over 0.8 of the threshold on 3.7 % of the burns and
+// over it on 1.2 % (at most 1.18 times it); the burns are given. Above it, the coil switched on
+// 0.42 ms after the spark as a decaying step (threshold 0.51 kV): its strongest pulse 1.10 to
+// 1.63 times the threshold (one in twenty under 1.17); given, such a burn's voltage reads 17 %
+// short. The two overlap: no factor on the threshold parts them wholly. Both polarities, whole
+// records and random chunks.
+TEST(SecondaryPhysics, ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise) {
+    const struct {
+        const char* What;
+        int Cylinders;
+        double Rpm;
+        double SwitchOnAfterBurn;
+        TSwitchOn Kind;
+        double RingHz, Restrike, Rate;
+        std::uint32_t Seed;
+        bool Withheld;
+    } rows[] = {
+        {"a 2.5 kV restrike halfway through each burn, the switch-on ringing 0.4 ms after the "
+         "burn's end: the strongest pulse in a burn over the threshold on 1.2 % of the burns",
+         12, 3000, 0.4e-3, TSwitchOn::Ringing, 7e3, 2.5, 5e5, 1414, false},
+        {"the coil switched on 0.42 ms after the spark as a decaying step: its strongest pulse "
+         "1.10 to 1.63 times the threshold",
+         4, 6000, 0.42e-3 - BurnOf(6000), TSwitchOn::DecayingStep, 5e3, 0, 5e5, 11, true},
+    };
+    TAccuracy acc;
+    acc.BurnAfter = 1;  // no burn must be given: the right one or none
+    std::mt19937 gen(79);
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Cylinders = row.Cylinders;
+        p.Rpm = row.Rpm;
+        p.Seconds = 1.6;
+        p.SwitchOnAfterBurn = row.SwitchOnAfterBurn;
+        p.SwitchOn = row.Kind;
+        p.RingHz = row.RingHz;
+        p.Restrike = row.Restrike;
+        p.Rate = row.Rate;
+        p.Seed = row.Seed;
+        const TIgnitionRecord r = MakeIgnition(p);
+        const std::vector<double> inverted = Inverted(r.Neg);
+        for (const bool invert : {false, true}) {
+            for (const bool chunked : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << row.What << ", " << (invert ? "inverted, " : "upright, ")
+                             << (chunked ? "random chunks" : "whole record"));
+                TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, row.Cylinders);
+                a.Run(chunked, gen);
+                CheckRecord(a, p, r, acc);
+                const std::vector<TSparkCycle>& cy = a.Engine->Prm.Results.Cycles;
+                const double last = p.Seconds - 4 * 120 / p.Rpm / p.Cylinders;
+                int cycles = 0, burns = 0;
+                for (std::size_t i = 1; i < cy.size() && cy[i].Position < last * p.Rate; ++i) {
+                    ++cycles;
+                    if (cy[i].BurnSamples != 0 || cy[i].BurnVoltage != 0) ++burns;
+                }
+                ASSERT_GT(cycles, 200);
+                if (row.Withheld)
+                    EXPECT_LE(burns, cycles / 20);
+                else
+                    EXPECT_GE(burns, 0.98 * cycles) << cycles - burns << " burns withheld";
+            }
+        }
+    }
+}
+
 // The learning's resting level on engines whose sparks come closer than its 3.5 ms event
 // gap: each spark's level 3.5 ms on lies on the next spark's burn there, which the steps it
 // keeps show (every spark's own falling step among them) while the spikes it keeps do not
