@@ -977,8 +977,8 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
         run(p, given);
         ++k;
     }
-    // The lasting step 0.5 ms after the end of the 4 kHz ringing falling by e over two
-    // periods at 10,000 rpm: 113 of 400.
+    // Given at 0.5 ms: 113 of 5,323, all of them the lasting step after the 4 kHz ringing
+    // falling by e over two periods at 10,000 rpm (113 of its 400); at 0.1 to 0.4 ms none.
     EXPECT_GE(lastGap.RingingGiven, 80) << "of " << lastGap.Ringing;
 }
 
