@@ -894,7 +894,6 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
     }
 }
 
-}  // namespace
 // The coil switched on 0.1 to 0.5 ms after the previous burn's end while the coil still
 // rings from it slowly: 3 and 4 kHz, falling by e over one period or over two, and at 3 kHz
 // dying down to a twentieth within 1.3 periods; 4 cylinders at 6,000, 8,000 and 10,000 rpm
@@ -903,8 +902,8 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
 // switch-on stands out of what is left of the ringing: of a 0.8 kV lasting step 0.5 ms
 // after the end of a 4 kHz ringing falling by e over two periods, about a quarter at
 // 10,000 rpm (its ringing's last 0.2 ms swings 1.6 to 1.9 times the step's pulse); the
-// other rows give none or next to none (the switch-on's pulse lies in the ringing or the
-// ringing's half-waves after it swing 2.2 times it and more). The burn's measures on these
+// other rows give none (the switch-on's pulse lies in the ringing, or the ringing's
+// half-waves after it measure 2.2 times and more). The burn's measures on these
 // signals are not checked here.
 TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     const struct {
@@ -982,4 +981,5 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     EXPECT_GE(lastGap.RingingGiven, 80) << "of " << lastGap.Ringing;
 }
 
+}  // namespace
 }  // namespace vx
