@@ -295,6 +295,8 @@ struct TAccuracy {
     double BurnAfter = 0;
     // The share of the burns asked for that may be withheld all the same.
     double Withheld = 0;
+    // The burns' measures checked at all.
+    bool Burns = true;
 };
 
 // What a record gave where the right value or none is asked for.
@@ -339,9 +341,9 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         const auto next = s + 1;
         // A burn's measures are asked for where the next switch-on comes more than
         // acc.BurnAfter after its end; elsewhere they are the right ones or none.
-        const bool burnFree =
-            next != r.Sparks.end() && s->Spark + s->Burn + acc.BurnAfter < next->SwitchOn;
-        if (!burnFree && next != r.Sparks.end()) {
+        const bool burnFree = acc.Burns && next != r.Sparks.end() &&
+                              s->Spark + s->Burn + acc.BurnAfter < next->SwitchOn;
+        if (acc.Burns && !burnFree && next != r.Sparks.end()) {
             const double burn = c.BurnSamples / p.Rate;
             if (c.BurnVoltage != 0) {
                 if (!(std::fabs(c.BurnVoltage - s->BurnKv) <= 0.05 * std::fabs(s->BurnKv)) &&
@@ -436,7 +438,8 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     EXPECT_EQ(badBurn, 0) << badBurn << " burn times off of " << checkedBurn;
     EXPECT_EQ(badDwell, 0) << badDwell << " dwells off of "
                            << checkedDwell + noDwell + ringing + afterOpen;
-    EXPECT_GT(checkedBurn + checkedDwell + noDwell + (acc.BurnAfter > 0 ? ringing : 0), 0);
+    EXPECT_GT(
+        checkedBurn + checkedDwell + noDwell + (acc.BurnAfter > 0 || !acc.Burns ? ringing : 0), 0);
     // An arc's restrike may be taken for a switch-on now and then; the burns are given.
     EXPECT_LE(withheldBurn, acc.Withheld * (checkedBurn + withheldBurn))
         << withheldBurn << " burns withheld of " << checkedBurn + withheldBurn;
@@ -958,6 +961,93 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
             }
         }
     }
+}
+
+// The coil switched on 0.1 to 0.5 ms after the previous burn's end while the coil still
+// rings from it slowly: 3 and 4 kHz, falling by e over one period or over two, and at 3 kHz
+// dying down to a twentieth within 1.3 periods; 4 cylinders at 6,000, 8,000 and 10,000 rpm
+// and 6 at 6,000 rpm, the three kinds of switch-on in turn, both polarities, whole records
+// and random chunks. Every dwell given is the right one (to 0.05 ms). Given are those whose
+// switch-on stands out of what is left of the ringing: of a 0.8 kV lasting step 0.5 ms
+// after the end of a 4 kHz ringing falling by e over two periods, about a quarter at
+// 10,000 rpm (its ringing's last 0.2 ms swings 1.6 to 1.9 times the step's pulse); the
+// other rows give none (the switch-on's pulse lies in the ringing, or the ringing's
+// half-waves after it measure 2.2 times and more). The burn's measures on these
+// signals are not checked here.
+TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
+    const struct {
+        int Cylinders;
+        double Rpm;
+    } engines[] = {{4, 6000}, {4, 8000}, {4, 10000}, {6, 6000}};
+    const double gaps[] = {0.1e-3, 0.15e-3, 0.2e-3, 0.3e-3, 0.4e-3, 0.5e-3};
+    const struct {
+        double Hz, Decay;
+    } rings[] = {{3e3, 1 / 3e3}, {3e3, 2 / 3e3}, {4e3, 1 / 4e3}, {4e3, 2 / 4e3}};
+    const TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep, TSwitchOn::DecayingStep};
+    TAccuracy acc;
+    acc.Dwell = 0.05e-3;
+    acc.Burns = false;
+    std::mt19937 gen(61);
+    int k = 0;
+    TGiven lastGap;
+    const auto run = [&](const TIgnition& p, TGiven& given) {
+        const TIgnitionRecord r = MakeIgnition(p);
+        const bool invert = k % 2 == 1, chunked = k / 2 % 2 == 1;
+        SCOPED_TRACE(testing::Message()
+                     << p.Cylinders << " cylinders, " << p.Rpm << " rpm, switch-on "
+                     << p.SwitchOnAfterBurn * 1e3 << " ms after the burn, ring " << p.RingHz / 1e3
+                     << " kHz decaying " << p.RingDecay * 1e3 << " ms, " << p.Rate / 1e3
+                     << " kHz, switch-on " << static_cast<int>(p.SwitchOn) << ", "
+                     << (invert ? "inverted, " : "upright, ")
+                     << (chunked ? "random chunks" : "whole record"));
+        TPhysicsRun a(invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
+        a.Run(chunked, gen);
+        CheckRecord(a, p, r, acc, &given);
+    };
+    for (const double gap : gaps) {
+        TGiven all;
+        for (const auto& ring : rings) {
+            for (const auto& e : engines) {
+                TIgnition p;
+                p.Cylinders = e.Cylinders;
+                p.Rpm = e.Rpm;
+                p.Seconds = 1.6;
+                p.SwitchOnAfterBurn = gap;
+                p.RingHz = ring.Hz;
+                p.RingDecay = ring.Decay;
+                p.SwitchOn = kinds[k % 3];
+                p.Rate = k % 3 == 2 ? 1e6 : 5e5;
+                p.Seed = static_cast<std::uint32_t>(2100 + k);
+                TGiven given;
+                run(p, given);
+                ++k;
+                all.Ringing += given.Ringing;
+                all.RingingGiven += given.RingingGiven;
+                if (gap == gaps[5]) {
+                    lastGap.Ringing += given.Ringing;
+                    lastGap.RingingGiven += given.RingingGiven;
+                }
+            }
+        }
+        std::printf("[ dwells   ] switch-on %.2f ms after the burn: %d of %d dwells given\n",
+                    gap * 1e3, all.RingingGiven, all.Ringing);
+    }
+    // The 3 kHz ringing dying down within 1.3 periods (to a twentieth) at 10,000 rpm.
+    for (const double gap : {0.15e-3, 0.3e-3, 0.45e-3}) {
+        TIgnition p;
+        p.Rpm = 10000;
+        p.SwitchOnAfterBurn = gap;
+        p.RingHz = 3e3;
+        p.RingDecay = 0.15e-3;
+        p.SwitchOn = kinds[k % 3];
+        p.Seed = static_cast<std::uint32_t>(2100 + k);
+        TGiven given;
+        run(p, given);
+        ++k;
+    }
+    // Given at 0.5 ms: 113 of 5,323, all of them the lasting step after the 4 kHz ringing
+    // falling by e over two periods at 10,000 rpm (113 of its 400); at 0.1 to 0.4 ms none.
+    EXPECT_GE(lastGap.RingingGiven, 80) << "of " << lastGap.Ringing;
 }
 
 }  // namespace
