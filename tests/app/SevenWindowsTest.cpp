@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "analyses/electrical/PwrWindow.h"
+#include "analyses/tools/SimSensors.h"
 #include "app/BackgroundWork.h"
 #include "app/DockHost.h"
 #include "app/DockedWindows.h"
@@ -46,7 +47,6 @@
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileReader.h"
 #include "oscilloscope/panel/ChannelTabs.h"
-#include "sim/ElectricalGenerator.h"
 #include "tests/analyses/common/SavedPresetRecord.h"
 #include "tests/datafile/Golden.h"
 #include "tests/platform/TempDir.h"
@@ -294,17 +294,14 @@ TEST_F(SevenWindows, EachWindowFitsTheMainWindowOfTheFirstStart) {
     EXPECT_TRUE(Shot(QString("Fit-Electrical-run-%1").arg(size)));
 }
 
-// A linear sensor: value = slope x volts + offset (its input the value, its output volts).
-TSensorData LinearSensor(const char* id, double slope, double offset, const char* unit) {
-    TSensorData s;
-    s.ID = id;
-    s.Conversion = 1;
-    s.MinIn = offset;
-    s.MaxIn = offset + slope;
-    s.MinOut = 0;
-    s.MaxOut = 1;
-    s.Unit = unit;
-    return s;
+// Opens a data file of the simulated start with the simulator's clamp on channel 5 and its
+// battery probe on channel 6, the sensors scripts/run gives its folder.
+void OpenStartRecord(TfmOsc& osc, const std::string& path) {
+    ASSERT_TRUE(osc.FileReader().ReadDataFile(path, kDefaultReadDataFileSet))
+        << osc.FileReader().ReadErrorText;
+    const std::vector<TSensorData>& sensors = SimulatorSensors().front().Sensors;
+    osc.Controls.Ch[4].Sensor = sensors[1];  // "Токовые клещи 2 мВ/А"
+    osc.Controls.Ch[5].Sensor = sensors[2];  // "Щуп АКБ 1:10 от 10 В"
 }
 
 // The panels are hidden, never their windows: the electrical window's grid, charts and
@@ -317,12 +314,7 @@ TEST_F(SevenWindows, TheElectricalResultsOutliveItsPanelClosedEitherWay) {
                                 "--rate", "20000", "--seconds", "37"},
                                path),
         "");
-    ASSERT_TRUE(osc->FileReader().ReadDataFile(path, kDefaultReadDataFileSet))
-        << osc->FileReader().ReadErrorText;
-    osc->Controls.Ch[4].Sensor =
-        LinearSensor("0123456789ABCDEF0123456789ABCDE4", kClampSlope, kClampOffset, "A");
-    osc->Controls.Ch[5].Sensor =
-        LinearSensor("0123456789ABCDEF0123456789ABCDE5", kProbeSlope, kProbeOffset, "В");
+    OpenStartRecord(*osc, path);
     Show(kSeven[6]);
     auto* pwr = dynamic_cast<TfmPwr*>(table.Window(dpPwr));
     ASSERT_NE(pwr, nullptr);
@@ -382,14 +374,7 @@ TEST_F(SevenWindows, TheElectricalResultsOutliveF9AfterItsPanelClosedAnyWay) {
                                     "--rate", "20000", "--seconds", seconds},
                                    path),
             "");
-    const auto read = [&](const std::string& path) {
-        ASSERT_TRUE(osc->FileReader().ReadDataFile(path, kDefaultReadDataFileSet))
-            << osc->FileReader().ReadErrorText;
-        osc->Controls.Ch[4].Sensor =
-            LinearSensor("0123456789ABCDEF0123456789ABCDE4", kClampSlope, kClampOffset, "A");
-        osc->Controls.Ch[5].Sensor =
-            LinearSensor("0123456789ABCDEF0123456789ABCDE5", kProbeSlope, kProbeOffset, "В");
-    };
+    const auto read = [&](const std::string& path) { OpenStartRecord(*osc, path); };
     // The oscilloscope's "Пуск" without a unit may answer with a box.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
