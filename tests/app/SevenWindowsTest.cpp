@@ -299,7 +299,8 @@ TEST_F(SevenWindows, EachWindowFitsTheMainWindowOfTheFirstStart) {
 void OpenStartRecord(TfmOsc& osc, const std::string& path) {
     ASSERT_TRUE(osc.FileReader().ReadDataFile(path, kDefaultReadDataFileSet))
         << osc.FileReader().ReadErrorText;
-    const std::vector<TSensorData>& sensors = SimulatorSensors().front().Sensors;
+    const TCategorys categories = SimulatorSensors();
+    const std::vector<TSensorData>& sensors = categories.front().Sensors;
     osc.Controls.Ch[4].Sensor = sensors[1];  // "Токовые клещи 2 мВ/А"
     osc.Controls.Ch[5].Sensor = sensors[2];  // "Щуп АКБ 1:10 от 10 В"
 }
