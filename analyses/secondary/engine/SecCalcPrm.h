@@ -62,6 +62,8 @@ struct TSparkScore {
     std::int64_t StepIdx = -1;
     std::int64_t BurnIdx = -1;
     std::int64_t ChargeIdx = -1;
+    // A switch-on told from the previous burn's ringing by its edge (absolute sample), -1 none.
+    std::int64_t ChargeEdge = -1;
     // A switch-on lies inside the burn: its voltage and time are withheld.
     std::uint8_t BurnSpoiled = 0;
 };
@@ -267,6 +269,8 @@ struct TSecWork {
     // Cycles' working state.
     std::int64_t AbsenceTime = 0, PresenceTime = 0;
     std::int64_t SpikeCursor = 0, StepCursor = 0, BurnCursor = 0, ChargeCursor = 0;
+    // The end of the last spark's burn where its measures were withheld (absolute), -1 none.
+    std::int64_t WithheldBurnEnd = -1;
     std::uint32_t MissCount = 0;
     std::int32_t WeakCount = 0;
     // The period estimate and the cache entries it selected (for the chain start).

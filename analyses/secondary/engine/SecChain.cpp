@@ -57,6 +57,17 @@ constexpr double kRingTopShare = 2.6;
 // that swing (2.2 times and more); a switch-on after such a ringing stands out of it (1.6 to
 // 1.9 times), one after a ringing that died down within it by far (1.2 at most).
 constexpr double kRingSwingShare = 2.05;
+// A switch-on inside the previous burn's ringing is told by its edge: the third difference of
+// means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
+// microseconds keeps, stands over kEdgeShare of the ringing's half swing, searched from
+// kEdgeFrom after the burn's end as found (the end's own fall lies before it). Over the physics
+// tables a ringing before its switch-on reaches 0.28 of the half swing, a switch-on's edge 0.35
+// and more: 0.32 is the middle (0.21 takes ringing for switch-ons in three tables, 0.37 loses
+// the weak edges of a row). Held by SecondaryPhysics.DwellsSwitchedOnInASlowRinging and
+// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
+constexpr double kEdgeSpan = 8e-6;   // s
+constexpr double kEdgeFrom = 40e-6;  // s
+constexpr double kEdgeShare = 0.32;
 
 }  // namespace
 
@@ -547,9 +558,13 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
     c.Kind = kind;
     if (entry == nullptr) {
         c.Position = position;
+        w.WithheldBurnEnd = -1;
     } else {
         TSparkScore e = *entry;
         MeasureDwellAndBurn(e);
+        w.WithheldBurnEnd = e.BurnSpoiled && e.BurnIdx >= 0
+                                ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
+                                : -1;
         const auto K = static_cast<std::size_t>(e.Index);
         c.Position = w.SpikeList.Pos[K];
         c.BreakdownVoltage = w.SpikeList.Peak[K];
@@ -561,7 +576,9 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
                 w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] - c.Position);
         // Without a switch-on seen the dwell is not known: the interval less the previous
         // burn is no dwell (the coil may be switched on later, or while the other burns).
-        if (e.ChargeIdx >= 0)
+        if (e.ChargeEdge >= 0)
+            c.DwellSamples = static_cast<std::int32_t>(c.Position - e.ChargeEdge);
+        else if (e.ChargeIdx >= 0)
             c.DwellSamples = static_cast<std::int32_t>(
                 c.Position - w.ChargeList.Pos[static_cast<std::size_t>(e.ChargeIdx)]);
         w.SpikeCursor = e.Index + 1;
@@ -707,6 +724,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         const auto Jx = static_cast<std::size_t>(j);
         const std::int64_t v = cl.Pos[Jx];
         if (v > hi) break;
+        // Nor the end or the ringing of a previous burn whose measures were withheld.
+        if (!prevBurnKnown && w.WithheldBurnEnd >= 0 && v <= w.WithheldBurnEnd + w.W05) continue;
         if (v <= lo) {
             if (v > ringFrom && v <= ringFrom + static_cast<std::int64_t>(w.W05))
                 ringTop = std::max(ringTop, cl.F[Jx]);
@@ -763,6 +782,60 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         if (val > bestVal) {
             bestVal = val;
             entry.ChargeIdx = j;
+        }
+    }
+
+    // A switch-on inside the previous burn's ringing: its edge rises within microseconds, a
+    // slow ringing's half-waves over a tenth of a millisecond and more. The first edge over the
+    // level is the switch-on, placed where its third difference peaks; one found before
+    // kEdgeFrom leaves the dwell to the pulses after the ringing. A read of the ringing's
+    // samples once per spark, only where they are still held.
+    entry.ChargeEdge = -1;
+    if (prevBurnKnown && lo == ringEnd) {
+        const double rate = w.W05 / 5e-4;
+        const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
+        const std::int64_t from = ringFrom + std::llround(kEdgeFrom * rate);
+        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = ringEnd + 2 * S - w.BaseIndex;
+        if (a >= w.KeptBase && b <= w.WritePos && from < ringEnd) {
+            const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
+            const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
+            const auto at = [&](std::int64_t i) {
+                return w.UseTwo ? SecSignalAt<true>(ng, ps, i) : SecSignalAt<false>(ng, ps, i);
+            };
+            double top = -std::numeric_limits<double>::infinity(), bottom = -top;
+            for (std::int64_t i = a; i < b; ++i) {
+                top = std::max(top, at(i));
+                bottom = std::min(bottom, at(i));
+            }
+            const double level = kEdgeShare * 0.5 * (top - bottom) * static_cast<double>(S);
+            // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S).
+            const std::int64_t i0 = ringFrom - w.BaseIndex;
+            double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+            for (std::int64_t k = 0; k < S; ++k) {
+                b1 += at(i0 - 2 * S + k);
+                b2 += at(i0 - S + k);
+                b3 += at(i0 + k);
+                b4 += at(i0 + S + k);
+            }
+            std::int64_t found = -1;
+            double best = 0;
+            for (std::int64_t i = i0; i < ringEnd - w.BaseIndex; ++i) {
+                const double j = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
+                if (found < 0 ? j > level : j > best) {
+                    // Something as sharp right at the end found (a switch-on the end was
+                    // taken on, or the end's own fall): the switch-on is not told.
+                    if (found < 0 && i < from - w.BaseIndex) break;
+                    if (found < 0) found = i;
+                    best = j;
+                    entry.ChargeEdge = i + w.BaseIndex;
+                }
+                if (found >= 0 && i >= found + 2 * S) break;
+                b1 += at(i - S) - at(i - 2 * S);
+                b2 += at(i) - at(i - S);
+                b3 += at(i + S) - at(i);
+                b4 += at(i + 2 * S) - at(i + S);
+            }
+            if (entry.ChargeEdge >= 0) entry.ChargeIdx = -1;
         }
     }
 

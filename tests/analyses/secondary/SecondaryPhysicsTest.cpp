@@ -730,7 +730,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // most 2.6 times it. Each row gives what the rule's measure comes to on its signal; both
 // polarities, whole records and random chunks.
 TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
-    enum class TWant { Burns, NoBurns, Dwells, NoDwells };
+    // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
+    // first sparks have no burn before them to tell the ringing by).
+    enum class TWant { Burns, NoBurns, Dwells, RingDwells, NoDwells };
     const double half = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* What;
@@ -742,6 +744,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         std::uint32_t Seed;
         TWant Want;
         double LevelSpread = 0.06;  // each burn line's level from spark to spark
+        double RingDecay = 0.15e-3;
     } rows[] = {
         {"a burn ending into a weak, fast ringing (0.3 kV at 10 kHz): the level after it back "
          "at rest, 1.00 of the burn voltage on",
@@ -765,11 +768,18 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
          "it: the ringing's strongest pulse 1.9 to 2.3 times the switch-on's",
          4, 6000, 0.8e-3, TSwitchOn::LastingStep, 3e3, 5, 1.6, 1, 5e5, 11, TWant::Dwells},
         {"the coil switched on 0.08 ms after the burn's end as a brief ringing on a 3 kHz "
-         "swing: the pulses after the ringing 2.9 times weaker than it and more",
-         4, 6000, 0.08e-3, TSwitchOn::Ringing, 3e3, 2.5, 1.6, 1, 5e5, 1321, TWant::NoDwells},
+         "swing: its edge 0.59 of the ringing's half swing and more, the pulses after the "
+         "ringing 2.9 times weaker than it and more",
+         4, 6000, 0.08e-3, TSwitchOn::Ringing, 3e3, 2.5, 1.6, 1, 5e5, 1321, TWant::RingDwells},
         {"the coil switched on 0.08 ms after the burn's end as a lasting step on a 3 kHz "
-         "swing: the half-waves ringing on after it 5.8 times weaker than it and more",
-         8, 4000, 0.08e-3, TSwitchOn::LastingStep, 3e3, 2.5, 1.6, 1, 5e5, 11, TWant::NoDwells},
+         "swing: its edge told from the ringing, the half-waves ringing on after it 5.8 times "
+         "weaker than it and more",
+         8, 4000, 0.08e-3, TSwitchOn::LastingStep, 3e3, 2.5, 1.6, 1, 5e5, 11, TWant::RingDwells},
+        {"the coil switched on 0.2 ms after the burn's end as a 0.48 kV lasting step on a "
+         "3 kHz swing falling by e over two periods: its edge 0.34 of the ringing's half swing "
+         "and more, some under 0.37",
+         4, 10000, 0.2e-3, TSwitchOn::LastingStep, 3e3, 2.5, 1.6, 0.6, 5e5, 11, TWant::RingDwells,
+         0.06, 2 / 3e3},
     };
     TAccuracy acc;
     acc.BurnAfter = 1;  // no burn must be given: the right one or none
@@ -786,6 +796,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         p.BurnKv = row.BurnKv;
         p.StepKv = row.StepKv;
         p.BurnKvSpread = row.LevelSpread;
+        p.RingDecay = row.RingDecay;
         p.Rate = row.Rate;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
@@ -829,6 +840,10 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
                         break;
                     case TWant::Dwells:
                         EXPECT_EQ(dwells, cycles);
+                        EXPECT_EQ(rightDwells, dwells);
+                        break;
+                    case TWant::RingDwells:
+                        EXPECT_GE(dwells, 0.98 * cycles);
                         EXPECT_EQ(rightDwells, dwells);
                         break;
                     case TWant::NoDwells:
@@ -967,13 +982,10 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
 // rings from it slowly: 3 and 4 kHz, falling by e over one period or over two, and at 3 kHz
 // dying down to a twentieth within 1.3 periods; 4 cylinders at 6,000, 8,000 and 10,000 rpm
 // and 6 at 6,000 rpm, the three kinds of switch-on in turn, both polarities, whole records
-// and random chunks. Every dwell given is the right one (to 0.05 ms). Given are those whose
-// switch-on stands out of what is left of the ringing: of a 0.8 kV lasting step 0.5 ms
-// after the end of a 4 kHz ringing falling by e over two periods, about a quarter at
-// 10,000 rpm (its ringing's last 0.2 ms swings 1.6 to 1.9 times the step's pulse); the
-// other rows give none (the switch-on's pulse lies in the ringing, or the ringing's
-// half-waves after it measure 2.2 times and more). The burn's measures on these
-// signals are not checked here.
+// and random chunks. Every dwell given is the right one (to 0.05 ms), and at each distance
+// at least 85 % of them are given (0.1 ms: 92 %, 0.4 ms: 93 %, the others 99 % and more): the
+// switch-on's edge rises within microseconds, the ringing's half-waves over a tenth of a
+// millisecond. The burn's measures on these signals are not checked here.
 TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     const struct {
         int Cylinders;
@@ -989,7 +1001,6 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     acc.Burns = false;
     std::mt19937 gen(61);
     int k = 0;
-    TGiven lastGap;
     const auto run = [&](const TIgnition& p, TGiven& given) {
         const TIgnitionRecord r = MakeIgnition(p);
         const bool invert = k % 2 == 1, chunked = k / 2 % 2 == 1;
@@ -1018,22 +1029,11 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
                 p.SwitchOn = kinds[k % 3];
                 p.Rate = k % 3 == 2 ? 1e6 : 5e5;
                 p.Seed = static_cast<std::uint32_t>(2100 + k);
-                TGiven given;
-                run(p, given);
+                run(p, all);
                 ++k;
-                all.Ringing += given.Ringing;
-                all.RingingGiven += given.RingingGiven;
-                if (gap == gaps[5]) {
-                    lastGap.Ringing += given.Ringing;
-                    lastGap.RingingGiven += given.RingingGiven;
-                }
             }
         }
-        std::printf("[ dwells   ] switch-on %.2f ms after the burn: %d of %d dwells given\n",
-                    gap * 1e3, all.RingingGiven, all.Ringing);
-    }
-    // The 3 kHz ringing dying down within 1.3 periods (to a twentieth) at 10,000 rpm.
-    for (const double gap : {0.15e-3, 0.3e-3, 0.45e-3}) {
+        // The 3 kHz ringing dying down within 1.3 periods (to a twentieth) at 10,000 rpm.
         TIgnition p;
         p.Rpm = 10000;
         p.SwitchOnAfterBurn = gap;
@@ -1041,13 +1041,14 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
         p.RingDecay = 0.15e-3;
         p.SwitchOn = kinds[k % 3];
         p.Seed = static_cast<std::uint32_t>(2100 + k);
-        TGiven given;
-        run(p, given);
+        run(p, all);
         ++k;
+        std::printf("[ dwells   ] switch-on %.2f ms after the burn: %d of %d dwells given\n",
+                    gap * 1e3, all.RingingGiven, all.Ringing);
+        EXPECT_GE(all.RingingGiven, 0.85 * all.Ringing)
+            << "switch-on " << gap * 1e3 << " ms after the burn: " << all.RingingGiven << " of "
+            << all.Ringing << " dwells given";
     }
-    // Given at 0.5 ms: 113 of 5,323, all of them the lasting step after the 4 kHz ringing
-    // falling by e over two periods at 10,000 rpm (113 of its 400); at 0.1 to 0.4 ms none.
-    EXPECT_GE(lastGap.RingingGiven, 80) << "of " << lastGap.Ringing;
 }
 
 }  // namespace
