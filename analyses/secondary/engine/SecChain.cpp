@@ -59,15 +59,14 @@ constexpr double kRingTopShare = 2.6;
 constexpr double kRingSwingShare = 2.05;
 // A switch-on inside the previous burn's ringing is told by its edge: the third difference of
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
-// microseconds keeps, stands over kEdgeShare of the ringing's half swing, searched from
-// kEdgeFrom after the burn's end as found (the end's own fall lies before it). Over the physics
-// tables a ringing before its switch-on reaches 0.28 of the half swing, a switch-on's edge 0.35
-// and more: 0.32 is the middle (0.21 takes ringing for switch-ons in three tables, 0.37 loses
-// the weak edges of a row). Held by SecondaryPhysics.DwellsSwitchedOnInASlowRinging and
-// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
-constexpr double kEdgeSpan = 8e-6;   // s
-constexpr double kEdgeFrom = 40e-6;  // s
-constexpr double kEdgeShare = 0.32;
+// microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
+// in the physics tables stand 0.34 to 0.37 of it (a 0.48 kV step on a 3 kHz swing), the
+// strongest ringing before a switch-on 0.23 to 0.25 (a 3 kHz swing dying within 1.3 periods):
+// 0.30 is the middle. Spans of 6 and 11 us lose edges or take ringing. Held by
+// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
+// SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
+constexpr double kEdgeSpan = 8e-6;  // s
+constexpr double kEdgeShare = 0.30;
 
 }  // namespace
 
@@ -786,30 +785,30 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     }
 
     // A switch-on inside the previous burn's ringing: its edge rises within microseconds, a
-    // slow ringing's half-waves over a tenth of a millisecond and more. The first edge over the
-    // level is the switch-on, placed where its third difference peaks; one found before
-    // kEdgeFrom leaves the dwell to the pulses after the ringing. A read of the ringing's
-    // samples once per spark, only where they are still held.
+    // slow ringing's half-waves over a tenth of a millisecond and more. The first edge from the
+    // burn's end as found that stands over the level and over every difference before it (a
+    // decaying ringing's half-waves weaken; the end's own fall, where the means still reach it,
+    // bars what follows) is the switch-on, placed where its difference peaks. A read of the
+    // ringing's samples once per spark, only where they are still held.
     entry.ChargeEdge = -1;
     if (prevBurnKnown && lo == ringEnd) {
         const double rate = w.W05 / 5e-4;
         const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
-        const std::int64_t from = ringFrom + std::llround(kEdgeFrom * rate);
-        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = ringEnd + 2 * S - w.BaseIndex;
-        if (a >= w.KeptBase && b <= w.WritePos && from < ringEnd) {
+        const std::int64_t a = ringFrom - 4 * S - w.BaseIndex, b = ringEnd + 2 * S - w.BaseIndex;
+        if (a >= w.KeptBase && b <= w.WritePos) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
             const auto at = [&](std::int64_t i) {
                 return w.UseTwo ? SecSignalAt<true>(ng, ps, i) : SecSignalAt<false>(ng, ps, i);
             };
             double top = -std::numeric_limits<double>::infinity(), bottom = -top;
-            for (std::int64_t i = a; i < b; ++i) {
+            for (std::int64_t i = a + 2 * S; i < b; ++i) {
                 top = std::max(top, at(i));
                 bottom = std::min(bottom, at(i));
             }
             const double level = kEdgeShare * 0.5 * (top - bottom) * static_cast<double>(S);
             // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S).
-            const std::int64_t i0 = ringFrom - w.BaseIndex;
+            const std::int64_t i0 = ringFrom - 2 * S - w.BaseIndex;
             double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
             for (std::int64_t k = 0; k < S; ++k) {
                 b1 += at(i0 - 2 * S + k);
@@ -818,17 +817,15 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 b4 += at(i0 + S + k);
             }
             std::int64_t found = -1;
-            double best = 0;
+            double best = 0, before = level;
             for (std::int64_t i = i0; i < ringEnd - w.BaseIndex; ++i) {
                 const double j = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
-                if (found < 0 ? j > level : j > best) {
-                    // Something as sharp right at the end found (a switch-on the end was
-                    // taken on, or the end's own fall): the switch-on is not told.
-                    if (found < 0 && i < from - w.BaseIndex) break;
+                if (found >= 0 ? j > best : i >= ringFrom - w.BaseIndex && j > before) {
                     if (found < 0) found = i;
                     best = j;
                     entry.ChargeEdge = i + w.BaseIndex;
                 }
+                if (found < 0) before = std::max(before, j);
                 if (found >= 0 && i >= found + 2 * S) break;
                 b1 += at(i - S) - at(i - 2 * S);
                 b2 += at(i) - at(i - S);

@@ -745,6 +745,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         TWant Want;
         double LevelSpread = 0.06;  // each burn line's level from spark to spark
         double RingDecay = 0.15e-3;
+        double Restrike = 0;  // kV, an arc restriking halfway through each burn
     } rows[] = {
         {"a burn ending into a weak, fast ringing (0.3 kV at 10 kHz): the level after it back "
          "at rest, 1.00 of the burn voltage on",
@@ -780,6 +781,17 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
          "and more, some under 0.37",
          4, 10000, 0.2e-3, TSwitchOn::LastingStep, 3e3, 2.5, 1.6, 0.6, 5e5, 11, TWant::RingDwells,
          0.06, 2 / 3e3},
+        {"the coil switched on 0.8 ms after the burn's end, its ringing at 13 kHz falling by e "
+         "over two periods: the ringing's third difference up to 0.28 to 0.29 of its half "
+         "swing, each half-wave's weaker than the one before, none taken for a switch-on",
+         4, 6000, 0.8e-3, TSwitchOn::LastingStep, 13e3, 2.5, 1.6, 1, 5e5, 11, TWant::Dwells, 0.06,
+         2 / 13e3},
+        {"the coil switched on 0.4 ms after the burn's end as a lasting step, a 3 kHz ringing "
+         "dying down within 1.3 periods before it and an arc restriking 1.5 kV deep halfway "
+         "through each burn: the ringing's third difference up to 0.23 to 0.25 of its half "
+         "swing, none taken for a switch-on",
+         8, 4000, 0.4e-3, TSwitchOn::LastingStep, 3e3, 2.5, 1.6, 1, 5e5, 1376, TWant::RingDwells,
+         0.06, 0.15e-3, 1.5},
     };
     TAccuracy acc;
     acc.BurnAfter = 1;  // no burn must be given: the right one or none
@@ -797,6 +809,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         p.StepKv = row.StepKv;
         p.BurnKvSpread = row.LevelSpread;
         p.RingDecay = row.RingDecay;
+        p.Restrike = row.Restrike;
         p.Rate = row.Rate;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
