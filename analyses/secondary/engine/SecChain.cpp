@@ -48,7 +48,9 @@ constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
 // A pulse after the previous burn's ringing is no switch-on where the strongest pulse in
 // that ringing is more than this many times stronger than it (a switch-on after the
-// ringing: at most 2.3 times; what rings on after a switch-on inside it: 2.9 and more).
+// ringing: at most 2.3 times, after an open lead's stronger ringing up to 3.8, that dwell
+// then withheld; what rings on after a switch-on inside a slow ringing: 2.9 and more, the
+// ringing's last swing dwarfing all of it under 5.8 as well).
 constexpr double kRingTopShare = 2.6;
 // A pulse after the previous burn's ringing is no switch-on where the level swings over
 // that ringing's last 0.2 ms more than this many times its height: a slow ringing (3 or
@@ -838,21 +840,33 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     // A switch-on inside the burn raises the burning line (a step that lasts or decays over the
     // dwell, 0.8 to 1.2 kV) and may end the burn as found: a pulse over the switch-on threshold
-    // standing that much above the level over the millisecond before it, from 0.2 ms after the
-    // spark to 40 us short of the burn's end as found, withholds the burn's voltage and time. The
-    // burn line alone does not rise so: the line climbs 0.1 kV over the burn, the breakdown's tail
-    // and an arc's restrike fall back onto it (a pulse above the level before at all would withhold
-    // nine burns of ten there). The rise is the line: where the threshold learned is low, a 2.5 kV
-    // restrike stands over 0.8 of it in 4 burns of a hundred, over it in 1; a decaying step
-    // switched on 0.42 ms after the spark 1.10 to 1.63 times it. Nearer the spark the level before
-    // reaches back past it and a switch-on's rise falls under the threshold, the burn then read on
-    // the raised line (a decaying step 0.38 ms after it, on one spark of a hundred; 0.35 ms, six;
-    // 0.25 ms, all). The breakdown's tail, 0.1 to 0.5 ms after it, stands 1.2 times the threshold
-    // and more below the level before, so nothing nears the window's start. The burn end's own rise
-    // peaks at the end as found or up to 0.1 ms after it; where the end is found on a switch-on's
-    // step riding the coil's first swing 0.1 ms late, the spark's own rise stands 63 to 75 us
-    // before it, inside (a window 80 us short of the end gives those burns 0.1 ms long). Held by
-    // SecondaryPhysics.ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise and
+    // standing that much above the level over the millisecond before it, from the spark to 40 us
+    // short of the burn's end as found, withholds the burn's voltage and time. The burn line alone
+    // does not rise so: the line climbs 0.1 kV over the burn, the breakdown's tail and an arc's
+    // restrike fall back onto it (a pulse above the level before at all would withhold nine burns
+    // of ten there). The rise is the line: where the threshold learned is low, a 2.5 kV restrike
+    // stands over 0.8 of it in 4 burns of a hundred, over it in 1; a decaying step switched on
+    // 0.42 ms after the spark 1.10 to 1.63 times it. Nearer the spark the level before reaches back
+    // past it and a switch-on's rise falls under the threshold, the burn then read on the raised
+    // line (a decaying step 0.38 ms after it, on one spark of a hundred; 0.35 ms, six; 0.25 ms,
+    // all). The window opens at the spark. Before it pulses over the threshold stand up to the
+    // spark where no switch-on was matched (6 to 470 us before it in the first table: a window
+    // opening 0.3 ms before the spark withholds a burn of 8 cylinders at 3,000 rpm, 0.1 ms before
+    // none); after it, short of a switch-on a pulse over the threshold in the burn's first 0.42 ms
+    // stands 3.5 times it and more below the level before, bar a short burn's own end (that level
+    // reaches back into the dwell, the line lies on the spark's side of it; an open lead, a plug
+    // burning lower every other spark, a restrike and a clipped range alike). A decaying step
+    // switched on 0.07 ms after the spark rises over the threshold 74 to 80 us after it on a third
+    // of the sparks, and a window opening 0.1 ms after the spark gives those burns 16 % short (0.06
+    // ms fails no row). The burn end's own rise peaks at the end as found, in every burn of the
+    // physics tables; where the end is found 0.1 ms late on a switch-on's step riding the coil's
+    // first swing (a decaying step 0.1 ms after the end of a 3 kHz ringing), the spark's own rise
+    // stands 66 to 74 us before it, and given, such a burn reads 0.103 to 0.105 ms long (a window
+    // 70 us short of the end fails it). In between stand only the rises of switch-ons shortly
+    // before or after the end, 39 to 57 us before it as found, whose burns read right whether given
+    // or withheld: no case reaches the end's margin, which fails no row from 0 to 63 us (the gap's
+    // middle 32 us). Held by SecondaryPhysics.ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise,
+    // SecondaryPhysics.EverySparkAndItsMeasuresFromIdleToTopSpeed and
     // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn.
     entry.BurnSpoiled = 0;
     if (entry.BurnIdx >= 0) {
@@ -862,7 +876,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const auto Jx = static_cast<std::size_t>(j);
             const std::int64_t v = cl.Pos[Jx];
             if (v >= end - static_cast<std::int64_t>(w.BurnMinLen)) break;
-            if (v <= u + w.MergeGap) continue;
+            if (v <= u) continue;
             if (cl.F[Jx] > w.TD && cl.X[Jx] > w.TD) {
                 entry.BurnSpoiled = 1;
                 break;

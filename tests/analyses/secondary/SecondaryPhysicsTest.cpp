@@ -727,8 +727,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // 0.2 ms after it has come back at least 0.9 of the burn voltage towards rest and the line's
 // last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a pulse after the
 // previous burn's ringing is a switch-on only where the strongest pulse in that ringing is at
-// most 2.6 times it. Each row gives what the rule's measure comes to on its signal; both
-// polarities, whole records and random chunks.
+// most 2.6 times it (the rows of 2.9 times stand over the ringing-swing rule as well; on its
+// own that share is held above by the lasting step's 5.8). Each row gives what the rule's
+// measure comes to on its signal; both polarities, whole records and random chunks.
 TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
     // first sparks have no burn before them to tell the ringing by).
@@ -876,8 +877,11 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
 // over it on 1.2 % (at most 1.18 times it); the burns are given. Above it, the coil switched on
 // 0.42 ms after the spark as a decaying step (threshold 0.51 kV): its strongest pulse 1.10 to
 // 1.63 times the threshold (one in twenty under 1.17); given, such a burn's voltage reads 17 %
-// short. The two overlap: no factor on the threshold parts them wholly. Both polarities, whole
-// records and random chunks.
+// short. The two overlap: no factor on the threshold parts them wholly. The window opens at the
+// spark: the coil switched on 0.07 ms after it as a decaying step on 12 cylinders at 4,500 rpm
+// rises over the threshold 74 to 80 us after the spark on a third of the sparks, and a window
+// opening 0.1 ms after the spark gives those burns 16 % short. Both polarities, whole records and
+// random chunks.
 TEST(SecondaryPhysics, ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise) {
     const struct {
         const char* What;
@@ -895,6 +899,10 @@ TEST(SecondaryPhysics, ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise) {
         {"the coil switched on 0.42 ms after the spark as a decaying step: its strongest pulse "
          "1.10 to 1.63 times the threshold",
          4, 6000, 0.42e-3 - BurnOf(6000), TSwitchOn::DecayingStep, 5e3, 0, 5e5, 11, true},
+        {"the coil switched on 0.07 ms after the spark as a decaying step on 12 cylinders at "
+         "4,500 rpm: its rise over the threshold 74 to 80 us after the spark on a third of the "
+         "sparks",
+         12, 4500, 0.07e-3 - BurnOf(4500), TSwitchOn::DecayingStep, 5e3, 0, 5e5, 12, true},
     };
     TAccuracy acc;
     acc.BurnAfter = 1;  // no burn must be given: the right one or none
