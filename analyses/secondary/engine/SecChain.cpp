@@ -47,18 +47,11 @@ bool Given(double v) {
 constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
 // A pulse after the previous burn's ringing is no switch-on where the strongest pulse in
-// that ringing is more than this many times stronger than it (a switch-on after the
-// ringing: at most 2.3 times, after an open lead's stronger ringing up to 3.8, that dwell
-// then withheld; what rings on after a switch-on inside a slow ringing: 2.9 and more, the
-// ringing's last swing dwarfing all of it under 5.8 as well).
-constexpr double kRingTopShare = 2.6;
-// A pulse after the previous burn's ringing is no switch-on where the level swings over
-// that ringing's last 0.2 ms more than this many times its height: a slow ringing (3 or
-// 4 kHz, falling by e over one or two periods) still swings there, and its later half-waves,
-// which win where the switch-on's own pulse is lost in the ringing, are no more than half
-// that swing (2.2 times and more); a switch-on after such a ringing stands out of it (1.6 to
-// 1.9 times), one after a ringing that died down within it by far (1.2 at most).
-constexpr double kRingSwingShare = 2.05;
+// that ringing is more than this many times stronger than it: a switch-on after the ringing
+// stands at most 2.3 times under it, after an open lead's stronger ringing 3.8; where the
+// switch-on inside a slow ringing is not told by its edge (the burn's end found on it), what
+// rings on after it stands 6.75 to 7.5 times under the ringing and more. 5.4 is the middle.
+constexpr double kRingTopShare = 5.4;
 // A switch-on inside the previous burn's ringing is told by its edge: the third difference of
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
 // microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
@@ -701,24 +694,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // nothing after it is a switch-on.
     const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prev->BurnSamples : hi;
     double ringTop = 0;
-    // How far the level swings over the ringing's last 0.2 ms: read once per spark, only
-    // where those samples are still held (else the rule below stands aside).
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
-    double ringSwing = 0;
-    if (prevBurnKnown && ringEnd - static_cast<std::int64_t>(w.W02) - w.BaseIndex >= w.KeptBase &&
-        ringEnd - w.BaseIndex <= w.WritePos) {
-        const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
-        const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
-        double top = -std::numeric_limits<double>::infinity(), bottom = -top;
-        for (std::int64_t i = ringEnd - static_cast<std::int64_t>(w.W02) - w.BaseIndex;
-             i < ringEnd - w.BaseIndex; ++i) {
-            const double x =
-                w.UseTwo ? SecSignalAt<true>(ng, ps, i) : SecSignalAt<false>(ng, ps, i);
-            top = std::max(top, x);
-            bottom = std::min(bottom, x);
-        }
-        ringSwing = top - bottom;
-    }
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
@@ -761,12 +737,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         // Nor a pulse that much weaker than the strongest in the previous burn's ringing: a
         // switch-on after the ringing stands out against the coil's own swings there, the
         // half-waves that ring on after a switch-on inside the ringing do not. Held by
-        // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (its rows of 2.9 times are
-        // the ringing's swing's below as well).
+        // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
+        // SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
         if (ringTop > kRingTopShare * F) continue;
-        // Nor a pulse after the ringing that its last swing dwarfs: a slow ringing's
-        // half-wave. Held by SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
-        if (v > ringEnd && ringSwing > kRingSwingShare * F) continue;
         double val = w.TD != 0 ? g / w.TD : 0;
         if (r >= 0.25) {
             if (withDwells && r > 0.75) val -= r;

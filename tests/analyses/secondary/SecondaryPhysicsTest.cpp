@@ -301,8 +301,9 @@ struct TAccuracy {
 
 // What a record gave where the right value or none is asked for.
 struct TGiven {
-    int OpenBurns = 0, OpenGiven = 0;   // the open lead's burn voltages
-    int Ringing = 0, RingingGiven = 0;  // dwells switched on in the previous burn's ringing
+    int OpenBurns = 0, OpenGiven = 0;       // the open lead's burn voltages
+    int Ringing = 0, RingingGiven = 0;      // dwells switched on in the previous burn's ringing
+    int AfterOpen = 0, AfterOpenGiven = 0;  // dwells of the sparks after an open lead's
 };
 
 void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r,
@@ -325,7 +326,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     std::size_t i = 0;
     int badBreakdown = 0, badBurnKv = 0, badBurn = 0, badDwell = 0, checkedBurn = 0,
         checkedDwell = 0, noDwell = 0, ringing = 0, withheldBurn = 0, openBurns = 0, openGiven = 0,
-        ringingGiven = 0, afterOpen = 0;
+        ringingGiven = 0, afterOpen = 0, afterOpenGiven = 0;
     for (auto s = first; s != r.Sparks.end() && s->Spark < last; ++s, ++i) {
         ASSERT_LT(i, cy.size()) << "spark at " << s->Spark << " s";
         const TSparkCycle& c = cy[i];
@@ -398,10 +399,10 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         const double end = prev.Spark + prev.Burn;
         if (prev.Open) {
             // After an open lead's burn the coil rings on strongly (its energy was not spent
-            // in the spark): the pulses of that ringing stand 3 times over the next switch-on
-            // and more, as those that ring on after a switch-on inside a ringing do, and the
-            // dwell is the right one or none.
+            // in the spark): the pulses of that ringing stand up to 3.8 times over the next
+            // switch-on; the dwell is the right one (the caller counts those given).
             ++afterOpen;
+            if (c.DwellSamples != 0) ++afterOpenGiven;
             if (c.DwellSamples != 0 && !(std::fabs(dwell - s->Dwell) <= acc.Dwell) &&
                 badDwell++ == 0)
                 ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
@@ -432,6 +433,8 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         given->OpenGiven += openGiven;
         given->Ringing += ringing;
         given->RingingGiven += ringingGiven;
+        given->AfterOpen += afterOpen;
+        given->AfterOpenGiven += afterOpenGiven;
     }
     EXPECT_EQ(badBreakdown, 0) << "breakdowns off of " << i;
     EXPECT_EQ(badBurnKv, 0) << badBurnKv << " burn voltages off of " << checkedBurn;
@@ -683,6 +686,8 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
                         CheckRecord(a, p, r, acc, &given);
                         all.OpenBurns += given.OpenBurns;
                         all.OpenGiven += given.OpenGiven;
+                        all.AfterOpen += given.AfterOpen;
+                        all.AfterOpenGiven += given.AfterOpenGiven;
                         // Each cylinder's bar "Напряжение горения": the mean level of the
                         // burning lines of the sparks it shows, the open lead's too.
                         TSecStatistics st;
@@ -720,20 +725,26 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     }
     std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
                 all.OpenBurns);
+    std::printf("[ open     ] %d of %d dwells after an open lead given\n", all.AfterOpenGiven,
+                all.AfterOpen);
+    // The open lead's ringing stands up to 3.8 times over the next switch-on: all given.
+    EXPECT_EQ(all.AfterOpenGiven, all.AfterOpen);
 }
 
 // Each rule that withholds a burn's measures or a dwell, on the signals either side of its
 // threshold. A burn's end is taken as the spark going out only where the level over the
 // 0.2 ms after it has come back at least 0.9 of the burn voltage towards rest and the line's
-// last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a pulse after the
-// previous burn's ringing is a switch-on only where the strongest pulse in that ringing is at
-// most 2.6 times it (the rows of 2.9 times stand over the ringing-swing rule as well; on its
-// own that share is held above by the lasting step's 5.8). Each row gives what the rule's
-// measure comes to on its signal; both polarities, whole records and random chunks.
+// last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a switch-on inside
+// the previous burn's ringing is told by an edge standing over 0.3 of the ringing's half swing;
+// a pulse after the ringing is a switch-on only where the strongest pulse in that ringing is at
+// most 5.4 times it (its lower side is the open-lead table's: up to 3.8 times, every dwell
+// given). Each row gives what the rule's measure comes to on its signal; both polarities, whole
+// records and random chunks.
 TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
     // first sparks have no burn before them to tell the ringing by).
-    enum class TWant { Burns, NoBurns, Dwells, RingDwells, NoDwells };
+    // RingRight: in the previous burn's ringing, the right dwell or none.
+    enum class TWant { Burns, NoBurns, Dwells, RingDwells, RingRight, NoDwells };
     const double half = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* What;
@@ -793,6 +804,10 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
          "swing, none taken for a switch-on",
          8, 4000, 0.4e-3, TSwitchOn::LastingStep, 3e3, 2.5, 1.6, 1, 5e5, 1376, TWant::RingDwells,
          0.06, 0.15e-3, 1.5},
+        {"the coil switched on 0.08 ms after the burn's end as a decaying step on a 3 kHz "
+         "swing, the burn's end now and then found on the switch-on: what rings on after it "
+         "stands 6.75 to 7.5 times under the ringing's strongest pulse",
+         8, 4000, 0.08e-3, TSwitchOn::DecayingStep, 3e3, 2.5, 1.6, 1, 1e6, 1362, TWant::RingRight},
     };
     TAccuracy acc;
     acc.BurnAfter = 1;  // no burn must be given: the right one or none
@@ -858,6 +873,9 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
                         break;
                     case TWant::RingDwells:
                         EXPECT_GE(dwells, 0.98 * cycles);
+                        EXPECT_EQ(rightDwells, dwells);
+                        break;
+                    case TWant::RingRight:
                         EXPECT_EQ(rightDwells, dwells);
                         break;
                     case TWant::NoDwells:
