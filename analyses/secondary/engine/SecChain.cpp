@@ -61,6 +61,8 @@ constexpr double kRingTopShare = 5.4;
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
 // SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
 constexpr double kEdgeSpan = 8e-6;  // s
+// How far short of the burn's end as found a switch-on inside the burn is looked for (s).
+constexpr double kBurnEndMargin = 32e-6;
 constexpr double kEdgeShare = 0.30;
 
 }  // namespace
@@ -813,7 +815,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     // A switch-on inside the burn raises the burning line (a step that lasts or decays over the
     // dwell, 0.8 to 1.2 kV) and may end the burn as found: a pulse over the switch-on threshold
-    // standing that much above the level over the millisecond before it, from the spark to 40 us
+    // standing that much above the level over the millisecond before it, from the spark to 32 us
     // short of the burn's end as found, withholds the burn's voltage and time. The burn line alone
     // does not rise so: the line climbs 0.1 kV over the burn, the breakdown's tail and an arc's
     // restrike fall back onto it (a pulse above the level before at all would withhold nine burns
@@ -837,18 +839,19 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // stands 66 to 74 us before it, and given, such a burn reads 0.103 to 0.105 ms long (a window
     // 70 us short of the end fails it). In between stand only the rises of switch-ons shortly
     // before or after the end, 39 to 57 us before it as found, whose burns read right whether given
-    // or withheld: no case reaches the end's margin, which fails no row from 0 to 63 us (the gap's
-    // middle 32 us). Held by SecondaryPhysics.ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise,
+    // or withheld: no case reaches the end's margin, which fails no row from 0 to 63 us: 32 us is
+    // the middle. Held by SecondaryPhysics.ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise,
     // SecondaryPhysics.EverySparkAndItsMeasuresFromIdleToTopSpeed and
     // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn.
     entry.BurnSpoiled = 0;
     if (entry.BurnIdx >= 0) {
+        const auto margin = std::llround(kBurnEndMargin * (w.W05 / 5e-4));
         const std::int64_t end = w.BurnEndList.Pos[static_cast<std::size_t>(entry.BurnIdx)];
         for (std::int64_t j = std::max<std::int64_t>(w.ChargeCursor, entry.ChargeIdx + 1);
              j < static_cast<std::int64_t>(cl.Size()); ++j) {
             const auto Jx = static_cast<std::size_t>(j);
             const std::int64_t v = cl.Pos[Jx];
-            if (v >= end - static_cast<std::int64_t>(w.BurnMinLen)) break;
+            if (v >= end - margin) break;
             if (v <= u) continue;
             if (cl.F[Jx] > w.TD && cl.X[Jx] > w.TD) {
                 entry.BurnSpoiled = 1;
