@@ -56,14 +56,57 @@ constexpr double kRingTopShare = 5.4;
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
 // microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
 // in the physics tables stand 0.34 to 0.37 of it (a 0.48 kV step on a 3 kHz swing), the
-// strongest ringing before a switch-on 0.23 to 0.25 (a 3 kHz swing dying within 1.3 periods):
-// 0.30 is the middle. Spans of 6 and 11 us lose edges or take ringing. Held by
+// strongest ringing 0.28 to 0.29 (13 kHz, falling by e over two periods; a 3 kHz swing dying
+// within 1.3 periods 0.23 to 0.25): 0.32 is the middle. Spans of 6 and 11 us lose edges or
+// take ringing. Held by
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
 // SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
 constexpr double kEdgeSpan = 8e-6;  // s
 // How far short of the burn's end as found a switch-on inside the burn is looked for (s).
 constexpr double kBurnEndMargin = 32e-6;
-constexpr double kEdgeShare = 0.30;
+constexpr double kEdgeShare = 0.32;
+
+// The first switch-on edge in [from, to) (buffer indices; the samples 2 S either side held),
+// or -1: the third difference of the means over S samples, which a smooth swing leaves near
+// nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S)
+// and over every difference before it (a decaying ringing's half-waves weaken); placed where
+// the difference peaks within 2 S.
+template <bool Two>
+std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
+                              std::int64_t to, std::int64_t S, double share) {
+    const auto x = [&](std::int64_t i) { return SecSignalAt<Two>(ng, ps, i); };
+    double top = -std::numeric_limits<double>::infinity(), bottom = -top;
+    for (std::int64_t i = from - 2 * S; i < to + 2 * S; ++i) {
+        top = std::max(top, x(i));
+        bottom = std::min(bottom, x(i));
+    }
+    // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S).
+    const std::int64_t i0 = from;
+    double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+    for (std::int64_t k = 0; k < S; ++k) {
+        b1 += x(i0 - 2 * S + k);
+        b2 += x(i0 - S + k);
+        b3 += x(i0 + k);
+        b4 += x(i0 + S + k);
+    }
+    std::int64_t found = -1, at = -1;
+    double best = 0, before = share * 0.5 * (top - bottom) * static_cast<double>(S);
+    for (std::int64_t i = i0; i < to; ++i) {
+        const double j = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
+        if (found >= 0 ? j > best : i >= from && j > before) {
+            if (found < 0) found = i;
+            best = j;
+            at = i;
+        }
+        if (found < 0) before = std::max(before, j);
+        if (found >= 0 && i >= found + 2 * S) break;
+        b1 += x(i - S) - x(i - 2 * S);
+        b2 += x(i) - x(i - S);
+        b3 += x(i + S) - x(i);
+        b4 += x(i + 2 * S) - x(i + S);
+    }
+    return at;
+}
 
 }  // namespace
 
@@ -763,52 +806,21 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     // A switch-on inside the previous burn's ringing: its edge rises within microseconds, a
     // slow ringing's half-waves over a tenth of a millisecond and more. The first edge from the
-    // burn's end as found that stands over the level and over every difference before it (a
-    // decaying ringing's half-waves weaken; the end's own fall, where the means still reach it,
-    // bars what follows) is the switch-on, placed where its difference peaks. A read of the
-    // ringing's samples once per spark, only where they are still held.
+    // burn's end as found is the switch-on. A read of the ringing's samples once per spark,
+    // only where they are still held.
     entry.ChargeEdge = -1;
     if (prevBurnKnown && lo == ringEnd) {
         const double rate = w.W05 / 5e-4;
         const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
-        const std::int64_t a = ringFrom - 4 * S - w.BaseIndex, b = ringEnd + 2 * S - w.BaseIndex;
+        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = ringEnd + 2 * S - w.BaseIndex;
         if (a >= w.KeptBase && b <= w.WritePos) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
-            const auto at = [&](std::int64_t i) {
-                return w.UseTwo ? SecSignalAt<true>(ng, ps, i) : SecSignalAt<false>(ng, ps, i);
-            };
-            double top = -std::numeric_limits<double>::infinity(), bottom = -top;
-            for (std::int64_t i = a + 2 * S; i < b; ++i) {
-                top = std::max(top, at(i));
-                bottom = std::min(bottom, at(i));
-            }
-            const double level = kEdgeShare * 0.5 * (top - bottom) * static_cast<double>(S);
-            // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S).
-            const std::int64_t i0 = ringFrom - 2 * S - w.BaseIndex;
-            double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-            for (std::int64_t k = 0; k < S; ++k) {
-                b1 += at(i0 - 2 * S + k);
-                b2 += at(i0 - S + k);
-                b3 += at(i0 + k);
-                b4 += at(i0 + S + k);
-            }
-            std::int64_t found = -1;
-            double best = 0, before = level;
-            for (std::int64_t i = i0; i < ringEnd - w.BaseIndex; ++i) {
-                const double j = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
-                if (found >= 0 ? j > best : i >= ringFrom - w.BaseIndex && j > before) {
-                    if (found < 0) found = i;
-                    best = j;
-                    entry.ChargeEdge = i + w.BaseIndex;
-                }
-                if (found < 0) before = std::max(before, j);
-                if (found >= 0 && i >= found + 2 * S) break;
-                b1 += at(i - S) - at(i - 2 * S);
-                b2 += at(i) - at(i - S);
-                b3 += at(i + S) - at(i);
-                b4 += at(i + 2 * S) - at(i + S);
-            }
+            const std::int64_t from = ringFrom - w.BaseIndex, to = ringEnd - w.BaseIndex;
+            const std::int64_t edge =
+                w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, S, kEdgeShare)
+                         : FindSwitchOnEdge<false>(ng, ps, from, to, S, kEdgeShare);
+            if (edge >= 0) entry.ChargeEdge = edge + w.BaseIndex;
             if (entry.ChargeEdge >= 0) entry.ChargeIdx = -1;
         }
     }

@@ -735,7 +735,7 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // threshold. A burn's end is taken as the spark going out only where the level over the
 // 0.2 ms after it has come back at least 0.9 of the burn voltage towards rest and the line's
 // last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a switch-on inside
-// the previous burn's ringing is told by an edge standing over 0.3 of the ringing's half swing;
+// the previous burn's ringing is told by an edge standing over 0.32 of the ringing's half swing;
 // a pulse after the ringing is a switch-on only where the strongest pulse in that ringing is at
 // most 5.4 times it (its lower side is the open-lead table's: up to 3.8 times, every dwell
 // given). Each row gives what the rule's measure comes to on its signal; both polarities, whole
@@ -1022,7 +1022,7 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
 // dying down to a twentieth within 1.3 periods; 4 cylinders at 6,000, 8,000 and 10,000 rpm
 // and 6 at 6,000 rpm, the three kinds of switch-on in turn, both polarities, whole records
 // and random chunks. Every dwell given is the right one (to 0.05 ms), and at each distance
-// at least 85 % of them are given (0.1 ms: 92 %, 0.4 ms: 93 %, the others 99 % and more): the
+// at least 85 % of them are given (0.4 ms: 93 %, 0.1 ms: 97 %, the others 99 % and more): the
 // switch-on's edge rises within microseconds, the ringing's half-waves over a tenth of a
 // millisecond. The burn's measures on these signals are not checked here.
 TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
