@@ -46,12 +46,6 @@ bool Given(double v) {
 // 0.109 to 0.116, of 0.8 kV 0.14 to 0.21).
 constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
-// A pulse after the previous burn's ringing is no switch-on where the strongest pulse in
-// that ringing is more than this many times stronger than it: a switch-on after the ringing
-// stands at most 2.3 times under it, after an open lead's stronger ringing 3.8; where the
-// switch-on inside a slow ringing is not told by its edge (the burn's end found on it), what
-// rings on after it stands 6.75 to 7.5 times under the ringing and more. 5.4 is the middle.
-constexpr double kRingTopShare = 5.4;
 // A switch-on inside the previous burn's ringing is told by its edge: the third difference of
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
 // microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
@@ -733,12 +727,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     }
 
     const TChargeList& cl = w.ChargeList;
-    // The strongest pulse in the previous burn's ringing (the half millisecond after its
-    // end, all of it before the window opens). Where the coil was switched on in that
-    // ringing, its step rang on (the coil, and the analysis' own high-pass at 0.83 kHz) and
-    // nothing after it is a switch-on.
+    // The previous burn's ringing: the half millisecond after its end, before the window opens.
     const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prev->BurnSamples : hi;
-    double ringTop = 0;
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
@@ -746,13 +736,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         const auto Jx = static_cast<std::size_t>(j);
         const std::int64_t v = cl.Pos[Jx];
         if (v > hi) break;
-        // Nor the end or the ringing of a previous burn whose measures were withheld.
+        // The end and the ringing of a previous burn whose measures were withheld hold none.
         if (!prevBurnKnown && w.WithheldBurnEnd >= 0 && v <= w.WithheldBurnEnd + w.W05) continue;
-        if (v <= lo) {
-            if (v > ringFrom && v <= ringFrom + static_cast<std::int64_t>(w.W05))
-                ringTop = std::max(ringTop, cl.F[Jx]);
-            continue;
-        }
+        if (v <= lo) continue;
         const double r = withDwells
                              ? std::fabs(static_cast<double>(v - expected)) / static_cast<double>(D)
                              : 1.0;
@@ -779,12 +765,6 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             rings = cl.F[Kx] >= F;
         }
         if (rings) continue;
-        // Nor a pulse that much weaker than the strongest in the previous burn's ringing: a
-        // switch-on after the ringing stands out against the coil's own swings there, the
-        // half-waves that ring on after a switch-on inside the ringing do not. Held by
-        // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
-        // SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
-        if (ringTop > kRingTopShare * F) continue;
         double val = w.TD != 0 ? g / w.TD : 0;
         if (r >= 0.25) {
             if (withDwells && r > 0.75) val -= r;

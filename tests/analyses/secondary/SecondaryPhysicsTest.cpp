@@ -735,11 +735,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // threshold. A burn's end is taken as the spark going out only where the level over the
 // 0.2 ms after it has come back at least 0.9 of the burn voltage towards rest and the line's
 // last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a switch-on inside
-// the previous burn's ringing is told by an edge standing over 0.32 of the ringing's half swing;
-// a pulse after the ringing is a switch-on only where the strongest pulse in that ringing is at
-// most 5.4 times it (its lower side is the open-lead table's: up to 3.8 times, every dwell
-// given). Each row gives what the rule's measure comes to on its signal; both polarities, whole
-// records and random chunks.
+// the previous burn's ringing is told by an edge standing over 0.32 of the ringing's half swing
+// (what rings on after it is then no switch-on). Each row gives what the rule's measure comes to on
+// its signal; both polarities, whole records and random chunks.
 TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
     // first sparks have no burn before them to tell the ringing by).
@@ -806,7 +804,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
          0.06, 0.15e-3, 1.5},
         {"the coil switched on 0.08 ms after the burn's end as a decaying step on a 3 kHz "
          "swing, the burn's end now and then found on the switch-on: what rings on after it "
-         "stands 6.75 to 7.5 times under the ringing's strongest pulse",
+         "stands 6.75 to 7.5 times under the ringing's strongest pulse, the edge told",
          8, 4000, 0.08e-3, TSwitchOn::DecayingStep, 3e3, 2.5, 1.6, 1, 1e6, 1362, TWant::RingRight},
     };
     TAccuracy acc;
