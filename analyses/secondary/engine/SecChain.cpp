@@ -56,6 +56,13 @@ constexpr double kBurnLastRise = 0.1;
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
 // SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
 constexpr double kEdgeSpan = 8e-6;  // s
+// How long after the end of a burn whose measures were withheld no switch-on is taken (s): that
+// burn's own end stands up to 20 us before its end as found (a restrike taken for a switch-on,
+// 12 cylinders at 3,000 rpm), the first switch-on after it 0.76 ms after (the coil switched on
+// 0.8 ms after the end): 0.37 ms is the middle. Held by
+// SecondaryPhysics.ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise and
+// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
+constexpr double kWithheldSpan = 0.37e-3;
 // How far short of the burn's end as found a switch-on inside the burn is looked for (s).
 constexpr double kBurnEndMargin = 32e-6;
 constexpr double kEdgeShare = 0.32;
@@ -730,14 +737,17 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // The previous burn's ringing: the half millisecond after its end, before the window opens.
     const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prev->BurnSamples : hi;
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
+    const auto withheldSpan = std::llround(kWithheldSpan * (w.W05 / 5e-4));
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
         const auto Jx = static_cast<std::size_t>(j);
         const std::int64_t v = cl.Pos[Jx];
         if (v > hi) break;
-        // The end and the ringing of a previous burn whose measures were withheld hold none.
-        if (!prevBurnKnown && w.WithheldBurnEnd >= 0 && v <= w.WithheldBurnEnd + w.W05) continue;
+        // Nor does a previous burn whose measures were withheld, up to kWithheldSpan after its
+        // end as found: its own end (up to 20 us before that) and the ringing after it.
+        if (!prevBurnKnown && w.WithheldBurnEnd >= 0 && v <= w.WithheldBurnEnd + withheldSpan)
+            continue;
         if (v <= lo) continue;
         const double r = withDwells
                              ? std::fabs(static_cast<double>(v - expected)) / static_cast<double>(D)
