@@ -794,19 +794,20 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
     }
 
-    // A switch-on inside the previous burn's ringing: its edge rises within microseconds, a
-    // slow ringing's half-waves over a tenth of a millisecond and more. The first edge from the
-    // burn's end as found is the switch-on. A read of the ringing's samples once per spark,
-    // only where they are still held.
+    // The switch-on after the previous burn, in its ringing or after it: its edge rises within
+    // microseconds, a slow ringing's half-waves over a tenth of a millisecond and more. The
+    // first edge from the burn's end as found to the window's close is the switch-on. A read of
+    // those samples once per spark, only where they are still held.
     entry.ChargeEdge = -1;
     if (prevBurnKnown && lo == ringEnd) {
         const double rate = w.W05 / 5e-4;
         const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
-        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = ringEnd + 2 * S - w.BaseIndex;
+        const std::int64_t edgeEnd = hi;
+        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = edgeEnd + 2 * S - w.BaseIndex;
         if (a >= w.KeptBase && b <= w.WritePos) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
-            const std::int64_t from = ringFrom - w.BaseIndex, to = ringEnd - w.BaseIndex;
+            const std::int64_t from = ringFrom - w.BaseIndex, to = edgeEnd - w.BaseIndex;
             const std::int64_t edge =
                 w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, S, kEdgeShare)
                          : FindSwitchOnEdge<false>(ng, ps, from, to, S, kEdgeShare);

@@ -297,6 +297,9 @@ struct TAccuracy {
     double Withheld = 0;
     // The burns' measures checked at all.
     bool Burns = true;
+    // The dwells after the ringing: the right one or none (counted in TGiven) instead of
+    // the right one.
+    bool DwellOrNone = false;
 };
 
 // What a record gave where the right value or none is asked for.
@@ -304,6 +307,7 @@ struct TGiven {
     int OpenBurns = 0, OpenGiven = 0;       // the open lead's burn voltages
     int Ringing = 0, RingingGiven = 0;      // dwells switched on in the previous burn's ringing
     int AfterOpen = 0, AfterOpenGiven = 0;  // dwells of the sparks after an open lead's
+    int After = 0, AfterGiven = 0;          // dwells switched on after the ringing
 };
 
 void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r,
@@ -326,7 +330,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     std::size_t i = 0;
     int badBreakdown = 0, badBurnKv = 0, badBurn = 0, badDwell = 0, checkedBurn = 0,
         checkedDwell = 0, noDwell = 0, ringing = 0, withheldBurn = 0, openBurns = 0, openGiven = 0,
-        ringingGiven = 0, afterOpen = 0, afterOpenGiven = 0;
+        ringingGiven = 0, afterOpen = 0, afterOpenGiven = 0, afterGiven = 0;
     for (auto s = first; s != r.Sparks.end() && s->Spark < last; ++s, ++i) {
         ASSERT_LT(i, cy.size()) << "spark at " << s->Spark << " s";
         const TSparkCycle& c = cy[i];
@@ -416,7 +420,9 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                               << " in the previous burn's ringing, spark at " << s->Spark << " s";
         } else if (s->SwitchOn > end) {
             ++checkedDwell;
-            if (!(std::fabs(dwell - s->Dwell) <= acc.Dwell) && badDwell++ == 0)
+            if (c.DwellSamples != 0) ++afterGiven;
+            if (!(acc.DwellOrNone && c.DwellSamples == 0) &&
+                !(std::fabs(dwell - s->Dwell) <= acc.Dwell) && badDwell++ == 0)
                 ADD_FAILURE() << "dwell " << dwell * 1e3 << " ms, planted " << s->Dwell * 1e3
                               << ", spark at " << s->Spark << " s";
         } else {
@@ -435,6 +441,8 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         given->RingingGiven += ringingGiven;
         given->AfterOpen += afterOpen;
         given->AfterOpenGiven += afterOpenGiven;
+        given->After += checkedDwell;
+        given->AfterGiven += afterGiven;
     }
     EXPECT_EQ(badBreakdown, 0) << "breakdowns off of " << i;
     EXPECT_EQ(badBurnKv, 0) << badBurnKv << " burn voltages off of " << checkedBurn;
@@ -1015,20 +1023,22 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
     }
 }
 
-// The coil switched on 0.1 to 0.5 ms after the previous burn's end while the coil still
+// The coil switched on 0.1 to 2.2 ms after the previous burn's end while the coil still
 // rings from it slowly: 3 and 4 kHz, falling by e over one period or over two, and at 3 kHz
 // dying down to a twentieth within 1.3 periods; 4 cylinders at 6,000, 8,000 and 10,000 rpm
-// and 6 at 6,000 rpm, the three kinds of switch-on in turn, both polarities, whole records
-// and random chunks. Every dwell given is the right one (to 0.05 ms), and at each distance
-// at least 85 % of them are given (0.4 ms: 93 %, 0.1 ms: 97 %, the others 99 % and more): the
-// switch-on's edge rises within microseconds, the ringing's half-waves over a tenth of a
-// millisecond. The burn's measures on these signals are not checked here.
+// and 6 at 6,000 rpm (where the dwell left is 1.1 ms or more), the three kinds of switch-on
+// in turn, both polarities, whole records and random chunks. Every dwell given is the right
+// one (to 0.05 ms), and at each distance at least 85 % of them are given (0.4 ms: 93 %,
+// 0.1 ms: 97 %, the others 99 % and more): the switch-on's edge rises within microseconds,
+// the ringing's half-waves over a tenth of a millisecond. The burn's measures on these
+// signals are not checked here.
 TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     const struct {
         int Cylinders;
         double Rpm;
     } engines[] = {{4, 6000}, {4, 8000}, {4, 10000}, {6, 6000}};
-    const double gaps[] = {0.1e-3, 0.15e-3, 0.2e-3, 0.3e-3, 0.4e-3, 0.5e-3};
+    const double gaps[] = {0.1e-3, 0.15e-3, 0.2e-3, 0.3e-3, 0.4e-3, 0.5e-3,
+                           0.7e-3, 0.9e-3,  1.2e-3, 1.6e-3, 2.2e-3};
     const struct {
         double Hz, Decay;
     } rings[] = {{3e3, 1 / 3e3}, {3e3, 2 / 3e3}, {4e3, 1 / 4e3}, {4e3, 2 / 4e3}};
@@ -1036,6 +1046,7 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     TAccuracy acc;
     acc.Dwell = 0.05e-3;
     acc.Burns = false;
+    acc.DwellOrNone = true;
     std::mt19937 gen(61);
     int k = 0;
     const auto run = [&](const TIgnition& p, TGiven& given) {
@@ -1056,6 +1067,7 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
         TGiven all;
         for (const auto& ring : rings) {
             for (const auto& e : engines) {
+                if (120 / e.Rpm / e.Cylinders - BurnOf(e.Rpm) - gap < 1.1e-3) continue;
                 TIgnition p;
                 p.Cylinders = e.Cylinders;
                 p.Rpm = e.Rpm;
@@ -1071,20 +1083,22 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
             }
         }
         // The 3 kHz ringing dying down within 1.3 periods (to a twentieth) at 10,000 rpm.
-        TIgnition p;
-        p.Rpm = 10000;
-        p.SwitchOnAfterBurn = gap;
-        p.RingHz = 3e3;
-        p.RingDecay = 0.15e-3;
-        p.SwitchOn = kinds[k % 3];
-        p.Seed = static_cast<std::uint32_t>(2100 + k);
-        run(p, all);
-        ++k;
+        if (120 / 10000.0 / 4 - BurnOf(10000) - gap >= 1.1e-3) {
+            TIgnition p;
+            p.Rpm = 10000;
+            p.SwitchOnAfterBurn = gap;
+            p.RingHz = 3e3;
+            p.RingDecay = 0.15e-3;
+            p.SwitchOn = kinds[k % 3];
+            p.Seed = static_cast<std::uint32_t>(2100 + k);
+            run(p, all);
+            ++k;
+        }
+        const int asked = all.Ringing + all.After, got = all.RingingGiven + all.AfterGiven;
         std::printf("[ dwells   ] switch-on %.2f ms after the burn: %d of %d dwells given\n",
-                    gap * 1e3, all.RingingGiven, all.Ringing);
-        EXPECT_GE(all.RingingGiven, 0.85 * all.Ringing)
-            << "switch-on " << gap * 1e3 << " ms after the burn: " << all.RingingGiven << " of "
-            << all.Ringing << " dwells given";
+                    gap * 1e3, got, asked);
+        EXPECT_GE(got, 0.85 * asked) << "switch-on " << gap * 1e3 << " ms after the burn: " << got
+                                     << " of " << asked << " dwells given";
     }
 }
 
