@@ -62,7 +62,7 @@ struct TSparkScore {
     std::int64_t StepIdx = -1;
     std::int64_t BurnIdx = -1;
     std::int64_t ChargeIdx = -1;
-    // A switch-on told from the previous burn's ringing by its edge (absolute sample), -1 none.
+    // A switch-on told by its edge after the previous burn (absolute sample), -1 none.
     std::int64_t ChargeEdge = -1;
     // A switch-on lies inside the burn: its voltage and time are withheld.
     std::uint8_t BurnSpoiled = 0;

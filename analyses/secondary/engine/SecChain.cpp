@@ -56,6 +56,7 @@ constexpr double kBurnLastRise = 0.1;
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
 // SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
 constexpr double kEdgeSpan = 8e-6;  // s
+constexpr double kEdgeShare = 0.32;
 // How long after the end of a burn whose measures were withheld no switch-on is taken (s): that
 // burn's own end stands up to 20 us before its end as found (a restrike taken for a switch-on,
 // 12 cylinders at 3,000 rpm), the first switch-on after it 0.76 ms after (the coil switched on
@@ -65,7 +66,6 @@ constexpr double kEdgeSpan = 8e-6;  // s
 constexpr double kWithheldSpan = 0.37e-3;
 // How far short of the burn's end as found a switch-on inside the burn is looked for (s).
 constexpr double kBurnEndMargin = 32e-6;
-constexpr double kEdgeShare = 0.32;
 
 // The first switch-on edge in [from, to) (buffer indices; the samples 2 S either side held),
 // or -1: the third difference of the means over S samples, which a smooth swing leaves near
@@ -82,19 +82,18 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
         bottom = std::min(bottom, x(i));
     }
     // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S).
-    const std::int64_t i0 = from;
     double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
     for (std::int64_t k = 0; k < S; ++k) {
-        b1 += x(i0 - 2 * S + k);
-        b2 += x(i0 - S + k);
-        b3 += x(i0 + k);
-        b4 += x(i0 + S + k);
+        b1 += x(from - 2 * S + k);
+        b2 += x(from - S + k);
+        b3 += x(from + k);
+        b4 += x(from + S + k);
     }
     std::int64_t found = -1, at = -1;
     double best = 0, before = share * 0.5 * (top - bottom) * static_cast<double>(S);
-    for (std::int64_t i = i0; i < to; ++i) {
+    for (std::int64_t i = from; i < to; ++i) {
         const double j = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
-        if (found >= 0 ? j > best : i >= from && j > before) {
+        if (found >= 0 ? j > best : j > before) {
             if (found < 0) found = i;
             best = j;
             at = i;
@@ -744,7 +743,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         const auto Jx = static_cast<std::size_t>(j);
         const std::int64_t v = cl.Pos[Jx];
         if (v > hi) break;
-        // Nor does a previous burn whose measures were withheld, up to kWithheldSpan after its
+        // A previous burn whose measures were withheld holds none up to kWithheldSpan after its
         // end as found: its own end (up to 20 us before that) and the ringing after it.
         if (!prevBurnKnown && w.WithheldBurnEnd >= 0 && v <= w.WithheldBurnEnd + withheldSpan)
             continue;
@@ -802,17 +801,18 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     if (prevBurnKnown && lo == ringEnd) {
         const double rate = w.W05 / 5e-4;
         const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
-        const std::int64_t edgeEnd = hi;
-        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = edgeEnd + 2 * S - w.BaseIndex;
+        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = hi + 2 * S - w.BaseIndex;
         if (a >= w.KeptBase && b <= w.WritePos) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
-            const std::int64_t from = ringFrom - w.BaseIndex, to = edgeEnd - w.BaseIndex;
+            const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex;
             const std::int64_t edge =
                 w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, S, kEdgeShare)
                          : FindSwitchOnEdge<false>(ng, ps, from, to, S, kEdgeShare);
-            if (edge >= 0) entry.ChargeEdge = edge + w.BaseIndex;
-            if (entry.ChargeEdge >= 0) entry.ChargeIdx = -1;
+            if (edge >= 0) {
+                entry.ChargeEdge = edge + w.BaseIndex;
+                entry.ChargeIdx = -1;
+            }
         }
     }
 
