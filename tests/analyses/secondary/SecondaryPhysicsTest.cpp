@@ -750,7 +750,7 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
     // first sparks have no burn before them to tell the ringing by).
     // RingRight: in the previous burn's ringing, the right dwell or none.
-    enum class TWant { Burns, NoBurns, Dwells, RingDwells, RingRight, NoDwells };
+    enum class TWant { Burns, NoBurns, Dwells, RingDwells, RingRight };
     const double half = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* What;
@@ -883,9 +883,6 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
                         break;
                     case TWant::RingRight:
                         EXPECT_EQ(rightDwells, dwells);
-                        break;
-                    case TWant::NoDwells:
-                        EXPECT_EQ(dwells, 0);
                         break;
                 }
             }
