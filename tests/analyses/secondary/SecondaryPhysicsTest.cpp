@@ -464,6 +464,24 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     EXPECT_EQ(badRpm, 0) << "frames off of " << f.size();
 }
 
+// A table row's record upright and turned round, whole and in random chunks: each run checked
+// by CheckRecord, then handed to `more` for what the row asks besides.
+void RunEachWay(const TIgnition& p, const TIgnitionRecord& r, const TAccuracy& acc,
+                std::mt19937& gen, const char* what,
+                const std::function<void(const TPhysicsRun&)>& more) {
+    const std::vector<double> inverted = Inverted(r.Neg);
+    for (const bool invert : {false, true}) {
+        for (const bool chunked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << what << ", " << (invert ? "inverted, " : "upright, ")
+                                            << (chunked ? "random chunks" : "whole record"));
+            TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, p.Cylinders);
+            a.Run(chunked, gen);
+            CheckRecord(a, p, r, acc);
+            more(a);
+        }
+    }
+}
+
 // Every spark a cycle with its breakdown, burn and dwell, and the frames at the engine's
 // speed, from idle to the highest speed reported on 1 to 12 cylinders.
 TEST(SecondaryPhysics, EverySparkAndItsMeasuresFromIdleToTopSpeed) {
@@ -835,58 +853,47 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
         p.Rate = row.Rate;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
-        const std::vector<double> inverted = Inverted(r.Neg);
-        for (const bool invert : {false, true}) {
-            for (const bool chunked : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << row.What << ", " << (invert ? "inverted, " : "upright, ")
-                             << (chunked ? "random chunks" : "whole record"));
-                TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, row.Cylinders);
-                a.Run(chunked, gen);
-                CheckRecord(a, p, r, acc);
-                // The cycles after the chain's first, up to the sparks the tracking still waits on.
-                const std::vector<TSparkCycle>& cy = a.Engine->Prm.Results.Cycles;
-                const double last = p.Seconds - 4 * 120 / p.Rpm / p.Cylinders;
-                int cycles = 0, burns = 0, dwells = 0, rightDwells = 0;
-                for (std::size_t i = 1; i < cy.size() && cy[i].Position < last * p.Rate; ++i) {
-                    ++cycles;
-                    if (cy[i].BurnSamples != 0 || cy[i].BurnVoltage != 0) ++burns;
-                    if (cy[i].DwellSamples == 0) continue;
-                    ++dwells;
-                    const auto near =
-                        std::min_element(r.Sparks.begin(), r.Sparks.end(),
-                                         [&](const TPlanted& x, const TPlanted& y) {
-                                             return std::llabs(x.At - cy[i].Position) <
-                                                    std::llabs(y.At - cy[i].Position);
-                                         });
-                    if (std::fabs(cy[i].DwellSamples / p.Rate - near->Dwell) <= 0.02e-3)
-                        ++rightDwells;
-                }
-                ASSERT_GT(cycles, 50);
-                switch (row.Want) {
-                    case TWant::Burns:
-                        EXPECT_EQ(burns, cycles);
-                        break;
-                    // Now and then the pulse that ends the burn starts at the switch-on's step
-                    // (the step's own pulse runs into it): the line is measured up to the
-                    // switch-on and the burn given, right.
-                    case TWant::NoBurns:
-                        EXPECT_LE(burns, cycles / 20);
-                        break;
-                    case TWant::Dwells:
-                        EXPECT_EQ(dwells, cycles);
-                        EXPECT_EQ(rightDwells, dwells);
-                        break;
-                    case TWant::RingDwells:
-                        EXPECT_GE(dwells, 0.98 * cycles);
-                        EXPECT_EQ(rightDwells, dwells);
-                        break;
-                    case TWant::RingRight:
-                        EXPECT_EQ(rightDwells, dwells);
-                        break;
-                }
+        RunEachWay(p, r, acc, gen, row.What, [&](const TPhysicsRun& a) {
+            // The cycles after the chain's first, up to the sparks the tracking still waits on.
+            const std::vector<TSparkCycle>& cy = a.Engine->Prm.Results.Cycles;
+            const double last = p.Seconds - 4 * 120 / p.Rpm / p.Cylinders;
+            int cycles = 0, burns = 0, dwells = 0, rightDwells = 0;
+            for (std::size_t i = 1; i < cy.size() && cy[i].Position < last * p.Rate; ++i) {
+                ++cycles;
+                if (cy[i].BurnSamples != 0 || cy[i].BurnVoltage != 0) ++burns;
+                if (cy[i].DwellSamples == 0) continue;
+                ++dwells;
+                const auto near = std::min_element(r.Sparks.begin(), r.Sparks.end(),
+                                                   [&](const TPlanted& x, const TPlanted& y) {
+                                                       return std::llabs(x.At - cy[i].Position) <
+                                                              std::llabs(y.At - cy[i].Position);
+                                                   });
+                if (std::fabs(cy[i].DwellSamples / p.Rate - near->Dwell) <= 0.02e-3) ++rightDwells;
             }
-        }
+            ASSERT_GT(cycles, 50);
+            switch (row.Want) {
+                case TWant::Burns:
+                    EXPECT_EQ(burns, cycles);
+                    break;
+                // Now and then the pulse that ends the burn starts at the switch-on's step
+                // (the step's own pulse runs into it): the line is measured up to the
+                // switch-on and the burn given, right.
+                case TWant::NoBurns:
+                    EXPECT_LE(burns, cycles / 20);
+                    break;
+                case TWant::Dwells:
+                    EXPECT_EQ(dwells, cycles);
+                    EXPECT_EQ(rightDwells, dwells);
+                    break;
+                case TWant::RingDwells:
+                    EXPECT_GE(dwells, 0.98 * cycles);
+                    EXPECT_EQ(rightDwells, dwells);
+                    break;
+                case TWant::RingRight:
+                    EXPECT_EQ(rightDwells, dwells);
+                    break;
+            }
+        });
     }
 }
 
@@ -940,29 +947,20 @@ TEST(SecondaryPhysics, ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise) {
         p.Rate = row.Rate;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
-        const std::vector<double> inverted = Inverted(r.Neg);
-        for (const bool invert : {false, true}) {
-            for (const bool chunked : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << row.What << ", " << (invert ? "inverted, " : "upright, ")
-                             << (chunked ? "random chunks" : "whole record"));
-                TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, row.Cylinders);
-                a.Run(chunked, gen);
-                CheckRecord(a, p, r, acc);
-                const std::vector<TSparkCycle>& cy = a.Engine->Prm.Results.Cycles;
-                const double last = p.Seconds - 4 * 120 / p.Rpm / p.Cylinders;
-                int cycles = 0, burns = 0;
-                for (std::size_t i = 1; i < cy.size() && cy[i].Position < last * p.Rate; ++i) {
-                    ++cycles;
-                    if (cy[i].BurnSamples != 0 || cy[i].BurnVoltage != 0) ++burns;
-                }
-                ASSERT_GT(cycles, 200);
-                if (row.Withheld)
-                    EXPECT_LE(burns, cycles / 20);
-                else
-                    EXPECT_GE(burns, 0.98 * cycles) << cycles - burns << " burns withheld";
+        RunEachWay(p, r, acc, gen, row.What, [&](const TPhysicsRun& a) {
+            const std::vector<TSparkCycle>& cy = a.Engine->Prm.Results.Cycles;
+            const double last = p.Seconds - 4 * 120 / p.Rpm / p.Cylinders;
+            int cycles = 0, burns = 0;
+            for (std::size_t i = 1; i < cy.size() && cy[i].Position < last * p.Rate; ++i) {
+                ++cycles;
+                if (cy[i].BurnSamples != 0 || cy[i].BurnVoltage != 0) ++burns;
             }
-        }
+            ASSERT_GT(cycles, 200);
+            if (row.Withheld)
+                EXPECT_LE(burns, cycles / 20);
+            else
+                EXPECT_GE(burns, 0.98 * cycles) << cycles - burns << " burns withheld";
+        });
     }
 }
 
