@@ -27,8 +27,15 @@ int Terminal(const TOscSnapshot& s, int ch) {
     return ChannelShown(s, ch) ? ch : -1;
 }
 
+// Nothing recorded (a start of the program with "Запись" chosen and nothing recorded yet:
+// no signal, a header without samples) has no mode or rate to judge: the one-second check
+// says what is wrong.
+bool NothingRecorded(const TOscSnapshot& s) {
+    return s.Header.Samples == 0;
+}
+
 void Checks(TPwrContext& c, const TOscSnapshot& s) {
-    if (s.SignalMode != TSignalMode::Recorder)
+    if (s.SignalMode != TSignalMode::Recorder && !NothingRecorded(s))
         AddPwrMessage(c,
                       "Выбран неподдерживаемый режим регистрации. Текущая версия алгоритма анализа "
                       "поддерживает только режим самописца.",
@@ -49,8 +56,7 @@ void Checks(TPwrContext& c, const TOscSnapshot& s) {
                       "клещи - не возможно определить реальное значение тока. Пожалуйста, выберите "
                       "соответствующую настройку канала тока в окне осциллографа.",
                       true);
-    // Nothing recorded has no rate to judge: the one-second check below says what is wrong.
-    if (s.Header.Samples == 0) return;
+    if (NothingRecorded(s)) return;
     const double rate = s.Header.Rate;
     if (!(rate >= 5000))
         AddPwrMessage(c,

@@ -21,6 +21,10 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+const char* const kChargingCut =
+    "Запись закончилась раньше окончания зарядки - длительность зарядки не определена. Для ее "
+    "расчета продолжайте запись не менее 3 секунд после остановки двигателя.";
+
 template <typename V>
 double USumRange(const TPwrContext& c, V U, std::int64_t a, std::int64_t b) {  // (a, b]
     double s = 0;
@@ -319,7 +323,12 @@ void Charging(TPwrContext& c, V I, V U) {
     // this start's, and the recovery of the voltage there would undo this charging's end.
     c.NextStart = FindNextStart(c, I);
     FindChargeEnd(c, U, W2, c.NextStart);
-    if (c.ChargeLength > 0) AddPwrMark(c, "Ce", c.ChargeStart + c.ChargeLength);
+    if (c.ChargeLength > 0)
+        AddPwrMark(c, "Ce", c.ChargeStart + c.ChargeLength);
+    else if (c.NextStart >= c.N)
+        // The engine still ran, or had stopped less than the end search's 2 s before the
+        // record ended: what was recorded is rated, and the line says why no time is given.
+        AddPwrMessage(c, kChargingCut, false);
 
     // Step 3: the charging voltage.
     const std::int64_t endC = c.ChargeLength > 0 ? c.ChargeStart + c.ChargeLength : c.NextStart;

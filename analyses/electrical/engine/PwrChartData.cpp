@@ -173,7 +173,8 @@ double FillPwrRipple(const TValues& u, std::int64_t first, std::int64_t end, dou
 
 TPwrChargeChart BuildPwrChargeChart(const TPwrContext& c) {
     TPwrChargeChart chart;
-    if (c.ChargeLength <= 0) return chart;
+    // A record ending before the charging's end still shows the blocks it holds.
+    if (c.ChargeStart <= 0) return chart;
     const std::int64_t n = SampleCount(c);
     WithPwrSamples(c, [&](auto, auto U) {
         if (c.IdleEnd > 0)

@@ -28,6 +28,13 @@ const char* const kNoPulse =
     "силовых проводов. Убедитесь в наличии типового сигнала с токовых клещей в окне "
     "осциллографа.";
 
+// The least fall of the battery's voltage (V, from its rest) under a starter's inrush:
+// 300 A on a strong 5-mOhm battery takes 1.5 V; glow plugs of 60 A on 8 to 10 mOhm take
+// 0.5 to 0.6 V, and a battery at rest takes nothing beyond its noise of a few 5-mV codes.
+// ElectricalPhysicsTest's ARecordWithoutAStarterPulseSaysSo and ElectricalStarterTest's
+// InrushAwayFromTheStepIsAnErrorNotANumber hold it at 0.9 and 1.1 V.
+constexpr double kStarterFall = 1.0;
+
 // Sum of Sign x I over (a, b].
 template <typename V>
 double SignedSum(const TPwrContext& c, V I, std::int64_t a, std::int64_t b) {
@@ -55,6 +62,7 @@ struct TStarterWork {
     std::int64_t W1, W5, W10, W25, W100, Half, OneSec;
     std::int64_t Pos = 0;  // the largest step of the 100-ms means
     double Peak1 = 0;
+    std::int64_t PeakMid = 0;  // the middle of the largest 1-ms mean
     std::int64_t CrankEnd = 0;
     double Raw = kPwrNaN, Ib = kPwrNaN, Ub = kPwrNaN;
 };
@@ -143,32 +151,85 @@ __attribute__((target("avx2"))) std::int64_t PolarityWide(TCodeView I, std::int6
 }
 #endif
 
-// Steps this close to the greatest (a fraction of it) are the same step: two starts alike
-// to the last code, as a record holds when it runs on into the next start of a looped
-// scenario, differ only by the rounding of sums moved over a million samples (about 1e-10
-// of the step); one code of the clamp in one sample of the window is about 1e-6 of it at
-// 20 kHz and 4e-7 at 50 kHz.
-// Below that the earlier start is the one analysed, as the first of equal steps is.
-// ElectricalStarterTest's StarterOfTwoAlikeIsTheFirst holds it at 0.5e-8 and 2e-8.
-constexpr double kLikeStep = 1e-8;
+// Pulses whose step comes above this share of the greatest are starts. Glow plugs come to
+// about a quarter of a starter's step, and a starter that follows another is within 0.9 to
+// 1.5 times its size (a weaker battery, a colder or warmer engine): the line lies between.
+// ElectricalStarterTest's TheFirstStartThatRunsTheEngineIsAnalysed holds it at 0.45 and 0.55.
+constexpr double kStartShare = 0.5;
 
-// The first position whose step (sign x (after - 2 x before)) comes within kLikeStep of the
-// greatest, found at pos with the value best (the sign's greatest, a negated least for
-// -1): a pass over [W, pos) with plain running sums, ended at the first such step.
+// A start of a record that holds several: the first position of its run of steps above
+// kStartShare of the greatest, and its own greatest step.
+struct TStartRun {
+    std::int64_t First = 0, Pos = 0;
+    double Step = 0;
+};
+
+// The engine runs after a start when the battery's half-second mean comes above the
+// charging's own level (U0 + 0.2 V, at most 13 V) between the start and end.
 template <typename V>
-std::int64_t EarliestLikeStep(V I, std::int64_t W, std::int64_t pos, double sign, double best) {
-    const double level = best - kLikeStep * std::abs(best);
+bool EngineRuns(const TPwrContext& c, V U, std::int64_t from, std::int64_t end) {
+    const std::int64_t H = PwrWindow(c.Rate, 0.5);
+    if (H < 1 || from + H > end) return false;
+    const double level = std::min(c.U0 + 0.2, 13.0) * static_cast<double>(H);
+    double s = 0;
+    for (std::int64_t k = from; k < from + H; ++k) s += U[k];
+    for (std::int64_t k = from + H;; ++k) {  // s: the window [k - H, k)
+        if (s > level) return true;
+        if (k >= end) return false;
+        s += U[k] - U[k - H];
+    }
+}
+
+// A record that holds more than one start is analysed on the one it was made for: the
+// first whole start (a second of record after it) after which the engine runs; where none
+// ran it, the greatest as in a record of one start. Its step position and its own largest 100-ms
+// mean replace the record's; a record of one start keeps them as they are. best: the greatest step,
+// sign x (after - 2 x before).
+template <typename V>
+void ChooseStart(TPwrContext& c, TStarterWork<V>& w, double best) {
+    const std::int64_t W = w.W100, last = c.N - W - 1;
+    const double sg = c.Sign, level = kStartShare * best;
+    const V I = w.I;
+    std::vector<TStartRun> starts;
     double before = 0, after = 0;
     for (std::int64_t k = 1; k <= W; ++k) before += I[k];
     for (std::int64_t k = W + 1; k <= 2 * W; ++k) after += I[k];
-    for (std::int64_t v = W; v < pos; ++v) {
+    bool in = false;
+    for (std::int64_t v = W; v <= last; ++v) {
         if (v > W) {
             before += I[v] - I[v - W];
             after += I[v + W] - I[v];
         }
-        if (sign * (after - 2 * before) >= level) return v;
+        const double step = sg * (after - 2 * before);
+        if (step <= level) {
+            in = false;
+        } else if (!in) {
+            in = true;
+            starts.push_back({v, v, step});
+        } else if (step > starts.back().Step) {
+            starts.back().Pos = v;
+            starts.back().Step = step;
+        }
     }
-    return pos;
+    if (starts.size() < 2) return;
+    std::size_t chosen = starts.size();
+    auto endOf = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1].First : c.N; };
+    for (std::size_t i = 0; i < starts.size() && starts[i].Pos + w.OneSec < c.N; ++i) {
+        if (EngineRuns(c, w.U, starts[i].Pos, endOf(i))) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen == starts.size()) return;  // no start ran the engine: the greatest is rated
+    const std::int64_t first = starts[chosen].First, end = endOf(chosen);
+    // The greatest step's own position where it is this start's (the same to the last bit).
+    if (w.Pos < first || w.Pos >= end) w.Pos = starts[chosen].Pos;
+    double s = SignedSum(c, I, first - W, first), peak = s;
+    for (std::int64_t v = first + 1; v < end; ++v) {
+        s += sg * (I[v] - I[v - W]);
+        peak = std::max(peak, s);
+    }
+    c.Mean100 = peak / static_cast<double>(W);
 }
 
 // Step 1: polarity, the largest 100-ms mean and the step position. False when the record
@@ -257,16 +318,20 @@ bool FindPolarity(TPwrContext& c, TStarterWork<V>& w) {
     const double lo = std::min(minBefore[0], minBefore[1]);
     const double hi = std::max(maxBefore[0], maxBefore[1]);
     double peak = 0;
+    double best = 0;
     if (std::abs(lo) > std::abs(hi)) {
         c.Sign = -1;
         peak = std::abs(lo);
-        w.Pos = EarliestLikeStep(I, W, least.At, -1, -least.Value);
+        best = -least.Value;
+        w.Pos = least.At;
     } else {
         c.Sign = 1;
         peak = hi;
-        w.Pos = EarliestLikeStep(I, W, negGreatest.At, 1, -negGreatest.Value);
+        best = -negGreatest.Value;
+        w.Pos = negGreatest.At;
     }
     c.Mean100 = peak / static_cast<double>(W);
+    ChooseStart(c, w, best);
     return true;
 }
 
@@ -287,6 +352,7 @@ void FindInrushPeak(TPwrContext& c, TStarterWork<V>& w) {
         }
     }
     w.Peak1 = best / static_cast<double>(w.W1);
+    w.PeakMid = pos2 - w.W1 / 2;
     c.CrankCandidate = w.Pos;
     if (w.Peak1 > 3 * c.Mean100) c.CrankCandidate = pos2 - w.W1 / 2;
     c.Distorted = w.Peak1 > 5 * c.Mean100;
@@ -319,11 +385,57 @@ void FindClampZero(TPwrContext& c, const TStarterWork<V>& w) {
     }
 }
 
+// The lowest 1-ms mean of the battery's voltage over the record.
+template <typename V>
+double LowestMillisecond(const TPwrContext& c, const TStarterWork<V>& w) {
+    const std::int64_t W = w.W1;
+    if (W < 1 || W > c.N) return kPwrNaN;
+    double s = 0;
+    for (std::int64_t k = 0; k < W; ++k) s += w.U[k];
+    double least = s;
+    for (std::int64_t k = W; k < c.N; ++k) {
+        s += w.U[k] - w.U[k - W];
+        least = std::min(least, s);
+    }
+    return least / static_cast<double>(W);
+}
+
+// Samples of the inrush's crest about a position: those above 0.95 of its peak within
+// 3 ms, their count and the battery's mean voltage under them.
+struct TCrest {
+    std::int64_t Count = 0;
+    double U = kPwrNaN;
+};
+template <typename V>
+TCrest CrestAbout(const TPwrContext& c, const TStarterWork<V>& w, std::int64_t at) {
+    TCrest r;
+    double su = 0;
+    const double level = 0.95 * w.Peak1;
+    for (std::int64_t k = std::max<std::int64_t>(at - 3 * w.W1, 0);
+         k <= std::min(at + 3 * w.W1, c.N - 1); ++k)
+        if (c.Sign * w.I[k] > level) {
+            ++r.Count;
+            su += w.U[k];
+        }
+    if (r.Count > 0) r.U = su / static_cast<double>(r.Count);
+    return r;
+}
+
 // Steps 4 and 5: the inrush current and voltage, the circuit drops. False on the error.
+//
+// The inrush is measured within 3 ms of the step. An armature's inductance slows its rise
+// (about 3 ms to the peak at 40 uH, 10 ms at 150 uH), and 3 ms about the step then hold
+// none of its crest: it is measured within 3 ms of its largest 1-ms mean instead, where the
+// battery's voltage falls there as under a starter (a spike that leaves it at rest is none).
 template <typename V>
 bool MeasureInrush(TPwrContext& c, const TStarterWork<V>& w) {
-    const std::int64_t a = std::max<std::int64_t>(w.Pos - 3 * w.W1, 0);
-    const std::int64_t b = std::min(w.Pos + 3 * w.W1, c.N - 1);
+    std::int64_t at = w.Pos;
+    if (CrestAbout(c, w, w.Pos).Count == 0) {
+        const TCrest peak = CrestAbout(c, w, w.PeakMid);
+        if (c.U0 - peak.U >= kStarterFall) at = w.PeakMid;
+    }
+    const std::int64_t a = std::max<std::int64_t>(at - 3 * w.W1, 0);
+    const std::int64_t b = std::min(at + 3 * w.W1, c.N - 1);
     const TPwrPair t = UnpackPwrPair(c, a, b + 1, TerminalChannel(c, c.ChStarterMinus),
                                      TerminalChannel(c, c.ChStarterPlus));
     const bool hasMinus = t.HasMinus, hasPlus = t.HasPlus;
@@ -356,6 +468,12 @@ bool MeasureInrush(TPwrContext& c, const TStarterWork<V>& w) {
         c.RPlusStarter = c.DropPlusStarter / c.Iinr;
     }
     if (!(c.Iinr >= 70)) {
+        // A starter's inrush pulls the battery down by volts, whatever the clamp reads: a
+        // record whose battery stays within kStarterFall of its rest holds no start.
+        if (!(c.U0 - LowestMillisecond(c, w) >= kStarterFall)) {
+            AddPwrMessage(c, kNoPulse, true);
+            return false;
+        }
         AddPwrMessage(c,
                       "Слишком маленькая амплитуда пускового тока. Возможно, неисправны токовые "
                       "клещи, либо выбран не верный диапазон измерения токовых клещей.",

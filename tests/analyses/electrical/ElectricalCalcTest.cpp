@@ -115,24 +115,28 @@ TEST(PwrCalc, ChecksInTheirOrder) {
 
 // Nothing recorded (the program started afresh): the header holds no samples and whatever
 // rate, never the rate knob's; the one-second message says what is missing, not the rate.
+// Nothing recorded: a recorder run without samples, or no signal at all (the program
+// started with "Запись" chosen and "Анализ" pressed before recording), whatever rate the
+// header holds: the record is missing, not of another mode or rate.
 TEST(PwrCalc, NothingRecordedGivesTheOneSecondMessageAlone) {
-    for (const double rate : {0.0, 1000.0, 20000.0, 100000.0}) {
-        SCOPED_TRACE(rate);
-        TOscSnapshot s;
-        s.SignalMode = TSignalMode::Recorder;
-        s.ChannelOn[0] = s.ChannelOn[1] = true;
-        s.SensorLinear[0] = true;
-        s.Header.Rate = rate;
-        s.Source.Header = s.Header;
-        TPwrInputs in;
-        in.ChI = 0;
-        in.ChU = 1;
-        const TPwrRun run = RunOn(s, in);
-        ASSERT_EQ(run.Lines.Count(), 1u) << run.Lines.Text();
-        EXPECT_EQ(run.Lines.Lines()[0], kOneSecond);
-        EXPECT_FALSE(run.Result.State.Valid);
-        EXPECT_TRUE(run.Steps.empty());
-    }
+    for (const auto mode : {TSignalMode::Recorder, TSignalMode::None})
+        for (const double rate : {0.0, 1000.0, 20000.0, 100000.0}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << ", " << rate);
+            TOscSnapshot s;
+            s.SignalMode = mode;
+            s.ChannelOn[0] = s.ChannelOn[1] = true;
+            s.SensorLinear[0] = true;
+            s.Header.Rate = rate;
+            s.Source.Header = s.Header;
+            TPwrInputs in;
+            in.ChI = 0;
+            in.ChU = 1;
+            const TPwrRun run = RunOn(s, in);
+            ASSERT_EQ(run.Lines.Count(), 1u) << run.Lines.Text();
+            EXPECT_EQ(run.Lines.Lines()[0], kOneSecond);
+            EXPECT_FALSE(run.Result.State.Valid);
+            EXPECT_TRUE(run.Steps.empty());
+        }
 }
 
 TEST(PwrCalc, OneSecondAtLeast) {
@@ -152,7 +156,7 @@ TEST(PwrCalc, OneSecondAtLeast) {
             EXPECT_EQ(list.Count(), 1u);
         } else {
             // It ran: a second of rest has no starter in it.
-            EXPECT_TRUE(HasLine(list, "(!) Слишком маленькая амплитуда пускового тока."))
+            EXPECT_TRUE(HasLine(list, "(!) Не удалось найти ни одного импульса стартера."))
                 << list.Text();
         }
     }
@@ -286,14 +290,14 @@ TEST(PwrCalc, RunGivesBackWhatTheWindowApplies) {
          kept({stale, a, b}),
          {TPwrStep::CrankChart},
          {"a", "b"},
-         "(!) Слишком маленькая амплитуда пускового тока."},
+         "(!) Не удалось найти ни одного импульса стартера."},
         {"failed starter, nothing kept",
          1.2,
          true,
          kept({stale}),
          {TPwrStep::CrankChart},
          {},
-         "(!) Слишком маленькая амплитуда пускового тока."},
+         "(!) Не удалось найти ни одного импульса стартера."},
         {"refused, two columns kept",
          1.2,
          false,
@@ -358,8 +362,8 @@ TEST(PwrCalc, BadInputsEndInTheirLines) {
          "(!) Слишком маленькая амплитуда пускового тока."},
         {"voltage of zeros", Kind::ZeroVoltage, TPwrStop::Battery,
          "(!) Слишком маленькая амплитуда напряжения АКБ"},
-        {"no cranking", Kind::NoCranking, TPwrStop::Starter,
-         "(!) Слишком маленькая амплитуда пускового тока."},
+        {"no cranking (rest only)", Kind::NoCranking, TPwrStop::Starter,
+         "(!) Не удалось найти ни одного импульса стартера."},
         {"ends in the inrush", Kind::EndsInInrush, TPwrStop::Starter,
          "(!) Не удалось найти ни одного импульса стартера."},
         {"clipped clamp", Kind::Clipped, TPwrStop::Done,

@@ -376,6 +376,32 @@ TEST(PwrCharging, RecordRunningOnIntoTheNextStartKeepsTheFirstCharging) {
     }
 }
 
+// A record that ends before the charging's end (the diesel's engine stops at 37.53 s, and
+// the end search needs 2 s of record after it) says so, and its charging chart shows the
+// blocks it holds; one that holds the end (41 s) gives the time without the line.
+TEST(PwrCharging, ARecordEndingBeforeTheChargingsEndSaysSo) {
+    const std::string cut = "/!\\ Запись закончилась раньше окончания зарядки";
+    const struct {
+        double Seconds;
+        bool Cut;
+    } cases[] = {{35, true}, {36, true}, {41, false}};
+    for (const double rate : {5000.0, 20000.0, 50000.0}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << k.Seconds << " s");
+            TSimPwr sim(k.Seconds, true, rate);
+            TPwrRunSettings settings;
+            settings.Inputs.Fuel = 1;
+            TProgressSink progress;
+            const TPwrRun run = RunPwr(sim.Snap, settings, progress);
+            ASSERT_TRUE(run.Result.State.Valid) << run.Lines.Text();
+            EXPECT_EQ(HasLine(run.Lines, cut), k.Cut) << run.Lines.Text();
+            EXPECT_EQ(run.Result.State.Results[0].ChargeTime > 0, !k.Cut);
+            EXPECT_GT(run.Result.Charge.Idle.Count(), 0u);
+            EXPECT_GT(run.Result.State.Results[0].ChargeUAvg, 13.6);
+        }
+    }
+}
+
 TEST(PwrCharging, QuietestBlock) {
     TPwrContext c;
     c.N = 50;

@@ -351,7 +351,7 @@ TEST(PwrRules, LoadSwitchOnFallsByMoreThanThreeTimesTheRiseBeforeIt) {
 // the `relayLength` samples before the inrush `relay` A more (the pull-in relay), and from
 // `bumpAt` samples after the cranking `bump` A instead of `after` for `bumpLength`
 // samples, and `earlyDipLength` samples from `earlyDipAt` after the inrush `earlyDipLevel`
-// A instead of `crank`. The battery: 12.6 V less 10 mOhm x the current.
+// A instead of `crank`. The battery: 12.6 V less `ohm` (10 mOhm) x the current.
 struct THandStart {
     double Peak = 400;
     int Flat = 40;
@@ -373,6 +373,7 @@ struct THandStart {
     double Bump = 0;
     std::int64_t EarlyDipAt = 0, EarlyDipLength = 0;
     double EarlyDipLevel = 0;
+    double Ohm = 0.01;  // the battery's resistance
 };
 constexpr std::int64_t kInrushAt = 30000;
 
@@ -402,7 +403,7 @@ TPwrContext& RunHandStart(TPwrContext& c, TResultList& list, const THandStart& h
             i = h.Relay;
         if (k >= h.GlowFrom && k < kInrushAt + 40 + 20000) i += h.Glow;
         c.I[static_cast<std::size_t>(k)] = i + h.Zero + (k < h.LeadLength ? h.Lead : 0);
-        c.U[static_cast<std::size_t>(k)] = 12.6 - 0.01 * (i + unseen);
+        c.U[static_cast<std::size_t>(k)] = 12.6 - h.Ohm * (i + unseen);
     }
     CalcBatteryRest(c);
     InitStarterFields(c);
@@ -419,8 +420,9 @@ TEST(PwrRules, InrushLimitsDecideTheirLines) {
         const char* Line;
         bool Present;
     } cases[] = {
+        // Too small for the clamp where the battery falls as under a starter (1.38 V).
         {"69 A is too small",
-         {69, 40, 30, 0},
+         {.Peak = 69, .Flat = 40, .Crank = 30, .Ohm = 0.02},
          "(!) Слишком маленькая амплитуда пускового тока.",
          true},
         {"71 A is only small",

@@ -365,59 +365,71 @@ TEST(PwrStarter, TerminalChannelOnTheCurrentOrVoltageIsIgnored) {
 
 TEST(PwrStarter, InrushAwayFromTheStepIsAnErrorNotANumber) {
     // 100 A from 1.5 s on with a 400 A spike 30 ms later: no sample near the step reaches
-    // 0.95 of the spike, so there is no inrush to average.
-    TPwrContext c;
-    TResultList list;
-    c.List = &list;
-    c.Rate = kRate;
-    c.Dt = 1 / kRate;
-    c.N = static_cast<std::int64_t>(4 * kRate);
-    c.I.assign(static_cast<std::size_t>(c.N), 0.0);
-    c.U.assign(static_cast<std::size_t>(c.N), 12.6);
-    for (std::int64_t k = static_cast<std::int64_t>(1.5 * kRate); k < c.N; ++k)
-        c.I[static_cast<std::size_t>(k)] = 100;
-    for (std::int64_t k = static_cast<std::int64_t>(1.53 * kRate);
-         k < static_cast<std::int64_t>(1.532 * kRate); ++k)
-        c.I[static_cast<std::size_t>(k)] = 400;
-    CalcBatteryRest(c);
-    InitStarterFields(c);
-    CalcStarter(c);
-    EXPECT_TRUE(c.Failed);
-    EXPECT_TRUE(HasLine(list, kTooSmall));
-    EXPECT_EQ(c.CrankStart, -1);  // the step ended there
+    // 0.95 of the spike. The spike is the inrush only where the battery's voltage falls
+    // under it as under a starter, by 1 V from its rest at least; else there is no inrush to
+    // average and the battery never fell: no starter pulse, and no figure.
+    for (const double fall : {0.0, 0.9, 1.1}) {
+        SCOPED_TRACE(fall);
+        TPwrContext c;
+        TResultList list;
+        c.List = &list;
+        c.Rate = kRate;
+        c.Dt = 1 / kRate;
+        c.N = static_cast<std::int64_t>(4 * kRate);
+        c.I.assign(static_cast<std::size_t>(c.N), 0.0);
+        c.U.assign(static_cast<std::size_t>(c.N), 12.6);
+        for (std::int64_t k = static_cast<std::int64_t>(1.5 * kRate); k < c.N; ++k)
+            c.I[static_cast<std::size_t>(k)] = 100;
+        for (std::int64_t k = static_cast<std::int64_t>(1.53 * kRate);
+             k < static_cast<std::int64_t>(1.532 * kRate); ++k) {
+            c.I[static_cast<std::size_t>(k)] = 400;
+            c.U[static_cast<std::size_t>(k)] = 12.6 - fall;
+        }
+        CalcBatteryRest(c);
+        InitStarterFields(c);
+        CalcStarter(c);
+        if (fall < 1) {
+            EXPECT_TRUE(c.Failed);
+            EXPECT_TRUE(HasLine(list, kNoPulse)) << list.Text();
+            EXPECT_EQ(c.CrankStart, -1);  // the step ended there
+        } else {
+            EXPECT_NEAR(c.Uinr, 12.6 - fall, 1e-9) << list.Text();
+            EXPECT_GT(c.Iinr, 300);
+        }
+    }
 }
 
 TEST(PwrStarter, RecordEndingWithinASecondOfTheInrush) {
     const ElectricalScenario s = NoRelay();
     const double crank = ElectricalTimeline(s).Crank;
-    // Ending within 100 ms of the inrush, the step's windows do not reach it at all.
+    // Ending within 100 ms of the inrush, the step's windows do not reach it: it is measured
+    // about its peak, and the record still ends within a second of it.
     const struct {
         double Seconds;
         const std::string* Error;
-    } cases[] = {{crank + 0.05, &kTooSmall}, {crank + 0.9, &kNoPulse}, {crank + 1.2, nullptr}};
+    } cases[] = {{crank + 0.05, &kNoPulse}, {crank + 0.9, &kNoPulse}, {crank + 1.2, nullptr}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Seconds);
         TPwrFixture f(s, kRate, k.Seconds);
         f.Starter();
         EXPECT_EQ(f.C().Failed, k.Error != nullptr);
         if (k.Error) {
-            EXPECT_TRUE(HasLine(f.List(), *k.Error));
+            EXPECT_TRUE(HasLine(f.List(), *k.Error)) << f.List().Text();
         }
     }
 }
 
 // A record that runs on into the next start of a looped scenario holds two starts alike:
-// their steps differ by the rounding of sums moved over a period of samples, and the first
-// start is analysed. A second start truly stronger, by 2e-8 of the step (about a fortieth of
-// one code of the clamp in one sample), is the one the step finds; 0.5e-8 is still the same
-// start.
+// their steps differ by the rounding of sums moved over a period of samples, or by a code
+// here and there, and the first start, after which the engine runs, is analysed however
+// much stronger the second is.
 TEST(PwrStarter, StarterOfTwoAlikeIsTheFirst) {
     const ElectricalScenario s;
     const ElectricalTimes w = ElectricalTimeline(s);
     const struct {
         double Stronger;  // the clamp's reading of the second period, a share above the first
         bool Second;
-    } cases[] = {{0, false}, {0.5e-8, false}, {2e-8, true}};
+    } cases[] = {{0, false}, {0.5e-8, false}, {2e-8, false}, {0.01, false}, {0.5, false}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Stronger);
         TPwrFixture f(s, kRate, w.Period + w.Run + 3);

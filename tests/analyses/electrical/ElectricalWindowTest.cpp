@@ -192,6 +192,37 @@ TEST_F(PwrWindow, TheResultPanelTakesRoomOnlyForLines) {
     SaveShot(*w, "electrical-window-no-lines.png");
 }
 
+// "Анализ" at a fresh start of the program with "Запись" chosen and nothing recorded (no
+// signal, an empty header with the knob's rate): the record is missing, not the mode. The
+// diesel recorded for 35 s, its engine still running: the list says the record ended
+// before the charging's end, and the charging chart shows the idle it holds; at 45 s the
+// time is there without the line.
+TEST_F(PwrWindow, NothingRecordedAndACutChargingSaySo) {
+    sim->Snap.SignalMode = TSignalMode::None;
+    sim->Snap.Header.Samples = 0;
+    sim->Snap.Source.Header = sim->Snap.Header;
+    ASSERT_TRUE(CalcByButton());
+    ASSERT_EQ(w->Lines().Count(), 1u) << w->Lines().Text();
+    EXPECT_EQ(w->Lines().Lines()[0],
+              "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
+              "секунда.");
+    EXPECT_TRUE(w->ResultPanelVisible());
+
+    const std::string cut = "/!\\ Запись закончилась раньше окончания зарядки";
+    for (const double seconds : {35.0, 45.0}) {
+        SCOPED_TRACE(seconds);
+        sim = std::make_unique<test::TSimPwr>(seconds, true);
+        ASSERT_TRUE(CalcByButton());
+        ASSERT_TRUE(w->HasResults()) << w->Lines().Text();
+        const bool cutShort = seconds < 40;
+        EXPECT_EQ(test::HasLine(w->Lines(), cut), cutShort) << w->Lines().Text();
+        EXPECT_EQ(w->ResultPanelVisible(), !w->Lines().Lines().empty());
+        EXPECT_EQ(Cell(24, 1).empty(), cutShort) << Cell(24, 1);
+        EXPECT_GT(w->srChrIdle->Count(), 0);
+    }
+    SaveShot(*w, "electrical-window-cut-charging.png");
+}
+
 TEST_F(PwrWindow, FitsTheMainWindowOfTheFirstStart) {
     // The main window starts about 1080 pixels wide: the docked window, its control bar and
     // its Calc button included, must fit beside the dock's frame.
