@@ -574,12 +574,13 @@ TEST_F(ReadmeWalk, EveryRecipeInTurnShowsWhatItNamesOnALaptopsScreen) {
         ExpectPage(dpPwr, {"btCalc"}, {"I акб:", "U акб:"});
         Shot("5-6-results");
     }
-    // With --diesel, "Топливо:" "Дизель" in step 5: the glow plugs' chart fills.
+    // With --diesel, about 42 s in step 4 and "Топливо:" "Дизель" in step 5: the glow
+    // plugs' chart fills, and the charging is whole.
     Start("--signal 4=current --signal 5=battery --diesel");
     Channel(4, "Токовые клещи 2 мВ/А", 500);
     Channel(5, "Щуп АКБ 1:10 от 10 В", 20);
     SwitchOn({4, 5});
-    Record(20000, 35);
+    Record(20000, 42);
     {
         // The start shows the window again, as the last one left it.
         if (!Form().Docks().PanelVisible(dpPwr)) Open("miAnalyzeElectrical", dpPwr);
@@ -596,6 +597,8 @@ TEST_F(ReadmeWalk, EveryRecipeInTurnShowsWhatItNamesOnALaptopsScreen) {
         Shot("5-diesel-5-window");
         Analyse(*w);
         EXPECT_GT(w->srGlw->Count(), 0) << "the chart \"Свечи накала\" stays empty";
+        EXPECT_GT(w->srChrIdle->Count(), 0) << "the chart \"Зарядка\" stays empty";
+        EXPECT_GT(w->State().Results.at(0).ChargeTime, 0) << w->Lines().Text();
         // The glow plugs' chart lies below the others: the charts scroll to it.
         ExpectPage(dpPwr, {"btCalc"}, {"I акб:", "U акб:"}, {}, {"Свечи накала"});
         Shot("5-diesel-6-results");

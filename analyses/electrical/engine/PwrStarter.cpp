@@ -190,17 +190,25 @@ void ChooseStart(TPwrContext& c, TStarterWork<V>& w, double best) {
     const std::int64_t W = w.W100, last = c.N - W - 1;
     const double sg = c.Sign, level = kStartShare * best;
     const V I = w.I;
-    std::vector<TStartRun> starts;
+    // The steps are looked at on every d-th sample, 200 a window: a start's run above the
+    // level spans half a window and more, and 200 samples give a window's mean to a few
+    // amperes of a starter's hundreds. The position taken is then found sample by sample.
+    const std::int64_t d = std::max<std::int64_t>(1, W / 200), n = W / d;
+    const double scale = sg * static_cast<double>(W) / static_cast<double>(n);
+    // before: the samples v, v - d, ..., v - (n - 1) d; after: v + d, ..., v + n d.
     double before = 0, after = 0;
-    for (std::int64_t k = 1; k <= W; ++k) before += I[k];
-    for (std::int64_t k = W + 1; k <= 2 * W; ++k) after += I[k];
+    for (std::int64_t j = 0; j < n; ++j) {
+        before += I[W - j * d];
+        after += I[W + (j + 1) * d];
+    }
+    std::vector<TStartRun> starts;
     bool in = false;
-    for (std::int64_t v = W; v <= last; ++v) {
+    for (std::int64_t v = W; v + n * d < c.N; v += d) {
         if (v > W) {
-            before += I[v] - I[v - W];
-            after += I[v + W] - I[v];
+            before += I[v] - I[v - n * d];
+            after += I[v + n * d] - I[v];
         }
-        const double step = sg * (after - 2 * before);
+        const double step = scale * (after - 2 * before);
         if (step <= level) {
             in = false;
         } else if (!in) {
@@ -222,8 +230,23 @@ void ChooseStart(TPwrContext& c, TStarterWork<V>& w, double best) {
     }
     if (chosen == starts.size()) return;  // no start ran the engine: the greatest is rated
     const std::int64_t first = starts[chosen].First, end = endOf(chosen);
-    // The greatest step's own position where it is this start's (the same to the last bit).
-    if (w.Pos < first || w.Pos >= end) w.Pos = starts[chosen].Pos;
+    // The greatest step's own position where it is this start's (the same to the last bit),
+    // else the first greatest step of its run, sample by sample.
+    if (w.Pos < first - d || w.Pos >= end) {
+        const std::int64_t a = std::max(W, first - d), b = std::min(last, end - 1);
+        double bs = SignedSum(c, I, a - W, a), as = SignedSum(c, I, a, a + W);
+        double top = -kInf;
+        for (std::int64_t v = a; v <= b; ++v) {
+            if (v > a) {
+                bs += sg * (I[v] - I[v - W]);
+                as += sg * (I[v + W] - I[v]);
+            }
+            if (as - 2 * bs > top) {
+                top = as - 2 * bs;
+                w.Pos = v;
+            }
+        }
+    }
     double s = SignedSum(c, I, first - W, first), peak = s;
     for (std::int64_t v = first + 1; v < end; ++v) {
         s += sg * (I[v] - I[v - W]);

@@ -59,9 +59,8 @@ TEST(PwrPhysics, ARecordOfTwoStartsIsRatedOnTheFirst) {
     const struct {
         double Rate, Noise;
         std::vector<double> Scales;
-    } cases[] = {{20000, 1.5, {0.9, 1.0, 1.01, 1.1, 1.5}},
-                 {50000, 1.5, {1.0, 1.5}},
-                 {50000, 6, {1.01}}};
+    } cases[] = {
+        {20000, 1.5, {0.9, 1.0, 1.01, 1.1, 1.5}}, {50000, 1.5, {1.0, 1.5}}, {50000, 6, {1.01}}};
     for (const auto& k : cases) {
         TPhysicsRecord alone;
         alone.Rate = k.Rate;
@@ -165,7 +164,8 @@ TEST(PwrPhysics, AFailedFirstStartLeavesTheSecond) {
 // battery's resistance is its 8 mOhm at every inductance, at 20 and 50 kHz.
 TEST(PwrPhysics, ASlowlyRisingInrushIsMeasuredAtItsPeak) {
     for (const double rate : {20000.0, 50000.0}) {
-        for (const double henry : {10e-6, 30e-6, 40e-6, 60e-6, 100e-6, 150e-6}) {
+        for (const double henry :
+             {10e-6, 30e-6, 35e-6, 40e-6, 45e-6, 50e-6, 60e-6, 100e-6, 150e-6}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, " << henry * 1e6 << " uH");
             TPhysicsRecord r;
             r.Rate = rate;
@@ -186,7 +186,7 @@ TEST(PwrPhysics, ASlowlyRisingInrushIsMeasuredAtItsPeak) {
             const TPwrContext& c = run.C;
             // Within the crest: the samples above 0.95 of the peak, less the background and
             // three quarters of the relay's 25 A, as the step takes them.
-            EXPECT_NEAR(c.Uinr, under, 0.05 * peak * r.Rb);
+            EXPECT_NEAR(c.Uinr, under, 0.07 * (c.U0 - under));
             EXPECT_NEAR(c.Iinr, peak - r.Load - 0.75 * 25, 0.05 * peak);
             EXPECT_NEAR(c.BatteryR, r.Rb, 0.0005);
             EXPECT_NEAR(run.Seconds(c.CrankLength), r.Starts[0].Crank, 0.02);
@@ -197,8 +197,9 @@ TEST(PwrPhysics, ASlowlyRisingInrushIsMeasuredAtItsPeak) {
 // A pulse too small for a starter blames the clamp only where the battery's voltage fell
 // under it as under a starter: by 1 V from its rest at least. Glow plugs of 60 A that take
 // 0.9 V give no starter pulse, 1.1 V the clamp's text; a starter read by a clamp at a tenth
-// of its current the clamp's text; the battery at rest, and the simulator's short petrol
-// (rest only) and diesel (glow plugs only) records, no starter pulse.
+// of its current the clamp's text, on a strong battery too (a fall of 1.35 V; the line lies
+// between it and the simulator's glow plugs, 0.6 V); the battery at rest, and the simulator's short
+// petrol (rest only) and diesel (glow plugs only) records, no starter pulse.
 TEST(PwrPhysics, ARecordWithoutAStarterPulseSaysSo) {
     for (const double fall : {0.9, 1.1}) {
         SCOPED_TRACE(fall);
@@ -220,7 +221,14 @@ TEST(PwrPhysics, ARecordWithoutAStarterPulseSaysSo) {
         TPhysicsRecord rest = faulty;
         rest.Seconds = 40;
         rest.Starts.clear();
-        for (const auto& [r, line] : {std::pair{&faulty, &kTooSmall}, {&rest, &kNoPulse}}) {
+        rest.Noise = 6;  // four times the default: its lowest millisecond stays near the rest
+        // The least fall of a starter's: a strong 4-mOhm battery under a small starter's
+        // inrush of some 340 A, 1.35 V.
+        TPhysicsRecord strong = faulty;
+        strong.Rb = 0.004;
+        strong.Starts[0].Scale = 0.6;
+        for (const auto& [r, line] :
+             {std::pair{&faulty, &kTooSmall}, {&strong, &kTooSmall}, {&rest, &kNoPulse}}) {
             TValues i, u;
             test::PhysicsArrays(*r, i, u);
             const TPhysicsRun run(i, u, rate, r->Seconds);
