@@ -1,7 +1,8 @@
 // The electrical window in the program's table: Analyze → "Электрооборудование" docks the
 // real window once, the panel's keys reach it through the main window, a workspace keeps
 // its inputs and panels, and a data file's block 224 read before or after the window
-// exists sets its inputs (RestoreOpt off skips it).
+// exists sets its inputs (RestoreOpt off skips it); beside the oscilloscope with nothing
+// recorded, "Анализ" blames no registration mode.
 #include <QApplication>
 #include <QDockWidget>
 #include <QPushButton>
@@ -15,11 +16,14 @@
 #include "app/BackgroundWork.h"
 #include "app/DockHost.h"
 #include "app/MainForm.h"
+#include "core/general/ThreadJoiner.h"
 #include "main/AnalysisWiring.h"
 #include "main/Program.h"
+#include "oscilloscope/OscWindow.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowReach.h"
 #include "tests/platform/TempDir.h"
+#include "toolkit/QtMainThread.h"
 #include "toolkit/SpinEdit.h"
 #include "toolkit/StringGrid.h"
 
@@ -64,6 +68,41 @@ TEST_F(ElectricalReach, DocksFromTheMenuAndTakesItsPanelsKeys) {
     EXPECT_TRUE(Window()->ResultPanelVisible());
     QDir().mkpath(VX_TEST_OUTPUT_DIR);
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/TfmMain-Electrical.png"));
+}
+
+// "Анализ" in the program just started beside its oscilloscope, nothing recorded: no line
+// blames the registration mode (here the fresh program's channels are off and without a
+// sensor, and the lines say so; with them set the one-second line names the missing
+// record, ElectricalWindowTest's NothingRecordedAndACutChargingSaySo).
+class ElectricalReachOsc : public ElectricalReach {
+protected:
+    void SetUp() override {
+        ElectricalReach::SetUp();
+        if (HasFatalFailure()) return;
+        TOscWindowEnv env;
+        env.Broadcast = [this](std::uint8_t code) { program.Units.NotifyAll(code); };
+        env.ErrorBox = [](const std::string&, const std::string&) {};
+        osc = std::make_unique<TfmOsc>(program.Osc, mainThread, joiner, std::move(env));
+        osc->show();
+    }
+    void TearDown() override {
+        ElectricalReach::TearDown();
+        osc.reset();
+    }
+    QtMainThread mainThread;
+    ThreadJoiner joiner;
+    std::unique_ptr<TfmOsc> osc;
+};
+
+TEST_F(ElectricalReachOsc, AnalysisWithNothingRecordedBlamesNoMode) {
+    form->Item("miAnalyzeElectrical")->Click();
+    ASSERT_NE(Window(), nullptr);
+    QTest::mouseClick(Window()->btCalc, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window()->Calculating(); }, 10000));
+    const std::string text = Window()->Lines().Text();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("режим регистрации"), std::string::npos) << text;
+    EXPECT_TRUE(Window()->ResultPanelVisible());
 }
 
 TEST_F(ElectricalReach, AtTheFirstStartSizeTheMainWindowWidensToShowTheWholePage) {
