@@ -91,6 +91,20 @@ protected:
         ShowAt(1200, 800);
     }
     bool CalcByButton() { return ClickCalcAndWait(60000); }
+    // "Анализ" on nothing recorded, a header without samples, in the mode and at the rate
+    // given: the one-second line alone, the result panel shown.
+    void CalcOnNothingRecorded(TSignalMode mode, double rate) {
+        sim->Snap.SignalMode = mode;
+        sim->Snap.Header.Rate = rate;
+        sim->Snap.Header.Samples = 0;
+        sim->Snap.Source.Header = sim->Snap.Header;
+        ASSERT_TRUE(CalcByButton());
+        ASSERT_EQ(w->Lines().Count(), 1u) << w->Lines().Text();
+        EXPECT_EQ(w->Lines().Lines()[0],
+                  "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
+                  "секунда.");
+        EXPECT_TRUE(w->ResultPanelVisible());
+    }
     std::string Cell(int tableRow, int col) {
         const int row = BuildPwrGrid(w->State()).ShownRowOf(tableRow);
         return row < 0 ? "<hidden>" : w->sgResult->Model().Cell(col, row);
@@ -171,15 +185,8 @@ TEST_F(PwrWindow, ShowsWhatTheRunGivesBack) {
 // panel goes again: the bottom panel shrinks to the control bar.
 TEST_F(PwrWindow, TheResultPanelTakesRoomOnlyForLines) {
     const TOscSnapshot recorded = sim->Snap;
-    sim->Snap.Header.Rate = 0;
-    sim->Snap.Header.Samples = 0;
-    sim->Snap.Source.Header = sim->Snap.Header;
-    ASSERT_TRUE(CalcByButton());
-    ASSERT_EQ(w->Lines().Count(), 1u) << w->Lines().Text();
-    EXPECT_EQ(w->Lines().Lines()[0],
-              "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
-              "секунда.");
-    EXPECT_TRUE(w->ResultPanelVisible());
+    CalcOnNothingRecorded(TSignalMode::Recorder, 0);
+    if (HasFatalFailure()) return;
     const int withPanel = w->pnSize->height();
 
     sim->Snap = recorded;
@@ -198,15 +205,8 @@ TEST_F(PwrWindow, TheResultPanelTakesRoomOnlyForLines) {
 // before the charging's end, and the charging chart shows the idle it holds; at 45 s the
 // time is there without the line.
 TEST_F(PwrWindow, NothingRecordedAndACutChargingSaySo) {
-    sim->Snap.SignalMode = TSignalMode::None;
-    sim->Snap.Header.Samples = 0;
-    sim->Snap.Source.Header = sim->Snap.Header;
-    ASSERT_TRUE(CalcByButton());
-    ASSERT_EQ(w->Lines().Count(), 1u) << w->Lines().Text();
-    EXPECT_EQ(w->Lines().Lines()[0],
-              "(!) Недостаточно данных для выполнения анализа. Минимальное время записи 1 "
-              "секунда.");
-    EXPECT_TRUE(w->ResultPanelVisible());
+    CalcOnNothingRecorded(TSignalMode::None, sim->Snap.Header.Rate);
+    if (HasFatalFailure()) return;
 
     const std::string cut = "/!\\ Запись закончилась раньше окончания зарядки";
     for (const double seconds : {35.0, 45.0}) {
