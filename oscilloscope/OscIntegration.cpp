@@ -3,10 +3,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "catalogue/widgets/SensorItem.h"
 #include "charts/framework/GridBoxToolEx.h"
 #include "charts/framework/ImgBoxToolEx.h"
+#include "charts/framework/SelectedToolEx.h"
 #include "oscilloscope/OscSettingsBind.h"
 #include "oscilloscope/OscWindow.h"
 #include "oscilloscope/files/OscFileMenu.h"
@@ -19,6 +22,7 @@
 #include "oscilloscope/panel/OscChannelToolbar.h"
 #include "oscilloscope/panel/OscEtalon.h"
 #include "oscilloscope/panel/OscHistoryButton.h"
+#include "oscilloscope/panel/OscMarkerBox.h"
 #include "oscilloscope/panel/OscMarkers.h"
 #include "oscilloscope/ruler/OscRuler.h"
 #include "oscilloscope/settings/OscSettings.h"
@@ -42,6 +46,16 @@ void TfmOsc::ConnectParts() {
     fileMenu_->Writer().Hooks.CompleteChannelViews = [this](TChannelViews& cv) {
         cv.ActiveTab = static_cast<std::uint8_t>(std::max(0, tabs_->ActiveChannel()));
     };
+    // A save of the selected stretch takes the selection's borders on the time axis; the
+    // "Участок" button and the menu item follow whether there is one.
+    fileMenu_->Writer().Hooks.Selection = [this]() -> std::optional<std::pair<double, double>> {
+        if (!stxMain->Selected()) return std::nullopt;
+        return std::pair{stxMain->SelMin(), stxMain->SelMax()};
+    };
+    markers_->Hooks.SelectionExists = [this](bool) {
+        if (fileMenu_) fileMenu_->UpdateButtons();
+    };
+    fileMenu_->UpdateButtons();
     TFileOpenHooks& fo = fileOpen_->Hooks;
     fo.PushWorkSpaceHistory = push;
     fo.StopRulerPlay = [this] { ruler_->StopRulerPlay(); };

@@ -397,11 +397,11 @@ TCyfBarRange CyfScaleBar(TCyfBarRange def, std::span<const double> values, bool 
 
 std::string CyfBarText(double value, bool compression) {
     if (!std::isfinite(value)) return "-";
-    if (compression) return Format("%.0f", {value}, '.');
+    if (compression) return Format("%.0f", {value});
     if (value == 0) return "0";
     const double a = std::fabs(value);
     const char* f = a >= 10 ? "%.0f" : a >= 1 ? "%.1f" : "%.2f";
-    std::string s = Format(f, {value}, '.');
+    std::string s = Format(f, {value});
     return value > 0 ? "+" + s : s;
 }
 

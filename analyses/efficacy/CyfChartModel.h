@@ -208,7 +208,8 @@ inline constexpr TCyfBarRange kCyfIdleDefault{-5, 5}, kCyfWorkDefault{-2, 2},
 TCyfBarRange CyfScaleBar(TCyfBarRange def, std::span<const double> values, bool hasResult,
                          bool autoScale, bool compression);
 // A bar's value text: compression "%.0f"; else "%.0f" at |v| >= 10, "%.1f" at >= 1, "%.2f"
-// below, "0" for zero, "+" before positive values (a point, halves away from zero).
+// below, "0" for zero, "+" before positive values (the decimal comma, halves away from
+// zero).
 std::string CyfBarText(double value, bool compression);
 // Font height of the value texts: bar width / 2.5 rounded, 1..24.
 int CyfBarFontHeight(double barWidth);

@@ -508,20 +508,29 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     };
     buttons_["btMarkerPosBox"] = btMarkerPosBox;
     grid->addWidget(btMarkerPosBox, row, column++);
-    // The marker read-outs last: in a narrow window the control panel scrolls sideways,
-    // and "..." (the phase channels) stays in its visible part beside the channels.
-    lbM1Time = new QLabel(panel);
+    grid->setColumnStretch(column, 1);
+    const int calcColumn = column + 1;
+
+    // The marker read-outs on a line of their own under the inputs, each as wide as its
+    // text: in a window docked on a laptop's screen the inputs' line is wider than the page
+    // and scrolls sideways, and read-outs at its end were cut at the page's edge.
+    auto* readOuts = new QWidget(panel);
+    readOuts->setObjectName("pnReadOuts");
+    auto* rl = new QHBoxLayout(readOuts);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(12);
+    lbM1Time = new QLabel(readOuts);
     lbM1Time->setObjectName("lbM1Time");
-    lbM2Time = new QLabel(panel);
+    lbM2Time = new QLabel(readOuts);
     lbM2Time->setObjectName("lbM2Time");
-    lbM21Time = new QLabel(panel);
+    lbM21Time = new QLabel(readOuts);
     lbM21Time->setObjectName("lbM21Time");
     for (QLabel* l : {lbM1Time, lbM2Time, lbM21Time}) {
         l->setMinimumWidth(60);
-        grid->addWidget(l, row, column++);
+        rl->addWidget(l);
     }
-    grid->setColumnStretch(column, 1);
-    const int calcColumn = column + 1;
+    rl->addStretch(1);
+    grid->addWidget(readOuts, 1, 0, 1, calcColumn);
 
     // The additional settings: the six phase channels.
     pnPhaseRow = new QWidget(panel);
@@ -542,7 +551,7 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
         pl->addWidget(c);
     }
     pl->addStretch(1);
-    grid->addWidget(pnPhaseRow, 1, 0, 1, calcColumn);
+    grid->addWidget(pnPhaseRow, 2, 0, 1, calcColumn);
 
     btCalc = new QPushButton(Q("Анализ"), spControl);
     btCalc->setObjectName("btCalc");

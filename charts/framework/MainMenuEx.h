@@ -42,7 +42,8 @@ public:
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
     // Runs with the top-level item whose drop-down is about to open (its items still in
-    // place), so that the owner can bring their states up to date.
+    // place), or one of whose items' shortcut is about to run, so that the owner can bring
+    // their states up to date.
     std::function<void(TMenuItem& item)> OnDropDown;
 
     // ---- State ----

@@ -221,6 +221,12 @@ bool TMainMenuEx::DispatchShortCut(int qtKey, int qtModifiers) {
     if (!shortCut) return false;
     for (const auto& [key, item] : shortCuts_) {
         if (key != shortCut) continue;
+        // The owner brings the states of the item's menu up to date first, as it does when
+        // the menu drops down: an item enabled by what happened since (a selection made)
+        // takes its key at once.
+        TMenuItem* top = item;
+        while (top->Parent() != nullptr && top->Parent() != &menu_->Items()) top = top->Parent();
+        if (OnDropDown && top->Parent() != nullptr) OnDropDown(*top);
         ClickLater(item);
         return true;
     }

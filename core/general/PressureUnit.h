@@ -14,4 +14,10 @@ enum class TPressureUnit : std::uint8_t { Unnamed, Bar, Kilopascal };
 // (other units, "мбар", an empty text) names none.
 TPressureUnit PressureUnitOf(std::string_view dimension);
 
+// The dimension names a quantity other than pressure that the tester's sensors measure:
+// volts (a probe, the secondary-voltage sensor, a channel read without a sensor) or amperes
+// (current clamps), with or without a prefix written into the text, in any letter case and
+// blanks around ignored. A channel read through such a sensor holds no pressure trace.
+bool NamesOtherQuantity(std::string_view dimension);
+
 }  // namespace vx

@@ -17,13 +17,17 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "app/MainForm.h"
 #include "app/OptionsForm.h"
+#include "charts/framework/MainMenuEx.h"
 #include "charts/framework/SelectedToolEx.h"
+#include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/ThreadJoiner.h"
 #include "main/OscWiring.h"
 #include "main/Program.h"
@@ -35,6 +39,7 @@
 #include "oscilloscope/panel/ZeroOffsetForm.h"
 #include "platform/IniFile.h"
 #include "tests/datafile/Golden.h"
+#include "tests/oscilloscope/OscSaveFixture.h"
 #include "tests/oscilloscope/OscWindowProbe.h"
 #include "tests/platform/TempDir.h"
 #include "toolkit/ColorEdit.h"
@@ -71,6 +76,9 @@ protected:
         ConnectOscMenuHooks(
             h, program_, oscPtr_, [this] { return &catalogue_; },
             [this](const TCategorys& c) { saved_ = c; });
+        // The File menu's stretch item as the program wires it to the oscilloscope.
+        h.FileSaveSelect = [this] { osc_->FileMenu().SaveSelectFile(); };
+        h.SaveSelectEnabled = [this] { return osc_->FileMenu().SaveSelectEnabled(); };
         form_ = std::make_unique<TfmMain>(program_.Config, program_.Main, program_.Units,
                                           std::move(h), std::vector<std::string>{}, timers_);
         osc_->Controls.Ch[0].Sensor = s;
@@ -134,6 +142,97 @@ TEST_F(OscMenuReach, SelectionBordersOnlyWithRecordedData) {
     EXPECT_TRUE(Probe(*osc_).stxMain->Selected());
     EXPECT_DOUBLE_EQ(Probe(*osc_).stxMain->SelMin(), 0.1);
     EXPECT_DOUBLE_EQ(Probe(*osc_).stxMain->SelMax(), 0.3);
+}
+
+// A record of n samples at 1 kHz (two channels, the bytes a pattern of their offset)
+// written as a data file.
+void WriteRecordFile(const std::string& path, std::uint32_t n) {
+    TSaveSnapshot s;
+    s.SignalMode = TSignalMode::Osc;
+    s.Header = test::TwoChannelHeader(n, false);
+    std::vector<std::uint8_t> memory = test::Pattern(0, AnnouncedSampleBytes(s.Header));
+    s.Place.Memory = memory.data();
+    s.Place.MemorySize = memory.size();
+    s.DataMax = s.ViewLen = (n - 1) / s.Header.Rate;
+    for (const std::uint8_t channel : {0, 1, 8}) {
+        TChannelView v;
+        v.Index = channel;
+        s.Channels.Views.push_back(v);
+    }
+    const TPlanResult plan = PlanDataFileSave(s, kSaveWhole, path);
+    ASSERT_TRUE(plan.Plan) << plan.Error;
+    TWriteJob job;
+    WritePlanToFile(*plan.Plan, path, job);
+    ASSERT_TRUE(job.Ok) << job.Error;
+}
+
+// Ctrl+B's bounds, then Ctrl+Shift+S: the stretch goes into a file of its own that opens
+// with just that stretch. The File menu opened before anything was selected does not keep
+// the key from working once a stretch is.
+TEST_F(OscMenuReach, CtrlBBoundsThenCtrlShiftSSaveTheStretch) {
+    const std::string data = dir_ / "three.vx4", part = dir_ / "stretch";
+    WriteRecordFile(data, 3001);  // 0 .. 3 s
+    int opened = 0;
+    osc_->FileOpen().OnOpened = [&](bool shown) { opened += shown ? 1 : 0; };
+    osc_->OpenDataFile(data, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
+    int dialogs = 0;
+    std::vector<std::string> boxes;
+    TOscFileMenu& menu = osc_->FileMenu();
+    menu.Hooks.ErrorBox = [&](const std::string&, const std::string& text) {
+        boxes.push_back(text);
+    };
+    menu.Hooks.RunSaveDialog = [&](TSaveDialogState& d) {
+        ++dialogs;
+        d.FileName = part;
+        d.FilterIndex = sfData;
+        return true;
+    };
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    TMenuItem* item = form_->Item("miFileSaveSelect");
+    form_->MenuBar().OnDropDown(*form_->Item("miFile"));
+    EXPECT_FALSE(item->Enabled()) << "nothing selected";
+    EXPECT_FALSE(menu.btSaveSelect->isEnabled());
+
+    // The bounds dialog answers once it is up (the key's command runs from the event loop).
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TSetSelRangeDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        answer.stop();
+        d->edLeft->setText("1");
+        d->edRight->setText("2");
+        QTest::mouseClick(d->btOk, Qt::LeftButton);
+    });
+    answer.start();
+    QTest::keyClick(form_.get(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Probe(*osc_).stxMain->Selected(); }, 5000));
+    EXPECT_TRUE(menu.btSaveSelect->isEnabled());
+
+    // The oscilloscope docks inside the main window in the program; here the dialog handed
+    // the activation back to its own window.
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs == 1 && !menu.Writer().Busy(); }, 20000));
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(std::filesystem::exists(part + ".vx4"));
+    EXPECT_TRUE(item->Enabled());
+    // Samples 1000 .. 2000 of the record: 1 .. 2 s.
+    const test::ReadBack back(part + ".vx4");
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.c.Header.Samples, 1001u);
+    EXPECT_EQ(back.c.Header.FirstSample, 1000);
+
+    osc_->OpenDataFile(part + ".vx4", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 2; }, 20000));
+    EXPECT_EQ(program_.Osc.State.AdcPrmFrame.Header.Samples, 1001u);
+    const TScrollBarModel& bar = Probe(*osc_).cscbMain->Model();
+    EXPECT_DOUBLE_EQ(bar.DataMin, 0);
+    EXPECT_DOUBLE_EQ(bar.DataMax, 1);
 }
 
 TEST_F(OscMenuReach, ZeroCorrectionOfTheChosenChannel) {

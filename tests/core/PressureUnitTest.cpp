@@ -25,5 +25,18 @@ TEST(PressureUnit, TheDimensionNamesBarKilopascalsOrNone) {
     for (const auto& c : cases) EXPECT_EQ(PressureUnitOf(c.Dimension), c.Unit) << c.Dimension;
 }
 
+TEST(PressureUnit, VoltsAndAmperesAreAnotherQuantity) {
+    const struct {
+        const char* Dimension;
+        bool Other;
+    } cases[] = {
+        {"В", true},    {"в", true},    {" мВ ", true}, {"кВ", true},   {"V", true},
+        {"kV", true},   {"А", true},    {"мА", true},   {"A", true},    {"\tmA", true},
+        {"бар", false}, {"кПа", false}, {"МПа", false}, {"ед.", false}, {"", false},
+        {"Вт", false},  {"ВА", false},  {"атм", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NamesOtherQuantity(c.Dimension), c.Other) << c.Dimension;
+}
+
 }  // namespace
 }  // namespace vx

@@ -167,10 +167,10 @@ TEST(CyfChartModel, BarTextsAndColours) {
         double v;
         bool cmps;
         const char* text;
-    } texts[] = {{0.05, false, "+0.05"}, {1.5, false, "+1.5"}, {-12.3, false, "-12"},
-                 {0, false, "0"},        {87.6, true, "88"},   {-0.005, false, "-0.01"},
-                 {10, false, "+10"},     {-1, false, "-1.0"},  {0, true, "0"},
-                 {2.25, false, "+2.3"}};
+    } texts[] = {{0.05, false, "+0,05"}, {1.5, false, "+1,5"}, {-12.3, false, "-12"},
+                 {0, false, "0"},        {87.6, true, "88"},   {-0.005, false, "-0,01"},
+                 {10, false, "+10"},     {-1, false, "-1,0"},  {0, true, "0"},
+                 {2.25, false, "+2,3"},  {3, false, "+3,0"}};
     for (const auto& t : texts) EXPECT_EQ(CyfBarText(t.v, t.cmps), t.text) << t.v;
     EXPECT_EQ(CyfBarFontHeight(30), 12);
     EXPECT_EQ(CyfBarFontHeight(1), 1);

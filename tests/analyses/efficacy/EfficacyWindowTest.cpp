@@ -1298,6 +1298,37 @@ TEST_F(CyfWindow, MarkerBoxSelectionAndOwnerDrawnMenus) {
 // The marker position box: shown when the control panel closes while the main window's
 // option asks for it, shown and hidden by the third item of the scroll bar's popup, and
 // kept in its place through the settings.
+// The marker read-outs under the chart show their whole texts in the window as docked on a
+// laptop's screen (the main window 921 pixels wide on a 1,024 × 600 screen), also for an
+// interval of several seconds with all its decimals.
+TEST_F(CyfWindow, TheMarkerReadOutsShowTheirWholeTextsInANarrowWindow) {
+    Make();
+    ASSERT_TRUE(CalcByButton());
+    for (const int width : {1200, 900}) {
+        SCOPED_TRACE(width);
+        w->resize(width, 520);
+        QApplication::processEvents();
+        TCyfViews& v = *w->Views();
+        v.mrtxM1->SetValue(0.9876);
+        v.mrtxM2->SetValue(5.95);
+        v.ChangeMarkerPos();
+        QApplication::processEvents();
+        for (QLabel* l : {w->lbM1Time, w->lbM2Time, w->lbM21Time}) {
+            SCOPED_TRACE(l->text().toStdString());
+            ASSERT_FALSE(l->text().isEmpty());
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+            // Inside the window, not beyond its right edge.
+            const QRect inWindow(l->mapTo(w.get(), QPoint(0, 0)), l->size());
+            EXPECT_TRUE(w->rect().contains(inWindow))
+                << inWindow.x() << ".." << inWindow.right() << " of " << w->width();
+            // Not under the Calc button either.
+            const QRect calc(w->btCalc->mapTo(w.get(), QPoint(0, 0)), w->btCalc->size());
+            EXPECT_FALSE(inWindow.intersects(calc));
+        }
+        SaveShot(*w, width == 900 ? "efficacy-readouts-900.png" : "efficacy-readouts-1200.png");
+    }
+}
+
 TEST_F(CyfWindow, TheMarkerBoxFollowsTheOptionThePopupAndKeepsItsPlace) {
     Make();
     TCyfViews& v = *w->Views();

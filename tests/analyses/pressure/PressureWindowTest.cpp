@@ -226,6 +226,24 @@ TEST_F(CpxWindow, CalcListsTheRatioAndDrawsTheStrokesOfTheCycle) {
     for (TPointSeries* s : w->srMaps) EXPECT_GT(s->Count(), 0);
 }
 
+// The pressure channel left on a sensor of volts (a linear line of 1 V a volt): Calc says
+// the channel's setting is not a pressure sensor and shows no ratio nor speed, where read
+// as bar the volts gave a ratio and a speed of nothing.
+TEST_F(CpxWindow, ASensorOfVoltsOnThePressureChannelIsRefused) {
+    Open();
+    rec->Snap.Sensors[0] = {1, 0};
+    host.Hooks.ChannelSensor = [](int, std::string& u, double& top) {
+        u = "В";
+        top = 1000;
+    };
+    ASSERT_TRUE(CalcByButton());
+    EXPECT_FALSE(w->HasResults());
+    EXPECT_EQ(w->Lines().Lines(), std::vector<std::string>{std::string("(!) ") + CpxMessage(4)});
+    EXPECT_EQ(ListText().find("Степень сжатия"), std::string::npos);
+    EXPECT_EQ(w->lbRpm->text(), "-   ");
+    EXPECT_TRUE(w->ResultPanelVisible());
+}
+
 TEST_F(CpxWindow, CancelLeavesTheWindowAsBeforeCalc) {
     Open();
     ASSERT_TRUE(CalcByButton());

@@ -312,7 +312,11 @@ bool CpxCalc(const TOscSnapshot& snap, const TCpxSettings& set, TCpxResults& res
         (c >= 0 && !snap.ChannelOn[static_cast<std::size_t>(c)]) || (run.UseSync && !snap.SyncOn))
         Say(run, 2, true);
     if (p == c) Say(run, 3, true);
-    if (channelsOk && !snap.SensorLinear[static_cast<std::size_t>(p)]) Say(run, 4, true);
+    // A sensor of another quantity (a channel left in volts, a current clamp) gives no
+    // pressure whatever its line: its values read as bar would make figures of nothing.
+    if (channelsOk && (!snap.SensorLinear[static_cast<std::size_t>(p)] ||
+                       NamesOtherQuantity(set.PressureUnitText)))
+        Say(run, 4, true);
     if (c >= 0) {
         if (rate < 50000)
             Say(run, 7, true);
