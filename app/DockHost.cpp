@@ -127,12 +127,13 @@ bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
     // over them (as it maps it at the start, after the panels) has them raised again.
     if (watched == &window_) {
         const QEvent::Type type = event->type();
-        // Once the window system has framed the window at the start, the frame (its title
-        // bar above all) is brought within the screen.
-        if (!framed_ && (type == QEvent::WindowActivate || type == QEvent::Move) &&
+        // As the window system frames and places the window at the start, the frame (its
+        // title bar above all) is brought within the screen, until it stands there once.
+        if (placeChecks_ < kPlaceChecks &&
+            (type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize) &&
             window_.isVisible() && window_.frameGeometry() != window_.geometry()) {
-            framed_ = true;
-            KeepWindowOnScreen();
+            ++placeChecks_;
+            if (!KeepWindowOnScreen()) placeChecks_ = kPlaceChecks;
         }
         if (type == QEvent::WindowActivate) RaiseFloatingPanels();
         return false;
@@ -185,27 +186,33 @@ void TDockHost::FitWindowToPanels() {
         window_.isFullScreen())
         return;
     const QRect area = window_.screen()->availableGeometry();
-    if (window_.width() > area.width()) window_.resize(area.width(), window_.height());
+    // Cut to the screen: a window wider than it, or one held at the least width the panels
+    // asked for while the frame's width was not yet known.
+    const int border = window_.frameGeometry().width() - window_.width();
+    if (window_.width() > room &&
+        (window_.width() > area.width() || window_.width() <= window_.minimumWidth() + border))
+        window_.resize(room, window_.height());
     // A window widened past the screen's edge moves back onto it.
     const QRect frame = window_.frameGeometry();
     if (frame.right() > area.right() && frame.width() <= area.width())
         window_.move(window_.x() - (frame.right() - area.right()), window_.y());
 }
 
-void TDockHost::KeepWindowOnScreen() {
+bool TDockHost::KeepWindowOnScreen() {
     const QScreen* screen = window_.screen();
     if (screen == nullptr || !window_.isWindow() || !window_.isVisible() || window_.isMaximized() ||
         window_.isFullScreen())
-        return;
+        return false;
     // The frame, the window system's part included, within the screen's free area: cut
     // where it is larger, moved back where it reaches past an edge.
     const QRect frame = window_.frameGeometry();
     const QSize border = frame.size() - window_.size();
     const QRect fitted =
         FitRectInto(frame, screen->availableGeometry(), window_.minimumSize() + border);
-    if (fitted == frame) return;
+    if (fitted == frame) return false;
     if (fitted.size() != frame.size()) window_.resize(fitted.size() - border);
     window_.move(fitted.topLeft());
+    return true;
 }
 
 void TDockHost::SetActivePanel(int index) {

@@ -64,9 +64,9 @@ private:
     void FitWindowToPanels();
     // The widest the window may be on its screen (without its frame).
     int ScreenRoom() const;
-    // The window with its frame moved, and cut where it is larger, within the screen (once
-    // the window system has framed it at the start).
-    void KeepWindowOnScreen();
+    // The window with its frame moved, and cut where it is larger, within the screen (as
+    // the window system frames it at the start); false when it stood there already.
+    bool KeepWindowOnScreen();
 
     // What the window's frame and the docking site's borders take of the screen's width.
     static constexpr int kScreenMargin = 32;
@@ -79,8 +79,10 @@ private:
     int active_ = -1;
     bool locked_ = false;
     int baseMinWidth_ = 0;
-    // The window has been activated once (the window system has framed it).
-    bool framed_ = false;
+    // The start's placing checks made; the last (or a frame found within the screen) ends
+    // them.
+    static constexpr int kPlaceChecks = 8;
+    int placeChecks_ = 0;
     // The width each panel's page asks for.
     std::array<int, kDockPanelCount> pageWidth_{};
 };
