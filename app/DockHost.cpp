@@ -19,12 +19,13 @@ namespace vx {
 
 TDockHost::TDockHost(QMainWindow& window)
     : QObject(&window), window_(window), baseMinWidth_(window.minimumWidth()) {
+    pageWidth_.fill(TDockManager::kMinWidth);
     manager_ = new TDockManager(window_);
     manager_->CloseQuery = [this](int index) {
         return PanelCloseAllowed(index, manager_->Loading(), manager_->Destroying());
     };
-    manager_->OnCaptionPopup = [](int index, TMenuItem& root) {
-        ApplyDockCommandTexts(root);
+    manager_->OnCaptionPopup = [this](int index, TMenuItem& root) {
+        ApplyDockCommandTexts(root, manager_->Panel(index)->isFloating());
         PrepareCaptionMenu(root, index, false);
     };
     manager_->OnTabPopup = [](int index, TMenuItem& root) {
@@ -46,6 +47,9 @@ TDockHost::TDockHost(QMainWindow& window)
             FitWindowToPanels();
             if (OnVisibilityChanged) OnVisibilityChanged(i, PanelVisible(i));
         });
+        // A panel docked elsewhere, floated or docked back changes what the window must hold.
+        connect(dock, &QDockWidget::dockLocationChanged, this, [this] { FitWindowToPanels(); });
+        connect(dock, &QDockWidget::topLevelChanged, this, [this] { FitWindowToPanels(); });
         panels_[static_cast<std::size_t>(i)] = dock;
     }
     manager_->SetButtonHints(QString::fromUtf8("Закрыть панель"),
@@ -54,6 +58,7 @@ TDockHost::TDockHost(QMainWindow& window)
     panels_[0]->raise();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    window_.installEventFilter(this);
 }
 
 namespace {
@@ -113,12 +118,26 @@ void TDockHost::FitPanelToPage(int index) {
     int need = page != nullptr ? page->minimumSizeHint().width() : 0;
     if (const QScreen* screen = window_.screen(); screen != nullptr && PageScroll(dock))
         need = std::min(need, screen->availableGeometry().width() - kScreenMargin);
-    const int width = std::max(TDockManager::kMinWidth, need);
-    if (dock->minimumWidth() != width) dock->setMinimumWidth(width);
+    pageWidth_[static_cast<std::size_t>(index)] = std::max(TDockManager::kMinWidth, need);
     FitWindowToPanels();
 }
 
 bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
+    // Floating panels stay above the main window: a window system that put the main window
+    // over them (as it maps it at the start, after the panels) has them raised again.
+    if (watched == &window_) {
+        const QEvent::Type type = event->type();
+        // As the window system frames and places the window at the start, the frame (its
+        // title bar above all) is brought within the screen, until it stands there once.
+        if (placeChecks_ < kPlaceChecks &&
+            (type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize) &&
+            window_.isVisible() && window_.frameGeometry() != window_.geometry()) {
+            ++placeChecks_;
+            if (!KeepWindowOnScreen()) placeChecks_ = kPlaceChecks;
+        }
+        if (type == QEvent::WindowActivate) RaiseFloatingPanels();
+        return false;
+    }
     if (event->type() == QEvent::LayoutRequest) {
         for (int i = 0; i < kDockPanelCount; ++i) {
             if (Window(i) != watched) continue;
@@ -130,22 +149,70 @@ bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+int TDockHost::ScreenRoom() const {
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr || !window_.isWindow()) return QWIDGETSIZE_MAX;
+    // The window system's frame is not the window's own width.
+    const int frame = std::max(0, window_.frameGeometry().width() - window_.width());
+    return screen->availableGeometry().width() - frame;
+}
+
 void TDockHost::FitWindowToPanels() {
     QLayout* layout = window_.layout();
     if (layout == nullptr) return;
+    // Each docked panel asks for its page's width; panels standing side by side share what
+    // the screen has, down to a floor, each page scrolling in what it gets.
+    const int room = ScreenRoom();
+    for (int i = 0; i < kDockPanelCount; ++i) {
+        QDockWidget* dock = Panel(i);
+        const int want = pageWidth_[static_cast<std::size_t>(i)];
+        if (dock->minimumWidth() != want) dock->setMinimumWidth(want);
+    }
     layout->invalidate();
+    for (int pass = 0; pass < 4; ++pass) {
+        const int need = layout->minimumSize().width();
+        if (need <= room) break;
+        for (QDockWidget* dock : panels_) {
+            if (dock->isFloating() || dock->isHidden()) continue;
+            const long long shared = static_cast<long long>(dock->minimumWidth()) * room / need;
+            dock->setMinimumWidth(std::max(kSharedMinWidth, static_cast<int>(shared) - 1));
+        }
+        layout->invalidate();
+    }
     // Raising the minimum widens a narrower window at once; a closed panel gives the
-    // room back to the user.
-    window_.setMinimumWidth(std::max(baseMinWidth_, layout->minimumSize().width()));
-    // A window widened past the screen's edge moves back onto it (its width never exceeds
-    // the screen: the pages scroll first).
-    const QScreen* screen = window_.screen();
-    if (screen == nullptr || !window_.isWindow() || window_.isMaximized() || window_.isFullScreen())
+    // room back to the user. The window never grows past the screen.
+    window_.setMinimumWidth(std::min(room, std::max(baseMinWidth_, layout->minimumSize().width())));
+    if (room == QWIDGETSIZE_MAX || !window_.isVisible() || window_.isMaximized() ||
+        window_.isFullScreen())
         return;
-    const QRect area = screen->availableGeometry();
+    const QRect area = window_.screen()->availableGeometry();
+    // Cut to the screen: a window wider than it, or one held at the least width the panels
+    // asked for while the frame's width was not yet known.
+    const int border = window_.frameGeometry().width() - window_.width();
+    if (window_.width() > room &&
+        (window_.width() > area.width() || window_.width() <= window_.minimumWidth() + border))
+        window_.resize(room, window_.height());
+    // A window widened past the screen's edge moves back onto it.
     const QRect frame = window_.frameGeometry();
     if (frame.right() > area.right() && frame.width() <= area.width())
         window_.move(window_.x() - (frame.right() - area.right()), window_.y());
+}
+
+bool TDockHost::KeepWindowOnScreen() {
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr || !window_.isWindow() || !window_.isVisible() || window_.isMaximized() ||
+        window_.isFullScreen())
+        return false;
+    // The frame, the window system's part included, within the screen's free area: cut
+    // where it is larger, moved back where it reaches past an edge.
+    const QRect frame = window_.frameGeometry();
+    const QSize border = frame.size() - window_.size();
+    const QRect fitted =
+        FitRectInto(frame, screen->availableGeometry(), window_.minimumSize() + border);
+    if (fitted == frame) return false;
+    if (fitted.size() != frame.size()) window_.resize(fitted.size() - border);
+    window_.move(fitted.topLeft());
+    return true;
 }
 
 void TDockHost::SetActivePanel(int index) {
@@ -198,7 +265,16 @@ bool TDockHost::LoadLayout(const std::string& text) {
     int active = -1;
     const bool whole = manager_->LoadLayout(text, active);
     SetActivePanel(active);
+    // A panel floated where a larger screen had room comes within this one.
+    for (QDockWidget* dock : panels_)
+        if (dock->isFloating()) manager_->KeepOnScreen(*dock);
+    FitWindowToPanels();
     return whole;
+}
+
+void TDockHost::RaiseFloatingPanels() {
+    for (QDockWidget* dock : panels_)
+        if (dock->isFloating() && !dock->isHidden()) dock->raise();
 }
 
 }  // namespace vx

@@ -46,6 +46,8 @@ public:
     // applied) when the text is not a whole layout.
     std::string SaveLayout() const;
     bool LoadLayout(const std::string& text);
+    // Floating panels raised above the main window (at each of its activations).
+    void RaiseFloatingPanels();
 
     // A panel was shown or hidden (by the user or a layout).
     std::function<void(int index, bool visible)> OnVisibilityChanged;
@@ -57,11 +59,19 @@ private:
     void FocusChanged(QWidget* now);
     // The dock keeps at least its page's minimum width.
     void FitPanelToPage(int index);
-    // The main window is kept at least as wide as its shown panels need.
+    // The main window is kept at least as wide as its shown panels need, and never wider
+    // than the screen: panels side by side share its width.
     void FitWindowToPanels();
+    // The widest the window may be on its screen (without its frame).
+    int ScreenRoom() const;
+    // The window with its frame moved, and cut where it is larger, within the screen (as
+    // the window system frames it at the start); false when it stood there already.
+    bool KeepWindowOnScreen();
 
     // What the window's frame and the docking site's borders take of the screen's width.
     static constexpr int kScreenMargin = 32;
+    // The least width a docked panel keeps when it shares the screen with others beside it.
+    static constexpr int kSharedMinWidth = 200;
 
     QMainWindow& window_;
     TDockManager* manager_ = nullptr;
@@ -69,6 +79,12 @@ private:
     int active_ = -1;
     bool locked_ = false;
     int baseMinWidth_ = 0;
+    // The start's placing checks made; the last (or a frame found within the screen) ends
+    // them.
+    static constexpr int kPlaceChecks = 8;
+    int placeChecks_ = 0;
+    // The width each panel's page asks for.
+    std::array<int, kDockPanelCount> pageWidth_{};
 };
 
 }  // namespace vx

@@ -60,7 +60,7 @@ bool Hidden(int command, int panel) {
 
 }  // namespace
 
-void ApplyDockCommandTexts(TMenuItem& root) {
+void ApplyDockCommandTexts(TMenuItem& root, bool floating) {
     struct TText {
         int Command;
         const char* Caption;
@@ -73,14 +73,17 @@ void ApplyDockCommandTexts(TMenuItem& root) {
         {dcmRestore, "Восстановить", "Восстановить прежние размеры текущей панели"},
         {dcmMaximize, "Развернуть", "Развернуть текущую панель"},
     };
+    static constexpr TText kDockBack = {dcmFloat, "Пристыковать",
+                                        "Вернуть панель в главное окно на прежнее место"};
     for (int i = 0; i < root.Count(); ++i) {
         TMenuItem* item = root.Items(i);
         const int command = DockCommandOf(*item);
-        for (const TText& t : kTexts)
-            if (t.Command == command) {
-                item->SetCaption(t.Caption);
-                item->Hint = t.Hint;
-            }
+        for (const TText& t : kTexts) {
+            if (t.Command != command) continue;
+            const TText& shown = floating && command == dcmFloat ? kDockBack : t;
+            item->SetCaption(shown.Caption);
+            item->Hint = shown.Hint;
+        }
     }
 }
 

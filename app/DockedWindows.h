@@ -48,7 +48,8 @@ bool PanelCloseAllowed(int panel, bool layoutLoading, bool siteDestroying);
 // oscilloscope), owner drawn, the arrangement or tab sub-menu captioned.
 void PrepareCaptionMenu(TMenuItem& root, int panel, bool tabContainer);
 
-// The captions and hints of close, float, restore and maximise (and tab close).
-void ApplyDockCommandTexts(TMenuItem& root);
+// The captions and hints of close, float, restore and maximise (and tab close). On a
+// floating panel the float command docks it back and says so.
+void ApplyDockCommandTexts(TMenuItem& root, bool floating = false);
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace vx {
 
@@ -51,6 +52,31 @@ QString NumberedItemText(int number, const QString& text) {
 
 TNumberedComboBox::TNumberedComboBox(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new TNumberedItemDelegate(this));
+}
+
+namespace {
+
+// What the widest "N. " takes beyond its item's own text.
+int NumberRoom(const TNumberedComboBox& box) {
+    const QFontMetrics fm = box.fontMetrics();
+    int room = 0;
+    for (int i = 0; i < box.count(); ++i)
+        room = std::max(
+            room, fm.horizontalAdvance(box.ShownText(i)) - fm.horizontalAdvance(box.itemText(i)));
+    return room;
+}
+
+}  // namespace
+
+QSize TNumberedComboBox::sizeHint() const {
+    return QComboBox::sizeHint() + QSize(NumberRoom(*this), 0);
+}
+
+QSize TNumberedComboBox::minimumSizeHint() const {
+    // A box held to a few characters at least (where room is short) keeps that least.
+    const bool whole = sizeAdjustPolicy() == QComboBox::AdjustToContents ||
+                       sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow;
+    return QComboBox::minimumSizeHint() + QSize(whole ? NumberRoom(*this) : 0, 0);
 }
 
 void TNumberedComboBox::AddNumberedItem(const QString& text, int number, TColor color,

@@ -27,6 +27,11 @@ public:
     // The text a row shows.
     QString ShownText(int index) const;
 
+    // The box's own measure counts the item texts; the numbers before them take room too
+    // (in its least width only when that is its whole text).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

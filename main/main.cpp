@@ -47,6 +47,8 @@ public:
 
 int main(int argc, char** argv) {
     using namespace vx;
+    // Before the application object, which reads the locale once.
+    UseRussianDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
     QApplication::setStyle(new THintTimingStyle);

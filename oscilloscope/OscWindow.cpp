@@ -465,6 +465,7 @@ void TfmOsc::ChangeControlPrm(bool senderNew) {
                               senderNew, control_->ReRunActive()};
     const TControlPrmResult r = UpdateControlPrm(in, unit_.State, cscbMain->Model());
     knFrec->SetSeriesEnableMax(r.RateMax);
+    knFrec->setEnabled(!r.RateLocked);
     SetButtonDown(btTrigger, r.TriggerDown);
     Controls.Trigger = r.TriggerDown;
     btTrigger->setText(QString::fromStdString(r.TriggerLook.Caption));

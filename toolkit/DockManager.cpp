@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDockWidget>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -116,9 +118,15 @@ bool ApplyWindowPlace(QMainWindow& window, const std::string& text) {
     // The place the window has already: leaving and entering the maximised state again
     // would lay the panels out for the normal size until the window system answers.
     if (WindowPlaceText(window) == text) return true;
+    QRect r(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+            static_cast<int>(v[3]));
+    // A place saved on a larger screen, or by a window that had grown past this one's edge,
+    // comes back within the screen's free area.
+    const QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (screen == nullptr) screen = window.screen();
+    if (screen != nullptr) r = FitRectInto(r, screen->availableGeometry(), window.minimumSize());
     window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
-    window.setGeometry(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                       static_cast<int>(v[3]));
+    window.setGeometry(r);
     if (v[4] == 1) window.setWindowState(window.windowState() | Qt::WindowMaximized);
     return true;
 }
@@ -131,6 +139,18 @@ QByteArray UnframedState(const QByteArray& framed, int version) {
         return {};
     return state;
 }
+
+}  // namespace
+
+QRect FitRectInto(const QRect& r, const QRect& area, const QSize& minimum) {
+    const int w = std::max(std::min(r.width(), area.width()), minimum.width());
+    const int h = std::max(std::min(r.height(), area.height()), minimum.height());
+    const int x = std::max(area.left(), std::min(r.x(), area.left() + area.width() - w));
+    const int y = std::max(area.top(), std::min(r.y(), area.top() + area.height() - h));
+    return {x, y, w, h};
+}
+
+namespace {
 
 // The caption bar: the title and the close, maximise and restore buttons.
 class TDockCaption final : public QWidget {
@@ -438,6 +458,31 @@ void TDockManager::Float(int index, bool floating) {
     if (dock == nullptr || !dock->features().testFlag(QDockWidget::DockWidgetFloatable)) return;
     if (maximized_ == index) Restore();
     dock->setFloating(floating);
+    if (!floating) return;
+    // The site floats a panel where it stood docked, which on a small screen may reach past
+    // its edge: it comes up whole on the screen, in front.
+    KeepOnScreen(*dock);
+    dock->raise();
+    dock->activateWindow();
+}
+
+void TDockManager::KeepOnScreen(QWidget& window) {
+    const QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+    if (screen == nullptr) screen = window_.screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QRect r = window.geometry();
+    const QRect placed = FitRectInto(r, area, window.minimumSize());
+    if (placed != r) window.setGeometry(placed);
+}
+
+int TDockManager::CentralPanel(int except) const {
+    // The group the first panel stands in, else any docked panel shown.
+    for (int i = 0; i < Count(); ++i) {
+        const QDockWidget* dock = Panel(i);
+        if (i != except && !dock->isFloating() && !dock->isHidden()) return i;
+    }
+    return -1;
 }
 
 bool TDockManager::eventFilter(QObject* watched, QEvent* event) {
@@ -650,8 +695,15 @@ void TDockManager::RunCommand(int index, int command, int tag) {
                 Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea};
             if (maximized_ >= 0) Restore();
             dock->setFloating(false);
-            window_.addDockWidget(kAreas[tag], dock,
-                                  tag == 1 || tag == 3 ? Qt::Vertical : Qt::Horizontal);
+            // The centre is the group of tabs the panels share (the site has no central
+            // widget): beside it, the window would have to hold both groups' least widths.
+            const int centre = tag == 0 ? CentralPanel(index) : -1;
+            if (centre >= 0) {
+                window_.tabifyDockWidget(Panel(centre), dock);
+            } else {
+                window_.addDockWidget(kAreas[tag], dock,
+                                      tag == 1 || tag == 3 ? Qt::Vertical : Qt::Horizontal);
+            }
             dock->show();
             dock->raise();
             break;

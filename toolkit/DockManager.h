@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -22,6 +23,9 @@ namespace vx {
 class TDockStyle;
 class TDockSiteStyle;
 class TMenuItem;
+
+// r moved, and cut where it is larger, to lie within area; never below minimum.
+QRect FitRectInto(const QRect& r, const QRect& area, const QSize& minimum);
 
 class TDockManager final : public QObject {
     Q_OBJECT
@@ -63,7 +67,11 @@ public:
     void Maximize(int index);
     void Restore();
     int Maximized() const { return maximized_; }
+    // A panel floated comes up whole on the screen and in front; unfloated it docks back
+    // where it stood.
     void Float(int index, bool floating);
+    // A window moved, and cut where it is larger, to lie within the screen's free area.
+    void KeepOnScreen(QWidget& window);
 
     std::string SaveLayout(int active) const;
     // Applies what is valid; false when anything was not. active: the stored active panel
@@ -111,6 +119,9 @@ private:
     // The caption of the panel holding the focus paints as the active one.
     void UpdateCaptionStates();
     void PaintTabBar(QTabBar& bar) const;
+    // The docked panel shown whose tab group stands for the site's centre, other than
+    // except (-1: none).
+    int CentralPanel(int except) const;
 
     QMainWindow& window_;
     std::vector<QDockWidget*> panels_;

@@ -464,17 +464,15 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
 
     cbChCps = new TChannelCombo(TChannelKind::Analog, panel);
     cbChCps->setObjectName("cbChCps");
-    cbChCps->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbChCps->setMinimumContentsLength(5);
     connect(cbChCps, &QComboBox::currentIndexChanged, this, changed);
     add("ДПКВ:", cbChCps, "Канал датчика положения коленчатого вала", 110);
+    FitComboToTexts(*cbChCps, 5);
 
     cbChTrigger = new TChannelCombo(TChannelKind::Sync, panel);
     cbChTrigger->setObjectName("cbChTrigger");
-    cbChTrigger->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbChTrigger->setMinimumContentsLength(5);
     connect(cbChTrigger, &QComboBox::currentIndexChanged, this, changed);
     add("Синхро:", cbChTrigger, "Канал синхронизации", 110);
+    FitComboToTexts(*cbChTrigger, 5);
 
     seCylinderTrigger = new TSpinEdit(panel);
     seCylinderTrigger->setObjectName("seCylinderTrigger");
@@ -542,9 +540,7 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
         auto* l = new QLabel(Q("Фаза ") + QString::number(k + 1) + ":", pnPhaseRow);
         auto* c = new TChannelCombo(TChannelKind::Analog, pnPhaseRow, 1, true);
         c->setObjectName(QString("cbChPhase%1").arg(k + 1));
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(4);
-        c->setMaximumWidth(96);
+        FitComboToTexts(*c, 4);
         connect(c, &QComboBox::currentIndexChanged, this, changed);
         cbChPhase[static_cast<std::size_t>(k)] = c;
         pl->addWidget(l);

@@ -268,6 +268,7 @@ TControlPrmResult UpdateControlPrm(const TControlPrmInput& in, TOscState& st,
     r.RunLook = RunLook(c.Run, false);
     r.RunSingleLook = RunLook(r.RunSingleDown, true);
     r.ModeButtonsLocked = c.Run && st.ModeMet != TSignalMode::Osc;
+    r.RateLocked = c.Run && st.ModeMet == TSignalMode::Recorder;
 
     st.AdcPrmBuilt = h;
     r.Header = h;

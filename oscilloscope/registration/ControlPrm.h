@@ -81,6 +81,8 @@ struct TControlPrmResult {
     // While frames or the recorder run, the mode buttons that are up are disabled and none
     // reacts to the mouse.
     bool ModeButtonsLocked = false;
+    // A record goes on at the rate it started with: the rate knob is disabled meanwhile.
+    bool RateLocked = false;
 
     // For the window: re-map the ruler onto the new view (new signal), re-place the
     // marker readouts (the axis format changed), start the rerun timer.

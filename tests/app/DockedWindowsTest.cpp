@@ -1,9 +1,18 @@
 // The docked windows' rules without a screen: the Analyze checks and the caption flag,
-// the tab width and the caption of a squeezed tab, the close rules and the caption menu.
+// the tab width and the caption of a squeezed tab (in fixed and in real font metrics), the close
+// rules and the caption menu.
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/DefaultDockStyle.h"
 #include "app/DockedWindows.h"
+#include "app/MainStartup.h"
 #include "toolkit/Menus.h"
 #include "toolkit/Recording.h"
 #include "toolkit/TextMetrics.h"
@@ -115,6 +124,43 @@ TEST(DockedWindows, ASqueezedTabsCaptionEndsWithAnEllipsis) {
             EXPECT_EQ(caption.compare(0, kept.size(), kept), 0) << r.Text;
             EXPECT_GE(r.Points[0].X, 0);
             EXPECT_LE(r.Points[0].X + r.Corner.cx, right) << r.Text;
+        }
+    }
+}
+
+// The same squeezed tabs measured in the installed proportional fonts, where letters differ
+// in width: at every width a tab may get, each caption is cut between two letters (never
+// inside one's UTF-8 bytes) and fits. Besides the panels' captions, captions of letters
+// wider than the mark a broken letter would show as, where a cut inside one would fit first.
+TEST(DockedWindows, ASqueezedCaptionIsCutBetweenLettersInARealFont) {
+    const TQtTextMetrics fonts;
+    const TScopedTextMetrics real(fonts);
+    TDefaultDockStyle style;
+    const std::string ellipsis = "\u2026";
+    std::vector<std::string> captions(std::begin(kDockPanelCaptions), std::end(kDockPanelCaptions));
+    captions.insert(captions.end(), {"Шум Щётки", "ЖШЩЮ шщжю"});
+    for (const std::string& caption : captions) {
+        const std::string whole = caption;
+        for (const int state : {disNormal, disActive}) {
+            SCOPED_TRACE(whole + (state == disActive ? " active" : ""));
+            const int full = style.TabWidth(whole, state, fonts);
+            for (int right = 20; right <= full; ++right) {
+                TRecordingCanvas canvas(full + 10, 22);
+                style.DrawTab(canvas, {0, 5, right, 22}, whole, state);
+                std::string text;
+                for (const TCanvasRecord& r : canvas.Records())
+                    if (r.Kind == TRecordKind::Text) text = r.Text;
+                const QByteArray bytes = QByteArray::fromStdString(text);
+                ASSERT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes)
+                    << "cut inside a letter at " << right << ": " << text;
+                if (text == whole) continue;
+                ASSERT_GE(text.size(), ellipsis.size()) << right;
+                EXPECT_EQ(text.substr(text.size() - ellipsis.size()), ellipsis) << right;
+                EXPECT_EQ(whole.compare(0, text.size() - ellipsis.size(), text, 0,
+                                        text.size() - ellipsis.size()),
+                          0)
+                    << text;
+            }
         }
     }
 }

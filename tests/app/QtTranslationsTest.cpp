@@ -2,12 +2,17 @@
 // the file dialogs then speak the program's language instead of English.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
+
+#include <map>
+#include <string>
 
 #include "main/QtTranslations.h"
 
@@ -43,6 +48,41 @@ TEST(QtTranslations, QuestionBoxButtonsAndFileDialogsSpeakRussian) {
     EXPECT_TRUE(lookIn->text().contains(QRegularExpression(QString::fromUtf8("[А-Яа-я]"))))
         << lookIn->text().toStdString();
     EXPECT_EQ(Plain(dialog.labelText(QFileDialog::Reject)), "Отмена");
+}
+
+// The file dialogs' dates follow the system locale's time format: the program makes it
+// Russian, and leaves every other part of the locale as the user has it.
+TEST(QtTranslations, DatesBecomeRussianAndTheRestOfTheLocaleStays) {
+    using Env = std::map<std::string, std::string>;
+    const struct {
+        const char* name;
+        Env env, want;
+    } cases[] = {
+        {"nothing set", {}, {{"LC_TIME", "ru_RU.UTF-8"}}},
+        {"an English time", {{"LC_TIME", "en_GB.UTF-8"}}, {{"LC_TIME", "ru_RU.UTF-8"}}},
+        {"LC_ALL over everything",
+         {{"LC_ALL", "de_DE.UTF-8"}, {"LC_NUMERIC", "C"}},
+         {{"LC_ALL", ""},
+          {"LC_TIME", "ru_RU.UTF-8"},
+          {"LC_CTYPE", "de_DE.UTF-8"},
+          {"LC_COLLATE", "de_DE.UTF-8"},
+          {"LC_MONETARY", "de_DE.UTF-8"},
+          {"LC_MESSAGES", "de_DE.UTF-8"},
+          {"LC_PAPER", "de_DE.UTF-8"},
+          {"LC_NAME", "de_DE.UTF-8"},
+          {"LC_ADDRESS", "de_DE.UTF-8"},
+          {"LC_TELEPHONE", "de_DE.UTF-8"},
+          {"LC_MEASUREMENT", "de_DE.UTF-8"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RussianDatesEnvironment(c.env), c.want);
+    }
+    // Qt reads a Russian time format as day.month.year, no English month names.
+    const QDateTime when(QDate(2026, 12, 17), QTime(15, 0));
+    EXPECT_EQ(QLocale(QString::fromStdString(RussianDatesEnvironment({}).at("LC_TIME")))
+                  .toString(when, QLocale::ShortFormat),
+              "17.12.2026 15:00");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // click on the window's chart, Alt with each menu's underlined letter as the Russian layout
 // types it (Alt+Ф for "Файл", Alt+А for "Анализ" …) opens that menu, ahead of the chart
 // tools and the windows' own Alt keys on the same key; the oscilloscope's Alt+A (the Latin
-// layout) switches the channels and opens nothing. A screenshot of every open menu. The
+// layout) switches the channels and opens nothing; the Russian letters also typed on the
+// X server's keyboard in its Russian layout. A screenshot of every open menu. The
 // electrical window's results outlive its panel closed with the caption's × or from the
 // menu alike, also when F9 is pressed for the oscilloscope while the panel is closed.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -245,6 +247,62 @@ TEST_F(SevenWindows, TheOscilloscopesAltAIsEitherTheMenuOrTheChannels) {
     EXPECT_FALSE(osc->Controls.Ch[1].On) << "Alt+A left channel 2 on";
     EXPECT_TRUE(Shot("Osc-AltA"));
     CloseMenu();
+}
+
+// The keyboard's own layout switched on the X server for the test's life (setxkbmap, from
+// the X keyboard utilities); false when it could not be.
+class TKeyboardLayout {
+public:
+    explicit TKeyboardLayout(const QString& layout) {
+        ok_ = QProcess::execute("setxkbmap", {"-layout", layout}) == 0;
+        // Qt reads the new keymap when the server announces it.
+        QTest::qWait(300);
+    }
+    ~TKeyboardLayout() {
+        QProcess::execute("setxkbmap", {"-layout", "us"});
+        QTest::qWait(300);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// Keys pressed on the X server's keyboard (xdotool, through the server's test extension),
+// by their key names; they reach the window holding the server's focus as a user's do.
+bool PressKeys(const QString& keys) {
+    const bool ok = QProcess::execute("xdotool", {"key", "--delay", "50", keys}) == 0;
+    SettleEvents();
+    return ok;
+}
+
+// The menu letters typed on the keyboard in the Russian layout, as a user types them: the
+// server makes the key under Latin A with Alt into Alt+Ф, with the text and the codes of
+// that layout, and each letter opens its menu from the oscilloscope's chart, ahead of the
+// oscilloscope's own Alt+A on the same key, which leaves the channels alone.
+TEST_F(SevenWindows, RussianLayoutLettersTypedOnTheKeyboardOpenTheirMenus) {
+    const char* names[] = {"Cyrillic_ef", "Cyrillic_pe", "Cyrillic_ve",
+                           "Cyrillic_a",  "Cyrillic_es", "Cyrillic_er"};
+    static_assert(std::size(names) == std::size(kMenuKeys));
+    TMainMenuEx& bar = form->MenuBar();
+    TChart* chart = Show(kSeven[0]);
+    ASSERT_NE(chart, nullptr);
+    osc->ChannelTabs().pcCh->setCurrentIndex(0);
+    for (int ch : {0, 1})
+        if (!osc->Controls.Ch[static_cast<std::size_t>(ch)].On)
+            osc->ChannelTabs().btOnOff[static_cast<std::size_t>(ch)]->click();
+    const TKeyboardLayout russian("ru");
+    ASSERT_TRUE(russian.Ok()) << "setxkbmap (x11-xkb-utils) is missing";
+    for (int i = 0; i < static_cast<int>(std::size(kMenuKeys)); ++i) {
+        SCOPED_TRACE(kMenuKeys[i].Caption);
+        ClickChart(chart);
+        ASSERT_TRUE(PressKeys(QString("alt+") + names[i])) << "xdotool is missing";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar.DroppedDown(); }, 2000));
+        EXPECT_EQ(bar.SelectedIndex(), i);
+        EXPECT_TRUE(osc->Controls.Ch[1].On) << "the key also reached the oscilloscope";
+        EXPECT_TRUE(Shot(QString("Russian-Osc-%1").arg(i)));
+        CloseMenu();
+    }
 }
 
 // The page's scroll in its docking panel: no sideways scrolling.

@@ -1,7 +1,8 @@
 // The six analysis windows docked in the main window on a real X server, at a laptop's
 // 1024 x 600 and at 1600 x 1000 (two runs of this test under xvfb-run): the main window
 // fits the screen, each window shows its charts at a readable size, and nothing is cut:
-// a page the screen cannot hold whole scrolls, a side panel's title shows whole. A
+// a page the screen cannot hold whole scrolls, a side panel's title and a channel list's
+// texts show whole. A
 // screenshot of each window at each size goes to the build's test-output folder.
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,8 +20,10 @@
 
 #include <algorithm>
 
+#include "analyses/common/widgets/ChannelCombo.h"
 #include "app/DockHost.h"
 #include "app/MainForm.h"
+#include "app/NumberedComboBox.h"
 #include "charts/pack/Chart.h"
 #include "tests/app/MainWindowReach.h"
 
@@ -37,14 +42,17 @@ struct TAnalysisWindow {
     bool StatSide;
     // "Анализ" and the results' buttons show whole without any scrolling.
     bool WholeControls = false;
+    // The least screen width at which the channel lists show their texts whole (0: none;
+    // the comparison's control strip is placed by hand at fixed widths).
+    int WholeListsFrom = 1024;
 };
 constexpr TAnalysisWindow kWindows[] = {
     {dpSec, "miAnalyzeSecondary", "Secondary", true, true},
-    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true},
-    {dpCmp, "miAnalyzeCompare", "Compare", true},
+    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true, 1600},
+    {dpCmp, "miAnalyzeCompare", "Compare", true, false, 0},
     {dpCpx, "miAnalyzePressure", "Pressure", false},
     {dpSpa, "miAnalyzeSpectrum", "Spectrum", false},
-    {dpPwr, "miAnalyzeElectrical", "Electrical", false},
+    {dpPwr, "miAnalyzeElectrical", "Electrical", false, false, 1600},
 };
 
 // A control shown whole by every widget between it and the page (a control panel that
@@ -232,6 +240,49 @@ TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
         SCOPED_TRACE("narrowest side");
         EXPECT_GE(ExpectTitlesWhole(page), 2);
         EXPECT_TRUE(Shot(QString("Titles-") + w.Name + "-narrow"));
+    }
+}
+
+// Every channel list of every window shows its chosen text whole where it stands, with the
+// oscilloscope's own captions ("1. Аналоговый канал 1", "9. Канал синхронизации").
+TEST_F(WindowLayout, EveryChannelListShowsItsTextsWhole) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    OpenAll();
+    TOscSnapshot captions;
+    for (int ch = 0; ch < kAnalogChannels; ++ch)
+        captions.Captions[static_cast<std::size_t>(ch)] =
+            "Аналоговый канал " + std::to_string(ch + 1);
+    captions.Captions[kSyncChannel] = "Канал синхронизации";
+    for (const auto& w : kWindows) {
+        if (w.WholeListsFrom == 0 || area.width() < w.WholeListsFrom) continue;
+        SCOPED_TRACE(w.Name);
+        QWidget* page = Show(w);
+        ASSERT_NE(page, nullptr);
+        for (TChannelCombo* box : page->findChildren<TChannelCombo*>()) {
+            box->Refresh(captions);
+            // A channel chosen in every list ("Нет" is short).
+            if (box->currentIndex() < box->FirstChannelItem())
+                box->setCurrentIndex(box->FirstChannelItem());
+        }
+        QTest::qWait(100);
+        int lists = 0;
+        for (const TNumberedComboBox* box : page->findChildren<TNumberedComboBox*>()) {
+            if (!box->isVisible() || box->count() == 0) continue;
+            ++lists;
+            QStyleOptionComboBox opt;
+            opt.initFrom(box);
+            opt.editable = box->isEditable();
+            const int field =
+                box->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+                    .width();
+            const QString text = box->ShownText(box->currentIndex());
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(text), field)
+                << box->objectName().toStdString() << ": \"" << text.toStdString() << "\" cut in "
+                << field << " px";
+        }
+        EXPECT_GT(lists, 0);
+        EXPECT_TRUE(Shot(QString("Lists-") + w.Name));
     }
 }
 

@@ -249,6 +249,8 @@ TEST_F(Builder, RunAndModeButtonsFollowTheModeAndTheRun) {
         bool singleVisible, singleDown, runEnabled, singleEnabled, locked;
         const char* runCaption;
         const char* singleCaption;
+        // A record keeps the rate it started with.
+        bool rateLocked = false;
     };
     const Case cases[] = {
         {TSignalMode::Osc, false, false, true, false, true, true, false, "Пуск", "Однокр."},
@@ -256,6 +258,8 @@ TEST_F(Builder, RunAndModeButtonsFollowTheModeAndTheRun) {
         {TSignalMode::Osc, true, false, true, false, true, false, false, "Стоп", "Однокр."},
         {TSignalMode::Frames, true, false, false, false, true, false, true, "Стоп", "Однокр."},
         {TSignalMode::Recorder, false, true, false, false, true, true, false, "Пуск", "Однокр."},
+        {TSignalMode::Recorder, true, false, false, false, true, false, true, "Стоп", "Однокр.",
+         true},
     };
     for (const Case& c : cases) {
         state.ModeMet = c.mode;
@@ -269,6 +273,7 @@ TEST_F(Builder, RunAndModeButtonsFollowTheModeAndTheRun) {
         EXPECT_EQ(r.RunEnabled, c.runEnabled);
         EXPECT_EQ(r.RunSingleEnabled, c.singleEnabled);
         EXPECT_EQ(r.ModeButtonsLocked, c.locked);
+        EXPECT_EQ(r.RateLocked, c.rateLocked);
         EXPECT_EQ(r.RunLook.Caption, c.runCaption);
         EXPECT_EQ(r.RunSingleLook.Caption, c.singleCaption);
         EXPECT_EQ(r.Header.Recorder, c.mode == TSignalMode::Recorder);

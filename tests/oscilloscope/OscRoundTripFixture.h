@@ -182,6 +182,14 @@ protected:
         else
             ASSERT_TRUE(
                 WaitFor([&] { return St().AdcPrmFrame.Header.Samples >= 2 * kRecorderRate; }));
+        if (mode == TSignalMode::Recorder) {
+            // The record goes on at the rate it started with: the knob takes no turn.
+            TKnob* knob = Probe(*win_).knFrec;
+            EXPECT_FALSE(knob->isEnabled());
+            QTest::keyClick(knob, Qt::Key_Up);
+            EXPECT_EQ(win_->Controls.Frec, kRecorderRate);
+            EXPECT_EQ(knob->SeriesValue(), kRecorderRate);
+        }
         // Run ignores the mouse for a moment after a start.
         QTest::qWait(kEnableRunBtMs * 3);
         Click(Probe(*win_).btRun);
@@ -190,6 +198,7 @@ protected:
                    !Probe(*win_).btRun->isChecked();
         }));
         EXPECT_EQ(St().CurSignalMode, mode);
+        EXPECT_TRUE(Probe(*win_).knFrec->isEnabled());
     }
 
     // The view onto the middle of the record and the ruler over part of it.

@@ -52,16 +52,19 @@ TResultGroup::TResultGroup(TAnalysisHost& host, std::string* folder, QWidget* pa
         b->OnClick = std::move(click);
         buttons->addWidget(b);
     };
-    button(btResultClear, "btResultClear", "Очистить", 70, [this] {
+    // An empty list takes no room: cleared, the panel goes as after a run without lines.
+    const auto close = [this] {
+        hide();
+        if (OnClose) OnClose();
+    };
+    button(btResultClear, "btResultClear", "Очистить", 70, [this, close] {
         lbResult->Clear();
         if (OnClear) OnClear();
+        close();
     });
     button(btResultCopy, "btResultCopy", "Копировать", 80, [this] { lbResult->CopyToClipboard(); });
     button(btResultSave, "btResultSave", "Сохранить", 80, [this] { Save(); });
-    button(btResultClose, "btResultClose", "×", 20, [this] {
-        hide();
-        if (OnClose) OnClose();
-    });
+    button(btResultClose, "btResultClose", "×", 20, close);
     column->addLayout(buttons);
     lbResult = new TResultListView(this);
     lbResult->setObjectName("lbResult");

@@ -33,7 +33,8 @@ public:
     std::function<void(const std::string& text)> OnError;
 
     TResultListView* List() const { return lbResult; }
-    // The window's part of Clear (empty its lines) and of Close (release its button).
+    // The window's part of Clear (empty its lines) and of Close (release its button); Clear
+    // closes the panel too.
     std::function<void()> OnClear, OnClose;
     // The Save button: true when the lines were written.
     bool Save();

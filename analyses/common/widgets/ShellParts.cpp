@@ -55,14 +55,24 @@ void TControlGrid::Add(const char* label, QWidget* control, const char* hint, in
     l->setToolTip(Q(hint));
     control->setToolTip(Q(hint));
     control->setMinimumWidth(0);
-    control->setMaximumWidth(MaxWidth);
-    if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(ComboChars);
-    }
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        FitComboToTexts(*combo, ComboChars);
+    else
+        control->setMaximumWidth(MaxWidth);
     Grid->addWidget(l, row, Column);
     Grid->addWidget(control, row, Column + 1);
     Column += 2;
+}
+
+void FitComboToTexts(QComboBox& combo, int leastChars) {
+    combo.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo.setMinimumContentsLength(leastChars);
+    const int least = combo.minimumSizeHint().width();
+    // The measure follows the texts as the captions change.
+    combo.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo.setMinimumWidth(least);
+    combo.setMaximumWidth(QWIDGETSIZE_MAX);
+    combo.setSizePolicy(QSizePolicy::Maximum, combo.sizePolicy().verticalPolicy());
 }
 
 void ShowCalcRunning(QAbstractButton& button, bool running) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class QAbstractButton;
+class QComboBox;
 class QGridLayout;
 class QVBoxLayout;
 class QWidget;
@@ -43,8 +44,9 @@ QVBoxLayout* ToolbarColumn(QWidget& window, const char* toolbarName,
                            const std::function<void(QWidget* toolbar)>& buildToolbar);
 
 // A control bar's grid: each control beside its label in the next two columns of its row,
-// both with the hint. The controls are kept narrow (a combo shows at least comboChars
-// characters), so that the docked window fits a main window of its first-start size.
+// both with the hint. The controls are kept narrow (at most maxWidth; a combo needs no
+// more than comboChars characters and takes the width of its texts where the row has room),
+// so that the docked window fits a main window of its first-start size.
 struct TControlGrid {
     TControlGrid(QWidget* panel, int maxWidth, int comboChars);
     void Add(const char* label, QWidget* control, const char* hint, int row = 0);
@@ -54,6 +56,10 @@ struct TControlGrid {
     int MaxWidth, ComboChars;
     int Column = 0;  // the next free column of the row being filled
 };
+
+// A list in a control row: as wide as its widest text where the row has room, down to
+// leastChars characters where it has not (so the row never asks for more than that).
+void FitComboToTexts(QComboBox& combo, int leastChars);
 
 // The Calc button: "Анализ", or disabled with "Идет анализ…" while a run goes.
 void ShowCalcRunning(QAbstractButton& button, bool running);

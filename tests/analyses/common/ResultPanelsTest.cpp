@@ -1,8 +1,8 @@
 // The result panels of the secondary-ignition and cylinder-efficacy windows offscreen, as a
 // user meets them after a Calc that the checks refused: Ctrl+C on the list and Copy put
 // every line on the clipboard, Save offers the data file's name (or "Безымянный") with
-// ".txt" and writes the lines through the dialog, Clear empties the window's lines, Close
-// hides the panel; and the hints of the two windows' legends and menus.
+// ".txt" and writes the lines through the dialog, Clear empties the window's lines and
+// hides the panel, Close hides it; and the hints of the two windows' legends and menus.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -298,9 +298,13 @@ TEST_P(ResultPanel, SaveThroughTheFileDialogWritesTheListAsText) {
 TEST_P(ResultPanel, ClearEmptiesTheWindowsLinesAndCloseHidesThePanel) {
     auto p = Refused();
     const std::size_t count = p->Lines().Count();
+    ASSERT_TRUE(p->Group().isVisible());
     Click(p->Group().btResultClear);
     EXPECT_EQ(p->Group().List()->count(), 0);
     EXPECT_TRUE(p->Lines().Empty());
+    // An empty panel takes no room, as after a run without lines.
+    EXPECT_FALSE(p->Group().isVisible());
+    EXPECT_FALSE(p->PanelOn());
     // A new Calc fills the list again.
     p->RefusedCalc();
     EXPECT_EQ(p->Lines().Count(), count);
