@@ -87,29 +87,36 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
                               std::int64_t to, std::int64_t S, double share,
                               std::vector<double>& diffs, std::vector<double>& sizes) {
     if (to <= from) return -1;
-    const auto x = [&](std::int64_t i) { return SecSignalAt<Two>(ng, ps, i); };
+    // The samples of [from - 2S, to + 2S) read once (sizes holds them until the spread).
+    const auto n = static_cast<std::size_t>(to - from + 4 * S);
+    sizes.resize(n);
     double top = -std::numeric_limits<double>::infinity(), bottom = -top;
-    for (std::int64_t i = from - 2 * S; i < to + 2 * S; ++i) {
-        top = std::max(top, x(i));
-        bottom = std::min(bottom, x(i));
+    for (std::size_t k = 0; k < n; ++k) {
+        const double v = SecSignalAt<Two>(ng, ps, from - 2 * S + static_cast<std::int64_t>(k));
+        sizes[k] = v;
+        top = std::max(top, v);
+        bottom = std::min(bottom, v);
     }
-    // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S).
+    // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S); sample i
+    // at x[i - from].
+    const double* x = sizes.data() + 2 * S;
+    const auto s = static_cast<std::ptrdiff_t>(S);
     double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-    for (std::int64_t k = 0; k < S; ++k) {
-        b1 += x(from - 2 * S + k);
-        b2 += x(from - S + k);
-        b3 += x(from + k);
-        b4 += x(from + S + k);
+    for (std::ptrdiff_t k = 0; k < s; ++k) {
+        b1 += x[k - 2 * s];
+        b2 += x[k - s];
+        b3 += x[k];
+        b4 += x[k + s];
     }
     const auto count = static_cast<std::size_t>(to - from);
     diffs.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const auto i = from + static_cast<std::int64_t>(k);
+        const auto i = static_cast<std::ptrdiff_t>(k);
         diffs[k] = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
-        b1 += x(i - S) - x(i - 2 * S);
-        b2 += x(i) - x(i - S);
-        b3 += x(i + S) - x(i);
-        b4 += x(i + 2 * S) - x(i + S);
+        b1 += x[i - s] - x[i - 2 * s];
+        b2 += x[i] - x[i - s];
+        b3 += x[i + s] - x[i];
+        b4 += x[i + 2 * s] - x[i + s];
     }
     // The noise's spread: the median size of the differences a box apart (nearly
     // independent), which the ringing's first swings, the switch-on and a burst leave alone
