@@ -81,49 +81,38 @@ constexpr double kBurnEndMargin = 32e-6;
 // nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S),
 // over kEdgeNoise times the spread the record's own noise gives that difference over the
 // window, and over every difference before it (a decaying ringing's half-waves weaken);
-// placed where the difference peaks within 2 S. diffs and sizes are scratch.
+// placed where the difference peaks within 2 S. sums and sizes are scratch.
 template <bool Two>
 std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
                               std::int64_t to, std::int64_t S, double share,
-                              std::vector<double>& diffs, std::vector<double>& sizes) {
+                              std::vector<double>& sums, std::vector<double>& sizes) {
     if (to <= from) return -1;
-    // The samples of [from - 2S, to + 2S) read once (sizes holds them until the spread).
+    // The samples of [from - 2S, to + 2S) read once, summed from its start: sums[r] holds the
+    // first r of them.
     const auto n = static_cast<std::size_t>(to - from + 4 * S);
-    sizes.resize(n);
+    sums.resize(n + 1);
+    sums[0] = 0;
     double top = -std::numeric_limits<double>::infinity(), bottom = -top;
     for (std::size_t k = 0; k < n; ++k) {
         const double v = SecSignalAt<Two>(ng, ps, from - 2 * S + static_cast<std::int64_t>(k));
-        sizes[k] = v;
+        sums[k + 1] = sums[k] + v;
         top = std::max(top, v);
         bottom = std::min(bottom, v);
     }
-    // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S); sample i
-    // at x[i - from].
-    const double* x = sizes.data() + 2 * S;
-    const auto s = static_cast<std::ptrdiff_t>(S);
-    double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-    for (std::ptrdiff_t k = 0; k < s; ++k) {
-        b1 += x[k - 2 * s];
-        b2 += x[k - s];
-        b3 += x[k];
-        b4 += x[k + s];
-    }
+    // The difference at sample from + k, of the four boxes [i-2S, i-S), [i-S, i), [i, i+S),
+    // [i+S, i+2S): b1 - 3 b2 + 3 b3 - b4.
+    const auto s = static_cast<std::size_t>(S);
+    const auto diff = [&](std::size_t k) {
+        const double* P = sums.data() + k + 2 * s;
+        return 4 * (P[-static_cast<std::ptrdiff_t>(s)] + P[s]) - 6 * P[0] -
+               P[-2 * static_cast<std::ptrdiff_t>(s)] - P[2 * s];
+    };
     const auto count = static_cast<std::size_t>(to - from);
-    diffs.resize(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto i = static_cast<std::ptrdiff_t>(k);
-        diffs[k] = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
-        b1 += x[i - s] - x[i - 2 * s];
-        b2 += x[i] - x[i - s];
-        b3 += x[i + s] - x[i];
-        b4 += x[i + 2 * s] - x[i + s];
-    }
     // The noise's spread: the median size of the differences a box apart (nearly
     // independent), which the ringing's first swings, the switch-on and a burst leave alone
     // while they hold less than half the window; a normal spread's median is 0.674 of it.
-    const auto step = static_cast<std::size_t>(S);
     sizes.clear();
-    for (std::size_t k = 0; k < count; k += step) sizes.push_back(std::fabs(diffs[k]));
+    for (std::size_t k = 0; k < count; k += s) sizes.push_back(std::fabs(diff(k)));
     double spread = 0;
     if (!sizes.empty()) {
         const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
@@ -135,7 +124,7 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     double before =
         std::max(share * 0.5 * (top - bottom) * static_cast<double>(S), kEdgeNoise * spread);
     for (std::size_t k = 0; k < count; ++k) {
-        const double j = diffs[k];
+        const double j = diff(k);
         const auto i = from + static_cast<std::int64_t>(k);
         if (found >= 0 ? j > best : j > before) {
             if (found < 0) found = i;
@@ -848,9 +837,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex;
             const std::int64_t edge = w.UseTwo
                                           ? FindSwitchOnEdge<true>(ng, ps, from, to, S, kEdgeShare,
-                                                                   w.EdgeDiffs, w.EdgeSizes)
+                                                                   w.EdgeSums, w.EdgeSizes)
                                           : FindSwitchOnEdge<false>(ng, ps, from, to, S, kEdgeShare,
-                                                                    w.EdgeDiffs, w.EdgeSizes);
+                                                                    w.EdgeSums, w.EdgeSizes);
             if (edge >= 0) {
                 entry.ChargeEdge = edge + w.BaseIndex;
                 entry.ChargeIdx = -1;
