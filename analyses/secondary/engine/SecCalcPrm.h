@@ -271,6 +271,8 @@ struct TSecWork {
     std::int64_t SpikeCursor = 0, StepCursor = 0, BurnCursor = 0, ChargeCursor = 0;
     // The end of the last spark's burn where its measures were withheld (absolute), -1 none.
     std::int64_t WithheldBurnEnd = -1;
+    // Scratch of the switch-on edge search: its window's running sums, its differences' sizes.
+    std::vector<double> EdgeSums, EdgeSizes;
     std::uint32_t MissCount = 0;
     std::int32_t WeakCount = 0;
     // The period estimate and the cache entries it selected (for the chain start).

@@ -57,6 +57,15 @@ constexpr double kBurnLastRise = 0.1;
 // SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
 constexpr double kEdgeSpan = 8e-6;  // s
 constexpr double kEdgeShare = 0.32;
+// An edge also stands this many times over the spread the record's own noise gives that
+// difference (its median size over the window, read a box apart, / 0.674). Where the coil's
+// switch-on shows nothing, the noise alone reaches 5.8 times that spread (0.04 to 0.15 kV rms,
+// white and limited to 100 kHz, 300 kHz to 2 MHz, 3,000 and 8,000 rpm); the weakest edges of
+// the slow-ringing table stand 10.7 times over it (a 0.48 kV lasting step on a 3 kHz swing, at
+// 0.02 kV of noise): 8 is the middle. 5.5 takes the noise for switch-ons (dwells up to 1.5 ms
+// wrong), 11 loses the weak step's edges. Held by SecondaryPhysics.TheProbesNoiseGivesNoValue
+// and SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
+constexpr double kEdgeNoise = 8;
 // How long after the end of a burn whose measures were withheld no switch-on is taken (s): that
 // burn's own end stands up to 20 us before its end as found (a restrike taken for a switch-on,
 // 12 cylinders at 3,000 rpm), the first switch-on after it 0.76 ms after (the coil switched on
@@ -69,30 +78,54 @@ constexpr double kBurnEndMargin = 32e-6;
 
 // The first switch-on edge in [from, to) (buffer indices; the samples 2 S either side held),
 // or -1: the third difference of the means over S samples, which a smooth swing leaves near
-// nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S)
-// and over every difference before it (a decaying ringing's half-waves weaken); placed where
-// the difference peaks within 2 S.
+// nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S),
+// over kEdgeNoise times the spread the record's own noise gives that difference over the
+// window, and over every difference before it (a decaying ringing's half-waves weaken);
+// placed where the difference peaks within 2 S. sums and sizes are scratch.
 template <bool Two>
 std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
-                              std::int64_t to, std::int64_t S, double share) {
-    const auto x = [&](std::int64_t i) { return SecSignalAt<Two>(ng, ps, i); };
+                              std::int64_t to, std::int64_t S, double share,
+                              std::vector<double>& sums, std::vector<double>& sizes) {
+    if (to <= from) return -1;
+    // The samples of [from - 2S, to + 2S) read once, summed from its start: sums[r] holds the
+    // first r of them.
+    const auto n = static_cast<std::size_t>(to - from + 4 * S);
+    sums.resize(n + 1);
+    sums[0] = 0;
     double top = -std::numeric_limits<double>::infinity(), bottom = -top;
-    for (std::int64_t i = from - 2 * S; i < to + 2 * S; ++i) {
-        top = std::max(top, x(i));
-        bottom = std::min(bottom, x(i));
+    for (std::size_t k = 0; k < n; ++k) {
+        const double v = SecSignalAt<Two>(ng, ps, from - 2 * S + static_cast<std::int64_t>(k));
+        sums[k + 1] = sums[k] + v;
+        top = std::max(top, v);
+        bottom = std::min(bottom, v);
     }
-    // Running sums of the four boxes [i-2S, i-S), [i-S, i), [i, i+S), [i+S, i+2S).
-    double b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-    for (std::int64_t k = 0; k < S; ++k) {
-        b1 += x(from - 2 * S + k);
-        b2 += x(from - S + k);
-        b3 += x(from + k);
-        b4 += x(from + S + k);
+    // The difference at sample from + k, of the four boxes [i-2S, i-S), [i-S, i), [i, i+S),
+    // [i+S, i+2S): b1 - 3 b2 + 3 b3 - b4.
+    const auto s = static_cast<std::size_t>(S);
+    const auto diff = [&](std::size_t k) {
+        const double* P = sums.data() + k + 2 * s;
+        return 4 * (P[-static_cast<std::ptrdiff_t>(s)] + P[s]) - 6 * P[0] -
+               P[-2 * static_cast<std::ptrdiff_t>(s)] - P[2 * s];
+    };
+    const auto count = static_cast<std::size_t>(to - from);
+    // The noise's spread: the median size of the differences a box apart (nearly
+    // independent), which the ringing's first swings, the switch-on and a burst leave alone
+    // while they hold less than half the window; a normal spread's median is 0.674 of it.
+    sizes.clear();
+    for (std::size_t k = 0; k < count; k += s) sizes.push_back(std::fabs(diff(k)));
+    double spread = 0;
+    if (!sizes.empty()) {
+        const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+        std::nth_element(sizes.begin(), mid, sizes.end());
+        spread = *mid / 0.674;
     }
     std::int64_t found = -1, at = -1;
-    double best = 0, before = share * 0.5 * (top - bottom) * static_cast<double>(S);
-    for (std::int64_t i = from; i < to; ++i) {
-        const double j = (b3 - 2 * b2 + b1) - (b4 - 2 * b3 + b2);
+    double best = 0;
+    double before =
+        std::max(share * 0.5 * (top - bottom) * static_cast<double>(S), kEdgeNoise * spread);
+    for (std::size_t k = 0; k < count; ++k) {
+        const double j = diff(k);
+        const auto i = from + static_cast<std::int64_t>(k);
         if (found >= 0 ? j > best : j > before) {
             if (found < 0) found = i;
             best = j;
@@ -100,10 +133,6 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
         }
         if (found < 0) before = std::max(before, j);
         if (found >= 0 && i >= found + 2 * S) break;
-        b1 += x(i - S) - x(i - 2 * S);
-        b2 += x(i) - x(i - S);
-        b3 += x(i + S) - x(i);
-        b4 += x(i + 2 * S) - x(i + S);
     }
     return at;
 }
@@ -806,9 +835,11 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
             const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex;
-            const std::int64_t edge =
-                w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, S, kEdgeShare)
-                         : FindSwitchOnEdge<false>(ng, ps, from, to, S, kEdgeShare);
+            const std::int64_t edge = w.UseTwo
+                                          ? FindSwitchOnEdge<true>(ng, ps, from, to, S, kEdgeShare,
+                                                                   w.EdgeSums, w.EdgeSizes)
+                                          : FindSwitchOnEdge<false>(ng, ps, from, to, S, kEdgeShare,
+                                                                    w.EdgeSums, w.EdgeSizes);
             if (edge >= 0) {
                 entry.ChargeEdge = edge + w.BaseIndex;
                 entry.ChargeIdx = -1;
