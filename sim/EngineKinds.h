@@ -35,9 +35,9 @@ struct EngineKindSetup {
     bool Inverted = false;       // the secondary kind's probe turned round (sparks positive)
     bool Diesel = false;         // the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // the crank and efficacy kinds' wheel (SetCrankWheel)
-    // The starter kind's valley at each stroke, a share of the starter's fall (--compression):
-    // a healthy engine's compressions.
-    double Compression = 0.45;
+    // The starter kind's compression in every cylinder, of a healthy engine's (--compression);
+    // 0: every plug out.
+    double Compression = 1;
 };
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).
@@ -93,7 +93,5 @@ inline constexpr double kProbeRangeVolts = 50;
 inline constexpr double kExhaustCodesPerBar = 10000;
 inline constexpr double kRailCodesPerBar = 500;  // 0 bar at code 2048
 inline constexpr double kStarterRepeat = 8;      // s: rest 2 s, crank 3 s, rest 3 s
-// The starter kind's least valley, a share of its fall: the friction and pumping of each stroke.
-inline constexpr double kStarterFriction = 0.08;
 
 }  // namespace vx
