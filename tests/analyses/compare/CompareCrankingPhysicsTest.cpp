@@ -236,27 +236,26 @@ TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
             healthy.E.Seed = static_cast<std::uint64_t>(200 + k);
             rows.push_back(healthy);
         }
-        // Worn: every cylinder leaking four times as much past its rings.
-        Row worn{"worn", EngineAt(N, 200)};
-        worn.E.RingLeak *= 4;
-        rows.push_back(worn);
-        Row one{"one plug out", EngineAt(N, 300)};
-        one.E.PlugOut = {N - 1};
-        rows.push_back(one);
-        // A stiff starter (half the armature's resistance) and a soft one (twice it).
-        Row stiff{"stiff starter", EngineAt(N, 300)};
-        stiff.E.Ra /= 2;
-        rows.push_back(stiff);
-        Row soft{"soft starter", EngineAt(N, 220)};
-        soft.E.Ra *= 2;
-        rows.push_back(soft);
-        // A light flywheel (half the inertia) and a heavy one (twice it).
-        Row light{"light flywheel", EngineAt(N, 180)};
-        light.E.Inertia /= 2;
-        rows.push_back(light);
-        Row heavy{"heavy flywheel", EngineAt(N, 340)};
-        heavy.E.Inertia *= 2;
-        rows.push_back(heavy);
+        // Worn (every cylinder leaking four times as much past its rings), one plug out, a
+        // stiff starter (half the armature's resistance) and a soft one (twice it), a light
+        // flywheel (half the inertia) and a heavy one (twice it).
+        const struct {
+            const char* Name;
+            double Rpm;
+            void (*Set)(CrankingEngine&);
+        } variants[] = {
+            {"worn", 200, [](CrankingEngine& e) { e.RingLeak *= 4; }},
+            {"one plug out", 300, [](CrankingEngine& e) { e.PlugOut = {e.Cylinders - 1}; }},
+            {"stiff starter", 300, [](CrankingEngine& e) { e.Ra /= 2; }},
+            {"soft starter", 220, [](CrankingEngine& e) { e.Ra *= 2; }},
+            {"light flywheel", 180, [](CrankingEngine& e) { e.Inertia /= 2; }},
+            {"heavy flywheel", 340, [](CrankingEngine& e) { e.Inertia *= 2; }},
+        };
+        for (const auto& v : variants) {
+            Row row{v.Name, EngineAt(N, v.Rpm)};
+            v.Set(row.E);
+            rows.push_back(row);
+        }
     }
     // Diesels: compression 20, a heavier crank.
     for (const int N : {4, 6}) {
