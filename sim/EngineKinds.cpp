@@ -206,16 +206,19 @@ EngineChannelSignal MakeExhaust(const EngineKindSetup& setup) {
     };
 }
 
-EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
-    // One repeat of the cranking physics, made once at the stream's rate (at most 50 kHz) and
-    // read between its samples.
+double StarterRate(const EngineKindSetup& setup) {
+    return std::min(setup.ScanRate > 0 ? setup.ScanRate : 20000.0, 50000.0);
+}
+
+// One repeat of the cranking physics, made once at the stream's rate (at most 50 kHz).
+CrankingRecord StarterRecord(const EngineKindSetup& setup) {
     CrankingEngine e;
     e.Cylinders = setup.Cylinders;
     // A starter matched to the engine: about 320 rpm whatever the number of cylinders.
     e.Ke *= std::pow(4.0 / std::max(setup.Cylinders, 1), 0.32);
-    e.Rate = std::min(setup.ScanRate > 0 ? setup.ScanRate : 20000.0, 50000.0);
+    e.Rate = StarterRate(setup);
     e.StartAt = 2;
-    e.StopAt = 5;
+    e.StopAt = 6;
     e.Seconds = kStarterRepeat;
     e.Noise = 0;
     if (setup.Compression <= 0) {
@@ -223,13 +226,37 @@ EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
     } else {
         e.Seal.assign(static_cast<std::size_t>(std::max(setup.Cylinders, 1)), setup.Compression);
     }
-    auto volts = std::make_shared<const std::vector<double>>(MakeCrankingRecord(e).Volts);
-    return [volts, rate = e.Rate, code = ProbeCodes(setup.Channel)](const EngineSample& s) {
-        const double at = std::fmod(s.Time, kStarterRepeat) * rate;
-        const auto k = static_cast<std::size_t>(std::max(at, 0.0));
+    return MakeCrankingRecord(e);
+}
+
+// The repeat's sample at time t (s from the stream's start), and the share of the way to the
+// next one.
+std::size_t StarterSample(double t, double rate, double& share) {
+    const double at = std::fmod(std::max(t, 0.0), kStarterRepeat) * rate;
+    const auto k = static_cast<std::size_t>(at);
+    share = at - static_cast<double>(k);
+    return k;
+}
+
+EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
+    auto volts = std::make_shared<const std::vector<double>>(StarterRecord(setup).Volts);
+    return [volts, rate = StarterRate(setup),
+            code = ProbeCodes(setup.Channel)](const EngineSample& s) {
+        double share = 0;
+        const std::size_t k = StarterSample(s.Time, rate, share);
         const std::vector<double>& v = *volts;
         if (k + 1 >= v.size()) return code(v.back());
-        return code(v[k] + (v[k + 1] - v[k]) * (at - static_cast<double>(k)));
+        return code(v[k] + (v[k + 1] - v[k]) * share);
+    };
+}
+
+// The marks of the starter's crank: cylinder 1's, only while it turns.
+EngineSyncSignal MakeStarterSync(const EngineKindSetup& setup) {
+    auto sync = std::make_shared<const std::vector<std::uint8_t>>(StarterRecord(setup).Sync);
+    return [sync, rate = StarterRate(setup)](double t) {
+        double share = 0;
+        const std::size_t k = StarterSample(t, rate, share);
+        return k < sync->size() ? (*sync)[k] : sync->back();
     };
 }
 
@@ -323,10 +350,10 @@ const std::vector<EngineKind>& EngineKinds() {
          "10000 codes per bar about the mean at code 2048 (swing +-0.05 bar)", MakeExhaust},
         {"starter",
          "the battery while the starter cranks the engine (--cylinders, --compression): 2 s at "
-         "rest, 3 s cranking, 3 s at rest, again",
+         "rest, 4 s cranking, 3 s at rest, again; the first-cylinder marks on its crank",
          "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); 12.6 V, "
          "about 11 V cranking at about 320 rpm (4 cylinders) with a dip at each compression",
-         MakeStarter, kProbeRangeVolts},
+         MakeStarter, kProbeRangeVolts, MakeStarterSync},
         {"rail", "the fuel rail's pressure with a dip of 2 ms at each cylinder's injection",
          "500 codes per bar, 0 bar at code 2048; 3 bar, dips of 0.2 bar", MakeRail},
         {"primary", "a summing probe on the ignition coils: 3 ms dwell, spark, 1.5 ms burn",

@@ -42,6 +42,9 @@ struct EngineKindSetup {
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).
 using EngineChannelSignal = std::function<double(const EngineSample&)>;
+// The synchronisation byte at a time (s from the stream's start), for a kind whose engine
+// turns its own way (the starter's crank) rather than along the stream's speed.
+using EngineSyncSignal = std::function<std::uint8_t(double)>;
 
 struct EngineKind {
     std::string_view Name;   // as --signal CH=NAME takes it
@@ -51,6 +54,8 @@ struct EngineKind {
     // The input range (V) at which the codes read in the kind's units through the unit's
     // nominal calibration; a recorded preset's channel gets it.
     double RangeVolts = 1;
+    // The first-cylinder marks of the kind's own crank; null: the stream's.
+    EngineSyncSignal (*MakeSync)(const EngineKindSetup&) = nullptr;
 };
 
 // Every kind, in the order --help lists them; "sine" first, the default of a channel.
@@ -92,6 +97,6 @@ inline constexpr double kLeadAbsence = 12;
 inline constexpr double kProbeRangeVolts = 50;
 inline constexpr double kExhaustCodesPerBar = 10000;
 inline constexpr double kRailCodesPerBar = 500;  // 0 bar at code 2048
-inline constexpr double kStarterRepeat = 8;      // s: rest 2 s, crank 3 s, rest 3 s
+inline constexpr double kStarterRepeat = 9;      // s: rest 2 s, crank 4 s, rest 3 s
 
 }  // namespace vx

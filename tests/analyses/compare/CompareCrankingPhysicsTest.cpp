@@ -87,6 +87,7 @@ std::vector<int> PlacesOf(const CmpRun& run, const CrankingRecord& r) {
 CmpRun Detect(const CrankingRecord& r, const CrankingEngine& e) {
     CmpRun run;
     run.Signal = r.Volts;
+    run.Sync = r.Sync;
     run.Rate = e.Rate;
     run.N = e.Cylinders;
     DetectCrankingRipple(run);
@@ -163,12 +164,24 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         weak.E.Seal[1] = 0.5;
         weak.Weak = 1;
         rows.push_back(weak);
-        // Two plugs out: on a 4-cylinder next to each other in the firing order (opposite,
-        // the crank would turn as a 2-cylinder's), else half the engine apart.
+        // Two plugs out: next to each other in the firing order on a 4-cylinder, else half the
+        // engine apart; and on a 4-cylinder opposite each other, whose live compressions come
+        // evenly at twice the interval, as a 2-cylinder's (the marks' cycle tells them apart),
+        // slow on a polarising battery and fast on a strong one.
         if (N >= 4) {
             Row two{"two plugs out", EngineAt(N, N == 8 ? 250 : 280)};
             two.Dead = {0, N == 4 ? 1 : N / 2};
             rows.push_back(two);
+        }
+        if (N == 4) {
+            Row slow{"plugs 1 and 3 out", EngineAt(N, 190)};
+            slow.Dead = {1, 3};
+            rows.push_back(slow);
+            Row fast{"plugs 0 and 2 out", EngineAt(N, 300)};
+            fast.E.R0 = 0.005;
+            fast.E.Rp = 0;
+            fast.Dead = {0, 2};
+            rows.push_back(fast);
         }
     }
     // The noise raised to four times the model's (about 8 codes) and the 4-cylinder logged
@@ -309,6 +322,48 @@ std::vector<double> GridRecord(double weak, double shift) {
         v[i] = 11 - dip;
     }
     return v;
+}
+
+TEST(CompareCrankingPhysics, MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions) {
+    // A 4-cylinder with plugs 0 and 2 out: its live compressions come every two intervals, and
+    // the marks' cycle holds two of those. Marks spaced so that it holds 2 +- 0.15 of them
+    // still halve the interval (the dead cylinders lowest, in their places); at 2 +- 0.25
+    // they do not follow the crank and are not used.
+    CrankingEngine e = EngineAt(4, 300);
+    e.R0 = 0.005;
+    e.Rp = 0;
+    e.PlugOut = {0, 2};
+    const CrankingRecord r = MakeCrankingRecord(e);
+    std::vector<double> marks;
+    for (std::size_t k = 0; k < r.Tdc.size(); ++k)
+        if (r.Place[k] == 0) marks.push_back(r.Tdc[k]);
+    ASSERT_GT(marks.size(), 4u);
+    const double cycle = (marks.back() - marks.front()) / static_cast<double>(marks.size() - 1);
+    for (const double held : {1.75, 1.85, 2.15, 2.25}) {
+        SCOPED_TRACE(held);
+        CrankingRecord planted = r;
+        std::fill(planted.Sync.begin(), planted.Sync.end(), std::uint8_t{128});
+        const double spacing = cycle * 2 / held;
+        for (double at = marks.front(); at < static_cast<double>(planted.Sync.size()) - 100;
+             at += spacing)
+            for (int j = 0; j < 40; ++j) planted.Sync[static_cast<std::size_t>(at) + j] = 40;
+        const CmpRun run = Detect(planted, e);
+        const bool used = std::fabs(held - 2) < 0.2;
+        if (!used) {
+            // Read as a 2-cylinder's: no events, or none on the grid of four.
+            const std::vector<int> places = PlacesOf(run, r);
+            EXPECT_TRUE(places.size() < 2 || places[1] != (places[0] + 1) % 4) << run.FailureText;
+            continue;
+        }
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        const std::vector<int> places = PlacesOf(run, r);
+        for (std::size_t j = 1; j < places.size(); ++j)
+            ASSERT_EQ(places[j], (places[j - 1] + 1) % 4) << "event " << j;
+        double dead = 0, live = 0;
+        for (std::size_t j = 0; j < places.size(); ++j)
+            (places[j] % 2 == 0 ? dead : live) += run.Events[2 * j + 1];
+        EXPECT_LT(dead, 0.5 * live);
+    }
 }
 
 TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
+#include "analyses/common/SyncPulseScan.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/cylinder/compare/engine/CmpScan.h"
 
@@ -407,6 +409,41 @@ double CompressionInterval(const std::vector<Extreme>& x, std::size_t first,
     return mean;
 }
 
+// How near the found interval must hold a whole share of the marks' cycle for the marks to
+// count: on the engines of the tables the marks' cycle holds the found intervals to within
+// 0.06 of a whole number, while marks that do not follow the crank hold any number (2.67
+// where they came at 800 rpm while the starter cranked at 320).
+// CompareCrankingPhysics.MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions holds it
+// (2 +- 0.15 used, 2 +- 0.25 not).
+constexpr double kCmpMarksAgree = 0.2;
+
+// The engine's cycle from the first-cylinder marks over samples [from, to): the median
+// spacing of the marks in turn; 0 without a sync channel or with fewer than three marks.
+double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
+    to = std::min(to, run.SyncCount());
+    if (from >= to) return 0;
+    TSyncPulseScanner scanner(SyncMinLength(run.Rate));
+    for (std::int64_t i = from; i < to; i += kCmpPollStride) {
+        const std::int64_t size = std::min(kCmpPollStride, to - i);
+        scanner.Scan(std::span<const std::uint8_t>(run.SyncBytes(i, i + size),
+                                                   static_cast<std::size_t>(size)),
+                     i);
+    }
+    const TSyncPolarity polarity = SyncPolarityByDepths(
+        SyncSummary(scanner, TSyncSide::Negative), SyncSummary(scanner, TSyncSide::Positive), 2);
+    if (polarity == TSyncPolarity::None) return 0;
+    const std::vector<TSyncBytePulse>& marks = scanner.Pulses(
+        polarity == TSyncPolarity::Negative ? TSyncSide::Negative : TSyncSide::Positive);
+    std::vector<double> spacing;
+    for (std::size_t k = 1; k < marks.size(); ++k)
+        spacing.push_back(static_cast<double>(marks[k].Start - marks[k - 1].Start));
+    if (spacing.size() < 2) return 0;
+    std::nth_element(spacing.begin(),
+                     spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2),
+                     spacing.end());
+    return spacing[spacing.size() / 2];
+}
+
 // The events on the engine's compression grid: from the deepest of the first N valleys the
 // walk steps one interval c at a time, forward and back, each step taking the deepest valley
 // within kCmpOnTheGrid c of it (and moving on from that valley, so that the grid follows the
@@ -600,7 +637,21 @@ void DetectCrankingRipple(CmpRun& run) {
     const std::size_t first = extremes[0].Value <= extremes[1].Value ? 0 : 1;
     const std::vector<double> depth = ValleyDepths(extremes, first);
     double u = 0;
-    const double interval = CompressionInterval(extremes, first, depth, static_cast<double>(S), u);
+    double interval = CompressionInterval(extremes, first, depth, static_cast<double>(S), u);
+    // Every second compression dead (a 4-cylinder with two plugs out opposite each other)
+    // leaves live ones spaced twice the interval, evenly, as a 2-cylinder's: the marks' cycle
+    // holds N intervals, so one that holds about N / k of the found ones (k dividing N) has k
+    // compressions to each found one.
+    if (interval > 0) {
+        const double cycle = CycleFromMarks(run, from, to);
+        const double q = cycle > 0 ? run.N * interval / cycle : 1;
+        const double k = std::round(q);
+        if (k >= 2 && k <= run.N && run.N % static_cast<int>(k) == 0 &&
+            std::fabs(q - k) < kCmpMarksAgree) {
+            interval /= k;
+            u /= k;
+        }
+    }
     const double fQ = static_cast<double>(Q);
     if (!(interval > 0) || u < 0.6 * fQ || u > 2 * fQ) {
         run.FailureText = kCmpNoRippleText;
