@@ -184,6 +184,20 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
             rows.push_back(fast);
         }
     }
+    // Slow cranking with a plug out: a 3-cylinder at about 190 and 215 rpm, and a 4-cylinder at
+    // about 160 rpm on 20 mOhm and on 30 mOhm polarising, whose slow ripple gives back most of
+    // the starter's fall within the crank and falls again a quarter of a second later.
+    for (const double rpm : {190.0, 215.0}) {
+        Row slow{"plug 1 out, slow", EngineAt(3, rpm)};
+        slow.Dead = {1};
+        rows.push_back(slow);
+    }
+    for (const auto& [ohms, rpm] : {std::pair{0.02, 170.0}, std::pair{0.03, 180.0}}) {
+        Row slow{"plug 1 out, slow on a weak battery", EngineAt(4, rpm)};
+        slow.E.R0 = ohms;
+        slow.Dead = {1};
+        rows.push_back(slow);
+    }
     // The noise raised to four times the model's (about 8 codes) and the 4-cylinder logged
     // as the recorded one was.
     Row loud{"plug 2 out, loud", EngineAt(4, 300)};

@@ -168,6 +168,12 @@ constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
 // up by a tenth to a third of the fall within the crank, and down again by more than 0.5 V;
 // a stop gives back most of it.
 constexpr double kStarterStopShare = 0.5;
+// ... and only when that later fall comes more than this (s) after the stop: within the crank
+// the slow ripple falls past it again at most 0.29 s after its rise (a plug out at 160 to 220
+// rpm on 9 to 30 mOhm: CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace),
+// while a starter turned again 1.5 s after a stop falls past it until 1.67 s after the stop
+// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall).
+constexpr double kStarterRestart = 1.0;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
 // with equal compressions near 1. The same test holds it between 0.45 (two weak cylinders in
@@ -190,7 +196,7 @@ struct StarterSearch {
 // afresh, and a new starter run (a fall past the threshold after a stop that gave back half
 // the start's fall) ends it.
 StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t to, std::int64_t V,
-                            std::int64_t S, double perV, StarterSearch s) {
+                            std::int64_t S, std::int64_t G, double perV, StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
     bool closed = s.Closed;
@@ -214,7 +220,8 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
             stop = -1;
             riseMax = kStarterRise;
             closed = false;
-        } else if (stop >= 0 && fall > kStarterFall && riseMax >= kStarterStopShare * fallMax) {
+        } else if (stop >= 0 && j - stop > G && fall > kStarterFall &&
+                   riseMax >= kStarterStopShare * fallMax) {
             closed = true;
         }
         if (!closed && start >= 0 && j - start > S && -fall > riseMax) {
@@ -535,6 +542,7 @@ void DetectCrankingRipple(CmpRun& run) {
     const std::int64_t S = CmpRound(0.4 * rate);
     const std::int64_t Q = S / run.N;
     const std::int64_t V = std::max<std::int64_t>(CmpRound(0.3 * rate), 1);
+    const std::int64_t G = CmpRound(kStarterRestart * rate);
     if (static_cast<double>(n) < 0.75 * rate || Q <= 0 || n < 2 * V + 1) {
         run.FailureText = kCmpNoDataText;
         return;
@@ -555,8 +563,8 @@ void DetectCrankingRipple(CmpRun& run) {
     for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
         if (!run.Poll(block)) return;
         const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
-        found =
-            SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, perV, found);
+        found = SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, G, perV,
+                              found);
     }
     if (found.Stop < 0 && found.WholeStop >= 0) {
         found.Start = found.WholeStart;
