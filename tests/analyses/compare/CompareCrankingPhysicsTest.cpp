@@ -284,9 +284,10 @@ TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
             rows.push_back(row);
         }
     }
-    // Diesels: compression 20, a heavier crank.
+    // Diesels: compression 20, a heavier crank; from just above 150 rpm (151 and 153 rpm on the
+    // model) to 300.
     for (const int N : {4, 6}) {
-        for (const double rpm : {190.0, 300.0}) {
+        for (const double rpm : {N == 4 ? 158.0 : 166.0, 190.0, 300.0}) {
             Row diesel{"diesel", EngineAt(N, rpm)};
             diesel.E.Ratio = 20;
             diesel.E.Inertia *= 1.5;
@@ -393,6 +394,16 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
         EXPECT_TRUE(run.Events.empty());
         EXPECT_EQ(run.FailureText, kCmpNoRippleText);
     }
+    // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
+    CrankingEngine diesel = EngineAt(6, 160);
+    diesel.Ratio = 20;
+    diesel.Inertia *= 1.5;
+    const CrankingRecord r = MakeCrankingRecord(diesel);
+    ASSERT_LT(r.Rpm, 150);
+    ASSERT_GT(r.Rpm, 145);
+    const CmpRun run = Detect(r, diesel);
+    EXPECT_TRUE(run.Events.empty());
+    EXPECT_EQ(run.FailureText, kCmpNoRippleText);
 }
 
 TEST(CompareCrankingPhysics, AStopGivesBackHalfTheStartersFall) {
