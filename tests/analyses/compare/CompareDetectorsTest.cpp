@@ -837,6 +837,11 @@ TEST(CompareCrankingShare, EachNumberOfTheRippleHasARowEitherSide) {
     // and the row charts.
     slower.Slowing = 0.21;
     rows.push_back({"weak in turn, slowing by 21 %", slower, Chart});
+    // By 24 % the ripple is like itself 0.43 a compression and 0.39 a cycle later: the text.
+    // (The lowest likeness that still charts, on the cranking model's rows, lies between 0.5
+    // and 0.6.)
+    slower.Slowing = 0.24;
+    rows.push_back({"weak in turn, slowing by 24 %", slower, NoRipple});
     // The lags searched within 15 % of a compression and of a cycle: the compression
     // interval is the short one alone (the long is more than a fifth longer), so the cycle is
     // (1 + r) / 2 times N short intervals. At r = 1.7 the lag searched (9 means a

@@ -176,8 +176,9 @@ constexpr double kStarterStopShare = 0.5;
 constexpr double kStarterRestart = 1.0;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
-// with equal compressions near 1. The same test holds it between 0.45 (two weak cylinders in
-// turn with the starter slowing by 21 %: the text) and 0.55 (slowing by 18 %: a chart).
+// with equal compressions near 1. Held from below by two weak cylinders in turn with the
+// starter slowing by 24 % (0.43 at best: the text, CompareCrankingShare) and from above by a
+// 6-cylinder of the cranking model with a plug out on 30 mOhm (a chart; 0.6 loses it).
 constexpr double kCmpRippleLikeness = 0.5;
 
 struct StarterSearch {
@@ -294,10 +295,9 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
 // cylinder weaker or dead), each within 15 % (the cranking speed wanders, and a short
 // compression interval with longer ones beside it makes the cycle longer than N of them).
 // Either lag decides: a ripple with weak cylinders in turn is like itself only a cycle later,
-// that of a starter slowing steadily only a compression later. The spread is held from below
-// by two weak cylinders in turn whose cycle lies 11 % past N compression intervals (a spread
-// of 0.05 gives the text, 0.10 not yet) and from above by the same at 25 % (0.25 gives a
-// chart, 0.20 not yet): CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide.
+// that of a starter slowing steadily only a compression later. Since the interval comes from
+// the compressions' own valleys, the rows that held the spread chart whatever it is: a
+// spread of 0.10 or 0.20 gives the same results on every table.
 bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, std::int64_t w,
                                 double c) {
     const auto n = static_cast<std::int64_t>(m.size());
