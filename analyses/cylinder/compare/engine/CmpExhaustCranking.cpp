@@ -651,7 +651,9 @@ void DetectCrankingRipple(CmpRun& run) {
     // holds N intervals, so one that holds about N / k of the found ones (k dividing N) has k
     // compressions to each found one.
     if (interval > 0) {
-        const double cycle = CycleFromMarks(run, from, to);
+        // Ten cycles at most: the found interval is at least the compressions' own.
+        const double cycle =
+            CycleFromMarks(run, from, std::min(to, from + CmpRound(10 * run.N * interval) + 1));
         const double q = cycle > 0 ? run.N * interval / cycle : 1;
         const double k = std::round(q);
         if (k >= 2 && k <= run.N && run.N % static_cast<int>(k) == 0 &&
