@@ -7,6 +7,7 @@
 
 #include "sim/CompareSignals.h"
 #include "sim/CrankGenerator.h"
+#include "sim/CrankingPhysics.h"
 #include "sim/ElectricalGenerator.h"
 #include "sim/EngineSignals.h"
 #include "sim/Generators.h"
@@ -205,14 +206,57 @@ EngineChannelSignal MakeExhaust(const EngineKindSetup& setup) {
     };
 }
 
+double StarterRate(const EngineKindSetup& setup) {
+    return std::min(setup.ScanRate > 0 ? setup.ScanRate : 20000.0, 50000.0);
+}
+
+// One repeat of the cranking physics, made once at the stream's rate (at most 50 kHz).
+CrankingRecord StarterRecord(const EngineKindSetup& setup) {
+    CrankingEngine e;
+    e.Cylinders = setup.Cylinders;
+    // A starter matched to the engine: about 320 rpm whatever the number of cylinders.
+    e.Ke *= std::pow(4.0 / std::max(setup.Cylinders, 1), 0.32);
+    e.Rate = StarterRate(setup);
+    e.StartAt = 2;
+    e.StopAt = 6;
+    e.Seconds = kStarterRepeat;
+    e.Noise = 0;
+    if (setup.Compression <= 0) {
+        e.AllPlugsOut = true;
+    } else {
+        e.Seal.assign(static_cast<std::size_t>(std::max(setup.Cylinders, 1)), setup.Compression);
+    }
+    return MakeCrankingRecord(e);
+}
+
+// The repeat's sample at time t (s from the stream's start), and the share of the way to the
+// next one.
+std::size_t StarterSample(double t, double rate, double& share) {
+    const double at = std::fmod(std::max(t, 0.0), kStarterRepeat) * rate;
+    const auto k = static_cast<std::size_t>(at);
+    share = at - static_cast<double>(k);
+    return k;
+}
+
 EngineChannelSignal MakeStarter(const EngineKindSetup& setup) {
-    CmpStarter p;
-    p.StartAt = 2;
-    p.StopAt = 5;
-    // Each stroke's friction and pumping load the starter even without compression.
-    p.Depth = CmpStarterDepth(p.Battery, p.Cranking, std::max(setup.Compression, kStarterFriction));
-    return [p, n = setup.Cylinders, code = ProbeCodes(setup.Channel)](const EngineSample& s) {
-        return code(CmpStarterVolts(p, n, std::fmod(s.Time, kStarterRepeat)));
+    auto volts = std::make_shared<const std::vector<double>>(StarterRecord(setup).Volts);
+    return [volts, rate = StarterRate(setup),
+            code = ProbeCodes(setup.Channel)](const EngineSample& s) {
+        double share = 0;
+        const std::size_t k = StarterSample(s.Time, rate, share);
+        const std::vector<double>& v = *volts;
+        if (k + 1 >= v.size()) return code(v.back());
+        return code(v[k] + (v[k + 1] - v[k]) * share);
+    };
+}
+
+// The marks of the starter's crank: cylinder 1's, only while it turns.
+EngineSyncSignal MakeStarterSync(const EngineKindSetup& setup) {
+    auto sync = std::make_shared<const std::vector<std::uint8_t>>(StarterRecord(setup).Sync);
+    return [sync, rate = StarterRate(setup)](double t) {
+        double share = 0;
+        const std::size_t k = StarterSample(t, rate, share);
+        return k < sync->size() ? (*sync)[k] : sync->back();
     };
 }
 
@@ -305,11 +349,11 @@ const std::vector<EngineKind>& EngineKinds() {
         {"exhaust", "pressure pulses at the tail pipe, one period of a sine per cylinder",
          "10000 codes per bar about the mean at code 2048 (swing +-0.05 bar)", MakeExhaust},
         {"starter",
-         "the battery while the starter cranks at 300 rpm: 2 s at rest, 3 s cranking, 3 s at rest, "
-         "again",
-         "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); 12.5 V, "
-         "10 V cranking between valleys of 45 % of the starter's fall (--compression)",
-         MakeStarter, kProbeRangeVolts},
+         "the battery while the starter cranks the engine (--cylinders, --compression): 2 s at "
+         "rest, 4 s cranking, 3 s at rest, again; the first-cylinder marks on its crank",
+         "volts at the 50 V range (0 V at code 2048, about 38 codes a volt, falling); 12.6 V, "
+         "about 11 V cranking at about 320 rpm (4 cylinders) with a dip at each compression",
+         MakeStarter, kProbeRangeVolts, MakeStarterSync},
         {"rail", "the fuel rail's pressure with a dip of 2 ms at each cylinder's injection",
          "500 codes per bar, 0 bar at code 2048; 3 bar, dips of 0.2 bar", MakeRail},
         {"primary", "a summing probe on the ignition coils: 3 ms dwell, spark, 1.5 ms burn",

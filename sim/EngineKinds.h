@@ -35,13 +35,16 @@ struct EngineKindSetup {
     bool Inverted = false;       // the secondary kind's probe turned round (sparks positive)
     bool Diesel = false;         // the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // the crank and efficacy kinds' wheel (SetCrankWheel)
-    // The starter kind's valley at each stroke, a share of the starter's fall (--compression):
-    // a healthy engine's compressions.
-    double Compression = 0.45;
+    // The starter kind's compression in every cylinder, of a healthy engine's (--compression);
+    // 0: every plug out.
+    double Compression = 1;
 };
 
 // Code of each sample of the channel (rounded and clamped to 0..4095 afterwards).
 using EngineChannelSignal = std::function<double(const EngineSample&)>;
+// The synchronisation byte at a time (s from the stream's start), for a kind whose engine
+// turns its own way (the starter's crank) rather than along the stream's speed.
+using EngineSyncSignal = std::function<std::uint8_t(double)>;
 
 struct EngineKind {
     std::string_view Name;   // as --signal CH=NAME takes it
@@ -51,6 +54,8 @@ struct EngineKind {
     // The input range (V) at which the codes read in the kind's units through the unit's
     // nominal calibration; a recorded preset's channel gets it.
     double RangeVolts = 1;
+    // The first-cylinder marks of the kind's own crank; null: the stream's.
+    EngineSyncSignal (*MakeSync)(const EngineKindSetup&) = nullptr;
 };
 
 // Every kind, in the order --help lists them; "sine" first, the default of a channel.
@@ -92,8 +97,6 @@ inline constexpr double kLeadAbsence = 12;
 inline constexpr double kProbeRangeVolts = 50;
 inline constexpr double kExhaustCodesPerBar = 10000;
 inline constexpr double kRailCodesPerBar = 500;  // 0 bar at code 2048
-inline constexpr double kStarterRepeat = 8;      // s: rest 2 s, crank 3 s, rest 3 s
-// The starter kind's least valley, a share of its fall: the friction and pumping of each stroke.
-inline constexpr double kStarterFriction = 0.08;
+inline constexpr double kStarterRepeat = 9;      // s: rest 2 s, crank 4 s, rest 3 s
 
 }  // namespace vx

@@ -36,6 +36,8 @@ TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double
     if (!(scanRate > 0) || !(engine.Rpm > 0)) return DefaultStreamSource();
     auto crank = std::make_shared<const EngineCrank>(engine);
     auto channels = std::make_shared<std::array<EngineChannelSignal, kAnalogChannels>>();
+    // A kind whose engine turns its own way gives the marks of its own crank (the first such).
+    EngineSyncSignal own;
     for (int c = 0; c < kAnalogChannels; ++c) {
         const EngineKind* kind = FindEngineKind(engine.Channels[static_cast<std::size_t>(c)]);
         if (kind == nullptr) kind = FindEngineKind("sine");
@@ -50,13 +52,18 @@ TPackSource MakeEngineSource(const EngineSource& engine, double scanRate, double
         setup.Wheel = engine.Wheel;
         setup.Compression = engine.Compression;
         (*channels)[static_cast<std::size_t>(c)] = kind->Make(setup);
+        if (!own && kind->MakeSync != nullptr) own = kind->MakeSync(setup);
     }
     TPackSource s;
     s.Code = [crank, channels, scanRate](int channel, int, std::int64_t scan) {
         const auto& signal = (*channels)[static_cast<std::size_t>(channel) % kAnalogChannels];
         return ToCode(signal(crank->SampleAt(scan, scanRate)));
     };
-    if (syncRate > 0)
+    if (syncRate > 0 && own)
+        s.Sync = [own = std::move(own), syncRate](std::int64_t index) {
+            return own(static_cast<double>(index) / syncRate);
+        };
+    else if (syncRate > 0)
         s.Sync = [crank, syncRate](std::int64_t index) {
             return crank->SyncAt(static_cast<double>(index) / syncRate);
         };

@@ -31,7 +31,7 @@ struct EngineSource {
     bool Inverted = false;       // --inverted: the secondary kind's probe turned round
     bool Diesel = false;         // --diesel: the electrical kinds add the glow plugs
     std::string Wheel = "60-2";  // --wheel: the crank and efficacy kinds' wheel
-    double Compression = 0.45;   // --compression: the starter kind's valley, a share of its fall
+    double Compression = 1;      // --compression: the starter kind's, of a healthy engine's
     // Kind name per channel (EngineKinds.h); empty: the default sine.
     std::array<std::string, kAnalogChannels> Channels{};
     // A channel carries an engine signal, or the speed follows a profile.

@@ -298,9 +298,8 @@ Options:
                    12+1 (twelve teeth 30 deg apart, one more 10 deg after tooth 0) or
                    4x70 (four teeth, intervals of 70 and 110 deg in turn); cylinder 1's
                    TDC on a tooth a third of the way round (60-2: tooth 20 after the gap)
-  --compression P  the starter kind's valley at each compression, P % of the starter's
-                   fall (0 to 100, default 45, a healthy engine); 0 or none: no
-                   compression in any cylinder, each stroke's friction still takes 8 %
+  --compression P  the starter kind's compression in every cylinder, P % of a healthy
+                   engine's (0 to 100, default 100); 0 or none: every plug out
   --diesel         the engine is a diesel: the kinds current and battery begin with
                    the glow plugs
   --inverted       the secondary kind's probe turned round: its sparks go positive

@@ -56,7 +56,7 @@ bool MakeGenerated(const TCompareOptions& o, CmpRun& run, std::string& name) {
             r = MakeCmpExhaust(e, CmpExhaust{}, rate, 2);
             break;
         case 4: {
-            // As the unit's streamed kind: 2 s at rest, 3 s cranking, 2 s at rest.
+            // 2 s at rest, 3 s cranking, 2 s at rest.
             CmpStarter p;
             p.StartAt = 2;
             p.StopAt = 5;

@@ -225,34 +225,38 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
     }
     EXPECT_NE(UnitSimUsage().find("--cylinders N"), std::string::npos);
 
-    // The starter's compression: its valleys a share of the starter's fall (the battery at
-    // rest less its mean while cranking), 45 % by default as a healthy engine's, never below
-    // the 8 % that each stroke's friction gives.
+    // The starter's compression, of a healthy engine's: the cylinders load the starter less
+    // the less air they trap, and with every plug out the battery falls least (the cranking
+    // model reads 1.6 V healthy, 0.7 V plugs out).
     const struct {
         const char* Value;
-        double Share;  // of the fall, as the kind draws it
-    } compressions[] = {{nullptr, 0.45}, {"20", 0.2}, {"none", 0.08},
-                        {"0", 0.08},     {"50", 0.5}, {"100", 1}};
-    const auto share = [](double compression) {
+        double FallLow, FallHigh;  // V: the battery at rest less its mean while cranking
+    } compressions[] = {{nullptr, 1.45, 1.75},
+                        {"100", 1.45, 1.75},
+                        {"50", 0.8, 1.45},
+                        {"none", 0.55, 0.8},
+                        {"0", 0.55, 0.8}};
+    const auto fall = [](double compression) {
         EngineKindSetup setup;
         setup.Compression = compression;
+        setup.ScanRate = 10000;
         const EngineChannelSignal signal = FindEngineKind("starter")->Make(setup);
         EngineSample at;
         at.Time = 1;
         const double rest = signal(at);
-        // Ten whole compression intervals of 0.1 s.
-        double lo = 1e9, hi = -1e9, sum = 0;
+        // The last 1.5 s of the crank, whole cycles at about 320 rpm and more.
+        double sum = 0;
         int count = 0;
-        for (double t = 3; t < 4; t += 1e-4) {
+        for (double t = 3.5; t < 4.9; t += 1e-4) {
             at.Time = t;
-            const double code = signal(at);
-            lo = std::min(lo, code);
-            hi = std::max(hi, code);
-            sum += code;
+            sum += signal(at);
             ++count;
         }
-        return (hi - lo) / std::fabs(rest - sum / count);
+        return std::fabs(rest - sum / count);
     };
+    std::uint8_t probeRange = 0;
+    GetRangeCode(probeRange, kProbeRangeVolts);
+    const double voltsPerCode = std::fabs(DefaultClbrGain(probeRange, 0));
     for (const auto& c : compressions) {
         SCOPED_TRACE(c.Value == nullptr ? "default" : c.Value);
         UnitSimArgs a;
@@ -260,7 +264,9 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
         std::vector<std::string_view> args = {"--signal", "0=starter"};
         if (c.Value != nullptr) args.insert(args.end(), {"--compression", c.Value});
         ASSERT_TRUE(ParseUnitSimArgs(args, a, error)) << error;
-        EXPECT_NEAR(share(a.Config.Units[0].Engine.Compression), c.Share, 0.02);
+        const double volts = fall(a.Config.Units[0].Engine.Compression) * voltsPerCode;
+        EXPECT_GT(volts, c.FallLow);
+        EXPECT_LT(volts, c.FallHigh);
     }
     for (const char* bad : {"101", "x", "-5", "0.2"}) {
         UnitSimArgs a;
@@ -282,7 +288,7 @@ TEST(CompareSignals, StreamKindsParseAndFollowTheCylinders) {
         const char* Kind;
         double RestTime;  // s: between two events (or before the starter cranks)
         double Rest;      // V
-    } probes[] = {{"injector", 0.02, 14}, {"primary", 0.06, 14}, {"starter", 1.0, 12.5}};
+    } probes[] = {{"injector", 0.02, 14}, {"primary", 0.06, 14}, {"starter", 1.0, 12.6}};
     for (const auto& p : probes) {
         SCOPED_TRACE(p.Kind);
         EXPECT_EQ(FindEngineKind(p.Kind)->RangeVolts, kProbeRangeVolts);

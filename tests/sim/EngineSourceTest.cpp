@@ -53,6 +53,26 @@ TEST(EngineSourceTest, PressurePeaksAtTdcAndTheMarkComesTheAdvanceBefore) {
     EXPECT_EQ(starts[1] - starts[0], cycle / 2);
 }
 
+TEST(EngineSourceTest, TheStartersMarksFollowItsOwnCrank) {
+    // The starter turns the crank at about 320 rpm, whatever the stream's speed (800 rpm, a
+    // mark every 0.15 s): a mark every 0.3 to 0.45 s while it cranks (2 to 6 s into each
+    // repeat), none while the engine stands.
+    EngineSource engine;
+    engine.Channels[0] = "starter";
+    const double rate = 10000, syncRate = 10000;
+    const TPackSource s = MakeEngineSource(engine, rate, syncRate);
+    std::vector<double> starts;
+    for (std::int64_t j = 1; j < static_cast<std::int64_t>(kStarterRepeat * syncRate); ++j)
+        if (s.Sync(j) < 116 && s.Sync(j - 1) >= 116) starts.push_back(j / syncRate);
+    ASSERT_GE(starts.size(), 9u);
+    EXPECT_GT(starts.front(), 2);
+    EXPECT_LT(starts.back(), 6);
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        EXPECT_GT(starts[k] - starts[k - 1], 0.3) << k;
+        EXPECT_LT(starts[k] - starts[k - 1], 0.45) << k;
+    }
+}
+
 TEST(MeasureSyncTest, AnswerFollowsTheRangeAskedFor) {
     SimUnitConfig unit;
     unit.SyncMin = 120;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,22 +148,37 @@ TEST(AnalyseCompare, ADataFileOfAStreamGivesWhatTheStreamGives) {
     EXPECT_TRUE(off.starts_with("error: channel 2 is off")) << off;
 }
 
-TEST(AnalyseCompare, AStarterRecordWithoutCompressionGivesTheNoRippleText) {
-    // The simulated starter's valleys are a share of its fall: 45 % by default (a healthy
-    // engine, a chart); 35 % is still a compressing engine's. With no compression each
-    // stroke's friction still ripples the voltage once per stroke, by 8 % of the fall, and
-    // 20 % is no more than friction and pumping give: the text that no ripple was found.
+// The numbers of a panel's bars line ("panel P bars: 100 98.1 - 97"), a bar without a value
+// left out.
+std::vector<double> PanelBars(const std::string& out, int panel) {
+    std::vector<double> bars;
+    const std::string key = "panel " + std::to_string(panel) + " bars:";
+    const std::size_t at = out.find(key);
+    if (at == std::string::npos) return bars;
+    std::istringstream line(out.substr(at + key.size(), out.find('\n', at) - at - key.size()));
+    std::string word;
+    while (line >> word)
+        if (word != "-") bars.push_back(std::stod(word));
+    return bars;
+}
+
+TEST(AnalyseCompare, AStarterRecordChartsEveryEngineItCranksAbove150Rpm) {
+    // The simulated starter cranks the engine from its physics at about 320 rpm: a healthy
+    // one, one trapping half the air in every cylinder, six cylinders. With no compression in
+    // any cylinder (every plug out) the rings' friction and the valve springs still dip the
+    // voltage at every stroke: a chart whose bars stand even, as a uniformly worn engine's do
+    // (on six cylinders that ripple is about a code of the 50 V range, and whole stretches of
+    // it read as missing compressions: a chart, its bars uneven).
     test::TempDir dir;
     const struct {
         const char* Preset;
         const char* Cylinders;
-        bool Chart;
+        bool Even;
     } cases[] = {
         {"--signal 0=starter", "4", true},
-        {"--signal 0=starter --compression 35", "4", true},
+        {"--signal 0=starter --compression 50", "4", true},
         {"--signal 0=starter --cylinders 6", "6", true},
-        {"--signal 0=starter --compression none", "4", false},
-        {"--signal 0=starter --compression 20", "4", false},
+        {"--signal 0=starter --compression none", "4", true},
         {"--signal 0=starter --compression 0 --cylinders 6", "6", false},
     };
     int k = 0;
@@ -170,12 +187,13 @@ TEST(AnalyseCompare, AStarterRecordWithoutCompressionGivesTheNoRippleText) {
         const std::string path = dir / ("starter" + std::to_string(++k) + ".vx4");
         ASSERT_EQ(SaveRecord(c.Preset, 7, path), "");
         const std::string out = Compare({path, "--type", "4", "--cylinders", c.Cylinders});
-        if (c.Chart) {
-            EXPECT_GT(Count(out, "comparison cycles"), 1) << out;
-            continue;
+        EXPECT_GT(Count(out, "comparison cycles"), 1) << out;
+        const std::vector<double> bars = PanelBars(out, 1);
+        ASSERT_EQ(bars.size(), static_cast<std::size_t>(std::stoi(c.Cylinders))) << out;
+        const auto [lo, hi] = std::minmax_element(bars.begin(), bars.end());
+        if (c.Even) {
+            EXPECT_GT(*lo, 0.9 * *hi) << out;
         }
-        EXPECT_NE(out.find(std::string("failure: ") + kCmpNoRippleText), std::string::npos) << out;
-        EXPECT_NE(out.find("\ncomparison: no result\n"), std::string::npos) << out;
     }
 }
 

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
+#include "analyses/common/SyncPulseScan.h"
 #include "analyses/cylinder/compare/engine/CmpDetectors.h"
 #include "analyses/cylinder/compare/engine/CmpScan.h"
 
@@ -160,10 +162,23 @@ namespace {
 // CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide holds them (falls of 0.52 and
 // 0.48 V; rises of 0.32 and 0.28 V).
 constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
+// A rise ends the starter's run, so that a later fall begins another run, only when it gives
+// back at least this share of the start's fall: a weak battery's slow, deep ripple (a dead
+// cylinder at 160 rpm on 12 mOhm, or any engine on 20 to 30 mOhm) moves the means of 0.3 s
+// up by a tenth to a third of the fall within the crank, and down again by more than 0.5 V;
+// a stop gives back most of it.
+constexpr double kStarterStopShare = 0.5;
+// ... and only when that later fall comes more than this (s) after the stop: within the crank
+// the slow ripple falls past it again at most 0.29 s after its rise (a plug out at 160 to 220
+// rpm on 9 to 30 mOhm: CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace),
+// while a starter turned again 1.5 s after a stop falls past it until 1.67 s after the stop
+// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall).
+constexpr double kStarterRestart = 1.0;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
-// with equal compressions near 1. The same test holds it between 0.45 (two weak cylinders in
-// turn with the starter slowing by 21 %: the text) and 0.55 (slowing by 18 %: a chart).
+// with equal compressions near 1. Held from below by two weak cylinders in turn with the
+// starter slowing by 24 % (0.43 at best: the text, CompareCrankingShare) and from above by a
+// 6-cylinder of the cranking model with a plug out on 30 mOhm (a chart; 0.6 loses it).
 constexpr double kCmpRippleLikeness = 0.5;
 
 struct StarterSearch {
@@ -179,9 +194,10 @@ struct StarterSearch {
 };
 
 // The deepest starter run's start and its own stop: a larger fall starts the stop's search
-// afresh, and a new starter run (a fall past the threshold after the stop) ends it.
+// afresh, and a new starter run (a fall past the threshold after a stop that gave back half
+// the start's fall) ends it.
 StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t to, std::int64_t V,
-                            std::int64_t S, double perV, StarterSearch s) {
+                            std::int64_t S, std::int64_t G, double perV, StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
     bool closed = s.Closed;
@@ -205,7 +221,8 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
             stop = -1;
             riseMax = kStarterRise;
             closed = false;
-        } else if (stop >= 0 && fall > kStarterFall) {
+        } else if (stop >= 0 && j - stop > G && fall > kStarterFall &&
+                   riseMax >= kStarterStopShare * fallMax) {
             closed = true;
         }
         if (!closed && start >= 0 && j - start > S && -fall > riseMax) {
@@ -278,10 +295,9 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
 // cylinder weaker or dead), each within 15 % (the cranking speed wanders, and a short
 // compression interval with longer ones beside it makes the cycle longer than N of them).
 // Either lag decides: a ripple with weak cylinders in turn is like itself only a cycle later,
-// that of a starter slowing steadily only a compression later. The spread is held from below
-// by two weak cylinders in turn whose cycle lies 11 % past N compression intervals (a spread
-// of 0.05 gives the text, 0.10 not yet) and from above by the same at 25 % (0.25 gives a
-// chart, 0.20 not yet): CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide.
+// that of a starter slowing steadily only a compression later. Since the interval comes from
+// the compressions' own valleys, the rows that held the spread chart whatever it is: a
+// spread of 0.10 or 0.20 gives the same results on every table.
 bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, std::int64_t w,
                                 double c) {
     const auto n = static_cast<std::int64_t>(m.size());
@@ -320,77 +336,198 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
     return slot >= kCmpRippleLikeness || whole >= kCmpRippleLikeness;
 }
 
-// While cranking the battery gives V = E - R I: the starter's fall is R times the starter's
-// mean current and the ripple R times its swing, so ripple / fall is the current's swing per
-// stroke against its mean, whatever the battery. Friction and pumping alone swing it by up to
-// about a fifth (an engine with every plug out, logged coarsely, reads 0.19; the table's
-// engines without compression read at most 0.22); compressing cylinders swing it by more
-// (that engine with its plugs in reads 0.53; 3 to 8 cylinders at 150 - 350 rpm, overlapping
-// pulses on 6 and 8, read 0.34 and up, a weak battery 0.32). Below this share in every
-// cylinder the ripple is friction, not compression: the middle of that gap.
-// CompareCrankingShare.TheShareOfTheFallDecidesBetweenAChartAndTheText holds it (swings of
-// 0.29 and 0.27 of the mean current in every cylinder, read 0.278 and 0.259).
-constexpr double kCmpCompressionShare = 0.27;
-constexpr int kCmpShareBins = 8;  // phases per compression interval in the cycle's average
+// A valley counts towards the compression interval when it is at least this share of the
+// deep valleys' depth (the upper quartile of the depths, a compression's even beside dead
+// cylinders, whose next compression reads deeper and whose gap holds the friction's bumps): a
+// half compression reads about half, the friction's and valve springs' bumps between
+// compressions of a compressing engine a fifth or less.
+constexpr double kCmpStrongValley = 0.4;
+// A valley stands for a compression when it lies within this share of the compression
+// interval of where the grid puts the next one; the friction's bumps between two compressions
+// lie half an interval off (the rings are fastest midway between TDCs).
+constexpr double kCmpOnTheGrid = 0.3;
 
-// The deepest cylinder's ripple (V): the voltage in means of w samples from sample `from`,
-// averaged over the detector's cycles at kCmpShareBins phases per compression (each cycle
-// stretched between its valleys, so that the cranking speed's wander does not smear it), then
-// per cylinder the rise and fall within half a compression interval either side of its valley.
-// Noise and the load's random wander average out over the cycles; a ripple that repeats with
-// the strokes stays.
-double DeepestCylinderRipple(const CmpRun& run, const std::vector<double>& m, std::int64_t from,
-                             std::int64_t w) {
-    const int N = run.N, bins = N * kCmpShareBins;
-    const auto last = static_cast<double>(m.size()) - 1;
-    if (last < 0) return 0;
-    std::vector<double> sum(static_cast<std::size_t>(bins), 0);
-    std::vector<int> count(static_cast<std::size_t>(bins), 0);
-    const double fw = static_cast<double>(w), centre = static_cast<double>(from) + (fw - 1) / 2;
-    for (std::size_t k = 0; k < run.CycleStart.size() && k < run.CycleLength.size(); ++k) {
-        for (int p = 0; p < bins; ++p) {
-            const double at = run.CycleStart[k] + run.CycleLength[k] * p / bins;
-            const double u = (at - centre) / fw;
-            if (!(u >= 0 && u <= last)) continue;
-            const auto k0 = static_cast<std::size_t>(u);
-            const double f = u - static_cast<double>(k0);
-            const double v = k0 + 1 < m.size() ? m[k0] + (m[k0 + 1] - m[k0]) * f : m[k0];
-            sum[static_cast<std::size_t>(p)] += v;
-            ++count[static_cast<std::size_t>(p)];
-        }
-    }
-    double deepest = 0;
-    for (int s = 0; s < N; ++s) {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (int q = -kCmpShareBins / 2; q <= kCmpShareBins / 2; ++q) {
-            const auto p = static_cast<std::size_t>((s * kCmpShareBins + q + bins) % bins);
-            if (count[p] == 0) continue;
-            const double v = sum[p] / count[p];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        if (hi > lo) deepest = std::max(deepest, hi - lo);
-    }
-    return deepest;
+// Each valley's depth: the peak before it less its value; NaN for a first valley.
+std::vector<double> ValleyDepths(const std::vector<Extreme>& x, std::size_t first) {
+    std::vector<double> depth;
+    for (std::size_t k = first; k < x.size(); k += 2)
+        depth.push_back(k == 0 ? std::numeric_limits<double>::quiet_NaN()
+                               : x[k - 1].Value - x[k].Value);
+    return depth;
 }
 
-// The battery's mean over the detector's whole cycles (V), from the means of w samples that
-// begin at sample `from`: whole cycles, so that the ripple adds nothing to it.
-double CrankingMean(const CmpRun& run, const std::vector<double>& m, std::int64_t from,
-                    std::int64_t w) {
-    if (run.CycleStart.empty() || run.CycleLength.size() < run.CycleStart.size()) return 0;
-    const double begin = run.CycleStart.front();
-    const double end = run.CycleStart.back() + run.CycleLength[run.CycleStart.size() - 1];
-    const double fw = static_cast<double>(w);
-    double sum = 0;
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < m.size(); ++k) {
-        const double first = static_cast<double>(from) + static_cast<double>(k) * fw;
-        if (first < begin || first + fw > end) continue;
-        sum += m[k];
-        ++count;
+// The compression interval from the valleys that are compressions: the shortest spacing u of
+// two such valleys in turn (at most S) and the mean of those within 20 % of it; 0 when none.
+// The shallow valleys between them (the friction of a dead cylinder's strokes, the valve
+// springs) do not shorten it.
+double CompressionInterval(const std::vector<Extreme>& x, std::size_t first,
+                           const std::vector<double>& depth, double S, double& u) {
+    std::vector<double> sorted;
+    for (const double d : depth)
+        if (!std::isnan(d)) sorted.push_back(d);
+    if (sorted.empty()) return 0;
+    std::sort(sorted.begin(), sorted.end());
+    const double deep =
+        sorted[static_cast<std::size_t>(0.75 * static_cast<double>(sorted.size() - 1))];
+    std::vector<double> at;
+    for (std::size_t v = 0; v < depth.size(); ++v)
+        if (!std::isnan(depth[v]) && depth[v] >= kCmpStrongValley * deep)
+            at.push_back(static_cast<double>(x[first + 2 * v].At));
+    u = S;
+    bool any = false;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        const double d = at[k] - at[k - 1];
+        if (d > 0 && d <= u) {
+            u = d;
+            any = true;
+        }
     }
-    return count > 0 ? sum / static_cast<double>(count) : 0;
+    if (!any) return 0;
+    double sum = 0;
+    int near = 0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        const double d = at[k] - at[k - 1];
+        if (std::fabs(u - d) / u < 0.2) {
+            sum += d;
+            ++near;
+        }
+    }
+    if (near == 0) return 0;
+    // Every second compression dead, as on a 4-cylinder with two plugs out opposite: where most
+    // gaps between the compressions hold a valley in their middle (the dead one's, on the grid),
+    // the interval is half of theirs. The friction's bumps of a dead cylinder lie half an
+    // interval off its TDC, a quarter of such a gap off its middle.
+    std::vector<double> valleys;
+    for (std::size_t v = 0; v < depth.size(); ++v)
+        if (!std::isnan(depth[v])) valleys.push_back(static_cast<double>(x[first + 2 * v].At));
+    int gaps = 0, halved = 0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        const double d = at[k] - at[k - 1], middle = at[k - 1] + d / 2;
+        const auto v =
+            std::lower_bound(valleys.begin(), valleys.end(), middle - kCmpOnTheGrid * d / 2);
+        ++gaps;
+        if (v != valleys.end() && *v <= middle + kCmpOnTheGrid * d / 2) ++halved;
+    }
+    const double mean = sum / near;
+    if (4 * halved > 3 * gaps) {
+        u /= 2;
+        return mean / 2;
+    }
+    return mean;
+}
+
+// How near the found interval must hold a whole share of the marks' cycle for the marks to
+// count: on the engines of the tables the marks' cycle holds the found intervals to within
+// 0.06 of a whole number, while marks that do not follow the crank hold any number (2.67
+// where they came at 800 rpm while the starter cranked at 320).
+// CompareCrankingPhysics.MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions holds it
+// (2 +- 0.15 used, 2 +- 0.25 not).
+constexpr double kCmpMarksAgree = 0.2;
+
+// The engine's cycle from the first-cylinder marks over samples [from, to): the median
+// spacing of the marks in turn; 0 without a sync channel or with fewer than three marks.
+double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
+    to = std::min(to, run.SyncCount());
+    if (from >= to) return 0;
+    TSyncPulseScanner scanner(SyncMinLength(run.Rate));
+    for (std::int64_t i = from; i < to; i += kCmpPollStride) {
+        const std::int64_t size = std::min(kCmpPollStride, to - i);
+        scanner.Scan(std::span<const std::uint8_t>(run.SyncBytes(i, i + size),
+                                                   static_cast<std::size_t>(size)),
+                     i);
+    }
+    const TSyncPolarity polarity = SyncPolarityByDepths(
+        SyncSummary(scanner, TSyncSide::Negative), SyncSummary(scanner, TSyncSide::Positive), 2);
+    if (polarity == TSyncPolarity::None) return 0;
+    const std::vector<TSyncBytePulse>& marks = scanner.Pulses(
+        polarity == TSyncPolarity::Negative ? TSyncSide::Negative : TSyncSide::Positive);
+    std::vector<double> spacing;
+    for (std::size_t k = 1; k < marks.size(); ++k)
+        spacing.push_back(static_cast<double>(marks[k].Start - marks[k - 1].Start));
+    if (spacing.size() < 2) return 0;
+    std::nth_element(spacing.begin(),
+                     spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2),
+                     spacing.end());
+    return spacing[spacing.size() / 2];
+}
+
+// The events on the engine's compression grid: from the deepest of the first N valleys the
+// walk steps one interval c at a time, forward and back, each step taking the deepest valley
+// within kCmpOnTheGrid c of it (and moving on from that valley, so that the grid follows the
+// cranking speed) or, without one, a missing compression of depth 0. A valley's depth is the
+// highest peak since the event before it (an interval before the first) less its value. The
+// last valley writes no event.
+void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
+                     const std::vector<double>& depth, double c, int N, std::vector<double>& ev) {
+    const std::size_t valleys = depth.size();
+    if (valleys < 2) return;
+    const auto atOf = [&](std::size_t v) { return static_cast<double>(x[first + 2 * v].At); };
+    std::size_t anchor = valleys;
+    for (std::size_t v = 0; v < valleys && v < static_cast<std::size_t>(N) + 1; ++v)
+        if (!std::isnan(depth[v]) && (anchor == valleys || depth[v] > depth[anchor])) anchor = v;
+    if (anchor == valleys) return;
+    const double lastAt = atOf(valleys - 1);
+    std::vector<double> positions(valleys);
+    for (std::size_t v = 0; v < valleys; ++v) positions[v] = atOf(v);
+    // The deepest valley within the tolerance of `g` (never the last), valleys when none.
+    const auto take = [&](double g) {
+        std::size_t best = valleys;
+        const auto from =
+            std::lower_bound(positions.begin(), positions.end(), g - kCmpOnTheGrid * c);
+        for (auto v = static_cast<std::size_t>(from - positions.begin());
+             v + 1 < valleys && positions[v] <= g + kCmpOnTheGrid * c; ++v) {
+            if (std::isnan(depth[v])) continue;
+            if (best == valleys || x[first + 2 * v].Value < x[first + 2 * best].Value) best = v;
+        }
+        return best;
+    };
+    std::vector<double> at = {atOf(anchor)};
+    std::vector<std::size_t> which = {anchor};
+    for (double g = at.back() + c; g + kCmpOnTheGrid * c < lastAt; g += c) {
+        const std::size_t v = take(g);
+        if (v != valleys) g = atOf(v);
+        at.push_back(g);
+        which.push_back(v);
+    }
+    std::vector<double> back, backWhich;
+    for (double g = at.front() - c; g - kCmpOnTheGrid * c > atOf(0); g -= c) {
+        const std::size_t v = take(g);
+        if (v != valleys) g = atOf(v);
+        back.push_back(g);
+        backWhich.push_back(static_cast<double>(v));
+    }
+    // From the first valley taken on: a missing compression before it has no peak to measure.
+    std::size_t begin = back.size();
+    while (begin > 0 && static_cast<std::size_t>(backWhich[begin - 1]) == valleys) --begin;
+    std::vector<double> all, from;
+    for (std::size_t k = back.size(); k-- > 0;) {
+        if (k >= begin) continue;
+        all.push_back(back[k]);
+        from.push_back(backWhich[k]);
+    }
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        all.push_back(at[k]);
+        from.push_back(static_cast<double>(which[k]));
+    }
+    // The first event's peak within an interval before it, as for every other.
+    double previous = all.empty() ? 0 : all.front() - c;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const auto v = static_cast<std::size_t>(from[k]);
+        double d = 0;
+        if (v != valleys) {
+            double peak = -std::numeric_limits<double>::infinity();
+            for (std::size_t e = first + 2 * v - 1;
+                 e < x.size() && static_cast<double>(x[e].At) > previous;
+                 e = e >= 2 ? e - 2 : x.size())
+                peak = std::max(peak, x[e].Value);
+            // Without a peak since the event before, the one just before it.
+            if (!std::isfinite(peak)) peak = x[first + 2 * v - 1].Value;
+            d = peak - x[first + 2 * v].Value;
+        }
+        ev.push_back(all[k]);
+        ev.push_back(d);
+        previous = all[k];
+    }
 }
 
 }  // namespace
@@ -405,6 +542,7 @@ void DetectCrankingRipple(CmpRun& run) {
     const std::int64_t S = CmpRound(0.4 * rate);
     const std::int64_t Q = S / run.N;
     const std::int64_t V = std::max<std::int64_t>(CmpRound(0.3 * rate), 1);
+    const std::int64_t G = CmpRound(kStarterRestart * rate);
     if (static_cast<double>(n) < 0.75 * rate || Q <= 0 || n < 2 * V + 1) {
         run.FailureText = kCmpNoDataText;
         return;
@@ -425,8 +563,8 @@ void DetectCrankingRipple(CmpRun& run) {
     for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
         if (!run.Poll(block)) return;
         const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
-        found =
-            SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, perV, found);
+        found = SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, G, perV,
+                              found);
     }
     if (found.Stop < 0 && found.WholeStop >= 0) {
         found.Start = found.WholeStart;
@@ -503,74 +641,45 @@ void DetectCrankingRipple(CmpRun& run) {
         return;
     }
 
-    // Valleys are every second extreme; their spacing gives the compression interval.
+    // Valleys are every second extreme; the spacing of the compressions' gives the interval.
     const std::size_t first = extremes[0].Value <= extremes[1].Value ? 0 : 1;
-    double u = static_cast<double>(S);
-    bool any = false;
-    for (std::size_t k = first + 2; k < extremes.size(); k += 2) {
-        const double d = static_cast<double>(extremes[k].At - extremes[k - 2].At);
-        if (d > 0 && d <= u) {
-            u = d;
-            any = true;
-        }
-    }
-    double sumNear = 0;
-    int near = 0;
-    for (std::size_t k = first + 2; k < extremes.size() && any; k += 2) {
-        const double d = static_cast<double>(extremes[k].At - extremes[k - 2].At);
-        if (std::fabs(u - d) / u < 0.2) {
-            sumNear += d;
-            ++near;
+    const std::vector<double> depth = ValleyDepths(extremes, first);
+    double u = 0;
+    double interval = CompressionInterval(extremes, first, depth, static_cast<double>(S), u);
+    // Every second compression dead (a 4-cylinder with two plugs out opposite each other)
+    // leaves live ones spaced twice the interval, evenly, as a 2-cylinder's: the marks' cycle
+    // holds N intervals, so one that holds about N / k of the found ones (k dividing N) has k
+    // compressions to each found one.
+    if (interval > 0) {
+        // Ten cycles at most: the found interval is at least the compressions' own.
+        const double cycle =
+            CycleFromMarks(run, from, std::min(to, from + CmpRound(10 * run.N * interval) + 1));
+        const double q = cycle > 0 ? run.N * interval / cycle : 1;
+        const double k = std::round(q);
+        if (k >= 2 && k <= run.N && run.N % static_cast<int>(k) == 0 &&
+            std::fabs(q - k) < kCmpMarksAgree) {
+            interval /= k;
+            u /= k;
         }
     }
     const double fQ = static_cast<double>(Q);
-    if (!any || near == 0 || u < 0.6 * fQ || u > 2 * fQ) {
+    if (!(interval > 0) || u < 0.6 * fQ || u > 2 * fQ) {
         run.FailureText = kCmpNoRippleText;
         return;
     }
-    const double interval = sumNear / near;
     if (!RipplesWithTheCompressions(means, run.N, b, interval)) {
         run.FailureText = kCmpNoRippleText;
         return;
     }
 
     std::vector<double>& ev = run.Events;
-    for (std::size_t k = first; k + 2 < extremes.size(); k += 2) {
-        if (k == 0) continue;  // a first valley has no peak before it
-        const double at = static_cast<double>(extremes[k].At);
-        ev.push_back(at);
-        ev.push_back(extremes[k - 1].Value - extremes[k].Value);
-        const double next = static_cast<double>(extremes[k + 2].At);
-        const std::int64_t missing = CmpRound((next - at) / interval) - 1;
-        for (std::int64_t s = 1; s <= missing; ++s) {
-            ev.push_back(at + static_cast<double>(s) * interval);
-            ev.push_back(0);
-        }
-    }
+    CompressionGrid(extremes, first, depth, interval, run.N, ev);
     if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2) {
         CmpFail(run);
         run.FailureText = kCmpNoRippleText;
         return;
     }
     MakeCmpCycles(run, kCmpCrankingWidth, 0);
-    // A ripple that repeats with the strokes but is too small a share of the starter's fall
-    // in every cylinder is the friction of an engine without compression. The fall is the
-    // starter's own R I: the battery at rest just before the start against its mean over the
-    // cycles analysed. Not the largest fall of the 0.3 s means, which also holds a starter's
-    // inrush (several times the cranking current for some tens of ms), nor the rise at the
-    // stop, as after a long crank the battery rests lower than before it.
-    double rest = 0;
-    {
-        const CmpSamples x = run.Samples(start - V + 1, start + 1);
-        for (std::int64_t j = start - V + 1; j <= start; ++j) rest += x[j];
-        rest /= fV;
-    }
-    const double fall = rest - CrankingMean(run, means, from, b);
-    const double ripple = DeepestCylinderRipple(run, means, from, b);
-    if (ripple < kCmpCompressionShare * fall) {
-        CmpFail(run);
-        run.FailureText = kCmpNoRippleText;
-    }
 }
 
 }  // namespace vx

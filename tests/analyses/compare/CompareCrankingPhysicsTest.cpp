@@ -1,0 +1,482 @@
+// The cranking ripple's detector on the battery of a cranked engine made from its physics
+// (sim/CrankingPhysics.h): the model reads like a recorded engine, a dead or weak cylinder
+// is the lowest in its own place, and a compressing engine always gives its events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analyses/cylinder/compare/engine/CmpDetectors.h"
+#include "sim/CompareSignals.h"
+#include "sim/CrankingPhysics.h"
+
+namespace vx {
+namespace {
+
+// The starter's back-EMF constant that cranks an engine of N cylinders at about `rpm`
+// (fitted on the model at 160 and 340 rpm; a V8 takes a stronger starter, Ra 3 mOhm).
+CrankingEngine EngineAt(int cylinders, double rpm) {
+    struct Fit {
+        int N;
+        double Ke160, Power;
+    };
+    static const Fit fits[] = {
+        {3, 0.0701, 1.253}, {4, 0.0636, 1.185}, {5, 0.0625, 1.260},
+        {6, 0.0598, 1.326}, {8, 0.0589, 1.401},
+    };
+    CrankingEngine e;
+    e.Cylinders = cylinders;
+    e.Ra = cylinders >= 8 ? 0.003 : 0.006;
+    for (const Fit& f : fits)
+        if (f.N == cylinders) e.Ke = f.Ke160 * std::pow(160 / rpm, f.Power);
+    // Three whole cycles and more past the detector's 0.8 s from the start.
+    e.StartAt = 0.4;
+    e.StopAt = e.StartAt + std::max(2.2, 0.8 + 4.5 * 120 / rpm);
+    e.Seconds = e.StopAt + 0.6;
+    return e;
+}
+
+// The cycle-averaged ripple of the deepest place (stretched between place 0's TDCs, half an
+// interval either side of each TDC) against the starter's fall, the battery at rest less its
+// mean over whole cycles while cranking.
+double ShareOfTheFall(const CrankingRecord& r, int N) {
+    constexpr int kPer = 8;
+    const int bins = N * kPer;
+    std::vector<double> sum(static_cast<std::size_t>(bins), 0), count(sum);
+    std::vector<double> first;
+    for (std::size_t k = 0; k < r.Tdc.size(); ++k)
+        if (r.Place[k] == 0) first.push_back(r.Tdc[k]);
+    for (std::size_t c = 2; c + 1 < first.size(); ++c)
+        for (int b = 0; b < bins; ++b) {
+            const double at = first[c] + (first[c + 1] - first[c]) * b / bins;
+            const auto i = static_cast<std::size_t>(at);
+            const double f = at - static_cast<double>(i);
+            sum[static_cast<std::size_t>(b)] += r.Volts[i] + (r.Volts[i + 1] - r.Volts[i]) * f;
+            count[static_cast<std::size_t>(b)] += 1;
+        }
+    double deepest = 0;
+    for (int s = 0; s < N; ++s) {
+        double lo = 1e9, hi = -1e9;
+        for (int q = -kPer / 2; q <= kPer / 2; ++q) {
+            const auto p = static_cast<std::size_t>(((s * kPer + q) % bins + bins) % bins);
+            if (count[p] == 0) continue;
+            lo = std::min(lo, sum[p] / count[p]);
+            hi = std::max(hi, sum[p] / count[p]);
+        }
+        deepest = std::max(deepest, hi - lo);
+    }
+    return deepest / (r.Rest - r.CrankingMean);
+}
+
+// Each event's place in the firing order: that of the planted TDC nearest to it.
+std::vector<int> PlacesOf(const CmpRun& run, const CrankingRecord& r) {
+    std::vector<int> places;
+    for (std::size_t k = 0; k + 1 < run.Events.size(); k += 2) {
+        const auto near = std::min_element(r.Tdc.begin(), r.Tdc.end(), [&](double a, double b) {
+            return std::fabs(a - run.Events[k]) < std::fabs(b - run.Events[k]);
+        });
+        places.push_back(r.Place[static_cast<std::size_t>(near - r.Tdc.begin())]);
+    }
+    return places;
+}
+
+CmpRun Detect(const CrankingRecord& r, const CrankingEngine& e) {
+    CmpRun run;
+    run.Signal = r.Volts;
+    run.Sync = r.Sync;
+    run.Rate = e.Rate;
+    run.N = e.Cylinders;
+    DetectCrankingRipple(run);
+    return run;
+}
+
+TEST(CrankingModel, ReadsLikeTheRecordedEngine) {
+    // The recorded 4-cylinder engine, its battery logged every 24 ms and joined by straight
+    // lines at 20 kHz: with its plugs in it cranks at about 318 rpm, the battery falling
+    // 1.67 V and its deepest cylinder's ripple half of that; with every plug out the fall is
+    // 0.64 V and the friction's and valve springs' ripple about 0.3 of it.
+    CrankingEngine e;
+    e.LogEvery = 0.024;
+    const CrankingRecord in = MakeCrankingRecord(e);
+    EXPECT_NEAR(in.Rpm, 318, 15);
+    EXPECT_NEAR(in.Rest - in.CrankingMean, 1.67, 0.15);
+    EXPECT_NEAR(ShareOfTheFall(in, e.Cylinders), 0.5, 0.07);
+    e.AllPlugsOut = true;
+    const CrankingRecord out = MakeCrankingRecord(e);
+    EXPECT_GT(out.Rpm, in.Rpm) << "without compression the starter turns it faster";
+    EXPECT_NEAR(out.Rest - out.CrankingMean, 0.64, 0.1);
+    EXPECT_NEAR(ShareOfTheFall(out, e.Cylinders), 0.3, 0.05);
+}
+
+struct Row {
+    Row(std::string name, const CrankingEngine& e) : Name(std::move(name)), E(e) {}
+    std::string Name;
+    CrankingEngine E;
+    std::vector<int> Dead;  // places whose plug is out
+    int Weak = -1;          // a place with half the compression
+};
+
+std::string Describe(const Row& row) {
+    return row.Name + ", " + std::to_string(row.E.Cylinders) + " cylinders, R0 " +
+           std::to_string(row.E.R0) + ", Rp " + std::to_string(row.E.Rp) + ", noise " +
+           std::to_string(row.E.Noise);
+}
+
+TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
+    std::vector<Row> rows;
+    for (const int N : {3, 4, 5, 6, 8}) {
+        // One plug out in each place in turn, the speed (160 to 340 rpm; a 3-cylinder, whose
+        // crank swings most with a plug out, from 250; a V8 to 320, where a plug out lets it
+        // run to 350), the battery (5 to 12 mOhm) and its polarising part taking turns.
+        for (int dead = 0; dead < N; ++dead) {
+            const double speeds[] = {N == 3 ? 250.0 : 160.0, N == 3 ? 300.0 : 250.0,
+                                     N == 8   ? 320.0
+                                     : N == 3 ? 300.0
+                                              : 340.0};
+            const double batteries[] = {N == 3 ? 0.012 : 0.008, 0.008, 0.005};
+            Row row{"plug " + std::to_string(dead) + " out", EngineAt(N, speeds[dead % 3])};
+            row.E.R0 = batteries[dead % 3];
+            row.E.Rp = dead % 3 == 0 ? (N == 3 ? 0 : 0.004) : dead % 2 == 0 ? 0.004 : 0;
+            row.E.Seed = static_cast<std::uint64_t>(100 + 10 * N + dead);
+            row.Dead = {dead};
+            rows.push_back(row);
+        }
+        // A weak battery: 20 mOhm, and 30 mOhm polarising (a V8's starter stalls on it).
+        if (N >= 4) {
+            Row twenty{"plug 1 out, 20 mOhm", EngineAt(N, 250)};
+            twenty.E.R0 = 0.02;
+            twenty.E.Rp = 0;
+            twenty.Dead = {1};
+            rows.push_back(twenty);
+        }
+        if (N >= 4 && N < 8) {
+            Row thirty{"last plug out, 30 mOhm polarising", EngineAt(N, 300)};
+            thirty.E.R0 = 0.03;
+            thirty.Dead = {N - 1};
+            rows.push_back(thirty);
+        }
+        Row weak{"place 1 at half compression", EngineAt(N, N % 2 == 0 ? 200 : 300)};
+        weak.E.Seal.assign(static_cast<std::size_t>(N), 1);
+        weak.E.Seal[1] = 0.5;
+        weak.Weak = 1;
+        rows.push_back(weak);
+        // Two plugs out: next to each other in the firing order on a 4-cylinder, else half the
+        // engine apart; and on a 4-cylinder opposite each other, whose live compressions come
+        // evenly at twice the interval, as a 2-cylinder's (the marks' cycle tells them apart),
+        // slow on a polarising battery and fast on a strong one.
+        if (N >= 4) {
+            Row two{"two plugs out", EngineAt(N, N == 8 ? 250 : 280)};
+            two.Dead = {0, N == 4 ? 1 : N / 2};
+            rows.push_back(two);
+        }
+        if (N == 4) {
+            Row slow{"plugs 1 and 3 out", EngineAt(N, 190)};
+            slow.Dead = {1, 3};
+            rows.push_back(slow);
+            Row fast{"plugs 0 and 2 out", EngineAt(N, 300)};
+            fast.E.R0 = 0.005;
+            fast.E.Rp = 0;
+            fast.Dead = {0, 2};
+            rows.push_back(fast);
+        }
+    }
+    // Slow cranking with a plug out: a 3-cylinder at about 190 and 215 rpm, and a 4-cylinder at
+    // about 160 rpm on 20 mOhm and on 30 mOhm polarising, whose slow ripple gives back most of
+    // the starter's fall within the crank and falls again a quarter of a second later.
+    for (const double rpm : {190.0, 215.0}) {
+        Row slow{"plug 1 out, slow", EngineAt(3, rpm)};
+        slow.Dead = {1};
+        rows.push_back(slow);
+    }
+    for (const auto& [ohms, rpm] : {std::pair{0.02, 170.0}, std::pair{0.03, 180.0}}) {
+        Row slow{"plug 1 out, slow on a weak battery", EngineAt(4, rpm)};
+        slow.E.R0 = ohms;
+        slow.Dead = {1};
+        rows.push_back(slow);
+    }
+    // The noise raised to four times the model's (about 8 codes) and the 4-cylinder logged
+    // as the recorded one was.
+    Row loud{"plug 2 out, loud", EngineAt(4, 300)};
+    loud.E.Noise *= 4;
+    loud.Dead = {2};
+    rows.push_back(loud);
+    Row logged{"plug 3 out, logged every 24 ms", EngineAt(4, 318)};
+    logged.E.LogEvery = 0.024;
+    logged.Dead = {3};
+    rows.push_back(logged);
+
+    for (Row& row : rows) {
+        for (const int d : row.Dead) row.E.PlugOut.push_back(d);
+        SCOPED_TRACE(Describe(row));
+        const CrankingRecord r = MakeCrankingRecord(row.E);
+        const CmpRun run = Detect(r, row.E);
+        if (run.Events.empty()) {
+            ADD_FAILURE() << run.FailureText << " at " << r.Rpm << " rpm";
+            continue;
+        }
+        const int N = row.E.Cylinders;
+        const std::vector<int> places = PlacesOf(run, r);
+        // On the compression grid: every event in its own place, one each in turn.
+        for (std::size_t j = 1; j < places.size(); ++j)
+            ASSERT_EQ(places[j], (places[j - 1] + 1) % N) << "event " << j << " at " << r.Rpm;
+        std::vector<double> sum(static_cast<std::size_t>(N), 0), count(sum);
+        for (std::size_t j = 0; j < places.size(); ++j) {
+            sum[static_cast<std::size_t>(places[j])] += run.Events[2 * j + 1];
+            count[static_cast<std::size_t>(places[j])] += 1;
+        }
+        double lowestSound = 1e9, highestFaulty = -1;
+        for (int p = 0; p < N; ++p) {
+            const double mean = sum[static_cast<std::size_t>(p)] /
+                                std::max(count[static_cast<std::size_t>(p)], 1.0);
+            const bool faulty =
+                p == row.Weak || std::find(row.Dead.begin(), row.Dead.end(), p) != row.Dead.end();
+            if (faulty) {
+                highestFaulty = std::max(highestFaulty, mean);
+            } else {
+                lowestSound = std::min(lowestSound, mean);
+            }
+        }
+        // A dead cylinder far below the others (the one after it reads deeper, from the
+        // higher peak its gap leaves), a half compression below them all.
+        EXPECT_LT(highestFaulty, (row.Weak >= 0 ? 0.9 : 0.5) * lowestSound)
+            << "at " << r.Rpm << " rpm";
+    }
+}
+
+TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
+    std::vector<Row> rows;
+    int k = 0;
+    for (const int N : {3, 4, 5, 6, 8}) {
+        // From just above 150 rpm (a 3-cylinder from 170, where its starter's fall passes
+        // 0.5 V) to 350.
+        const double speeds[] = {N == 3 ? 170.0 : 158.0, 250.0, 350.0};
+        const double batteries[] = {0.009, 0.005, 0.012};
+        for (int s = 0; s < 3; ++s) {
+            ++k;
+            Row healthy{"healthy", EngineAt(N, speeds[s])};
+            healthy.E.R0 = batteries[s];
+            healthy.E.Rp = k % 2 == 0 ? 0.004 : 0;
+            healthy.E.Seed = static_cast<std::uint64_t>(200 + k);
+            rows.push_back(healthy);
+        }
+        // Worn (every cylinder leaking four times as much past its rings), one plug out, a
+        // stiff starter (half the armature's resistance) and a soft one (twice it), a light
+        // flywheel (half the inertia) and a heavy one (twice it).
+        const struct {
+            const char* Name;
+            double Rpm;
+            void (*Set)(CrankingEngine&);
+        } variants[] = {
+            {"worn", 200, [](CrankingEngine& e) { e.RingLeak *= 4; }},
+            {"one plug out", 300, [](CrankingEngine& e) { e.PlugOut = {e.Cylinders - 1}; }},
+            {"stiff starter", 300, [](CrankingEngine& e) { e.Ra /= 2; }},
+            {"soft starter", 220, [](CrankingEngine& e) { e.Ra *= 2; }},
+            {"light flywheel", 180, [](CrankingEngine& e) { e.Inertia /= 2; }},
+            {"heavy flywheel", 340, [](CrankingEngine& e) { e.Inertia *= 2; }},
+        };
+        for (const auto& v : variants) {
+            Row row{v.Name, EngineAt(N, v.Rpm)};
+            v.Set(row.E);
+            rows.push_back(row);
+        }
+    }
+    // Diesels: compression 20, a heavier crank; from just above 150 rpm (151 and 153 rpm on the
+    // model) to 300.
+    for (const int N : {4, 6}) {
+        for (const double rpm : {N == 4 ? 158.0 : 166.0, 190.0, 300.0}) {
+            Row diesel{"diesel", EngineAt(N, rpm)};
+            diesel.E.Ratio = 20;
+            diesel.E.Inertia *= 1.5;
+            diesel.E.Rp = 0.004;
+            rows.push_back(diesel);
+        }
+    }
+    Row loud{"healthy, loud", EngineAt(6, 250)};
+    loud.E.Noise *= 4;
+    rows.push_back(loud);
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Describe(row));
+        const CrankingRecord r = MakeCrankingRecord(row.E);
+        if (r.Rpm < 150 || r.Rpm > 380) {
+            ADD_FAILURE() << "the model cranks at " << r.Rpm << " rpm";
+            continue;
+        }
+        const CmpRun run = Detect(r, row.E);
+        EXPECT_FALSE(run.Events.empty()) << run.FailureText << " at " << r.Rpm << " rpm";
+        EXPECT_GE(run.Events.size(), 2u * static_cast<std::size_t>(row.E.Cylinders) + 2);
+    }
+}
+
+// A battery cranking 4 cylinders at 300 rpm (a compression every 0.1 s) at 10 kHz: a valley
+// of 1 V, a raised cosine half an interval wide, at each compression; place 1's valley, `weak`
+// deep, lies `shift` intervals late.
+std::vector<double> GridRecord(double weak, double shift) {
+    constexpr double kRate = 10000, c = 0.1, start = 0.5, stop = 4.5;
+    std::vector<double> v(static_cast<std::size_t>(5.5 * kRate));
+    const auto valley = [](double t, double at, double depth) {
+        const double u = (t - at) / (c / 2);
+        return std::fabs(u) < 0.5 ? depth * (1 + std::cos(2 * std::numbers::pi * u)) / 2 : 0.0;
+    };
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        if (t < start || t >= stop) {
+            v[i] = 12.6;
+            continue;
+        }
+        const long long j = std::llround((t - start) / c);
+        double dip = 0;
+        for (long long k = j - 1; k <= j + 1; ++k) {
+            const double at = start + static_cast<double>(k) * c + (k % 4 == 1 ? shift * c : 0);
+            dip += valley(t, at, k % 4 == 1 ? weak : 1);
+        }
+        v[i] = 11 - dip;
+    }
+    return v;
+}
+
+TEST(CompareCrankingPhysics, MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions) {
+    // A 4-cylinder with plugs 0 and 2 out: its live compressions come every two intervals, and
+    // the marks' cycle holds two of those. Marks spaced so that it holds 2 +- 0.15 of them
+    // still halve the interval (the dead cylinders lowest, in their places); at 2 +- 0.25
+    // they do not follow the crank and are not used.
+    CrankingEngine e = EngineAt(4, 300);
+    e.R0 = 0.005;
+    e.Rp = 0;
+    e.PlugOut = {0, 2};
+    const CrankingRecord r = MakeCrankingRecord(e);
+    std::vector<double> marks;
+    for (std::size_t k = 0; k < r.Tdc.size(); ++k)
+        if (r.Place[k] == 0) marks.push_back(r.Tdc[k]);
+    ASSERT_GT(marks.size(), 4u);
+    const double cycle = (marks.back() - marks.front()) / static_cast<double>(marks.size() - 1);
+    for (const double held : {1.75, 1.85, 2.15, 2.25}) {
+        SCOPED_TRACE(held);
+        CrankingRecord planted = r;
+        std::fill(planted.Sync.begin(), planted.Sync.end(), std::uint8_t{128});
+        const double spacing = cycle * 2 / held;
+        for (double at = marks.front(); at < static_cast<double>(planted.Sync.size()) - 100;
+             at += spacing)
+            for (int j = 0; j < 40; ++j) planted.Sync[static_cast<std::size_t>(at) + j] = 40;
+        const CmpRun run = Detect(planted, e);
+        const bool used = std::fabs(held - 2) < 0.2;
+        if (!used) {
+            // Read as a 2-cylinder's: no events, or none on the grid of four.
+            const std::vector<int> places = PlacesOf(run, r);
+            EXPECT_TRUE(places.size() < 2 || places[1] != (places[0] + 1) % 4) << run.FailureText;
+            continue;
+        }
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        const std::vector<int> places = PlacesOf(run, r);
+        for (std::size_t j = 1; j < places.size(); ++j)
+            ASSERT_EQ(places[j], (places[j - 1] + 1) % 4) << "event " << j;
+        double dead = 0, live = 0;
+        for (std::size_t j = 0; j < places.size(); ++j)
+            (places[j] % 2 == 0 ? dead : live) += run.Events[2 * j + 1];
+        EXPECT_LT(dead, 0.5 * live);
+    }
+}
+
+TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
+    // The compression interval may be at most twice 0.4 / N s: 150 rpm whatever N. Engines
+    // cranking at 140 rpm get the text; the table above holds those just above 150.
+    for (const int N : {4, 6, 8}) {
+        SCOPED_TRACE(N);
+        const CrankingEngine e = EngineAt(N, 140);
+        const CrankingRecord r = MakeCrankingRecord(e);
+        ASSERT_LT(r.Rpm, 148);
+        ASSERT_GT(r.Rpm, 130);
+        const CmpRun run = Detect(r, e);
+        EXPECT_TRUE(run.Events.empty());
+        EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+    }
+    // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
+    CrankingEngine diesel = EngineAt(6, 160);
+    diesel.Ratio = 20;
+    diesel.Inertia *= 1.5;
+    const CrankingRecord r = MakeCrankingRecord(diesel);
+    ASSERT_LT(r.Rpm, 150);
+    ASSERT_GT(r.Rpm, 145);
+    const CmpRun run = Detect(r, diesel);
+    EXPECT_TRUE(run.Events.empty());
+    EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+}
+
+TEST(CompareCrankingPhysics, AStopGivesBackHalfTheStartersFall) {
+    // Two starter runs: the first falls 3.73 V (to a mean of 8.78 V) and its stop gives back
+    // 0.52 or 0.48 of that; the second, shallower, falls 1.1 to 1.2 V from there and its stop
+    // rises 3 V. At 0.52 the first run's stop ends it and the second's fall begins another
+    // run: the first run alone is analysed. At 0.48 the rise is taken for the crank's own
+    // ripple, and the second stop, rising more, is the stop.
+    CmpStarter early, late;
+    early.StartAt = 0.5;
+    early.StopAt = 3.0;
+    early.Cranking = 9.5;
+    late.StartAt = 4.5;
+    late.StopAt = 7.0;
+    late.Cranking = 10.2;
+    const double mean = early.Cranking - early.Depth / 2;
+    const double fall = early.Battery - mean;
+    for (const double share : {0.52, 0.48}) {
+        SCOPED_TRACE(share);
+        const double rest = mean + share * fall;
+        late.Battery = rest;
+        CmpRun run;
+        run.Rate = 10000;
+        run.N = 4;
+        for (int i = 0; i < 80000; ++i) {
+            const double t = i / run.Rate;
+            run.Signal.push_back(t < early.StopAt   ? CmpStarterVolts(early, 4, t)
+                                 : t < late.StartAt ? rest
+                                 : t < late.StopAt  ? CmpStarterVolts(late, 4, t)
+                                                    : early.Battery);
+        }
+        DetectCrankingRipple(run);
+        bool past = !run.FailureText.empty();
+        for (std::size_t k = 0; k < run.Events.size(); k += 2)
+            past = past || run.Events[k] > early.StopAt * run.Rate;
+        EXPECT_EQ(past, share < 0.5) << run.FailureText;
+        if (share > 0.5) {
+            EXPECT_FALSE(run.Events.empty()) << run.FailureText;
+        }
+    }
+}
+
+TEST(CompareCrankingPhysics, AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompression) {
+    // A weak compression's valley 0.28 of an interval off the grid is its place's (a third of
+    // the others' depth, as the valleys are drawn); 0.32 off it is none, and the place gets
+    // a missing compression of depth 0.
+    for (const auto& [shift, want] : {std::pair{0.28, 0.3}, std::pair{0.32, 0.0}}) {
+        SCOPED_TRACE(shift);
+        CmpRun run;
+        run.Signal = GridRecord(0.3, shift);
+        run.Rate = 10000;
+        run.N = 4;
+        DetectCrankingRipple(run);
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        // Place 1's events 1000 samples past each 4000 from the start at 5000.
+        double place1 = 0, others = 0;
+        int n1 = 0, nOthers = 0;
+        for (std::size_t k = 0; k < run.Events.size(); k += 2) {
+            const double j = (run.Events[k] - 5000) / 1000;
+            const long long whole = std::llround(j);
+            ASSERT_LT(std::fabs(j - static_cast<double>(whole)), shift + 0.05) << k;
+            if (whole % 4 == 1) {
+                place1 += run.Events[k + 1];
+                ++n1;
+            } else {
+                others += run.Events[k + 1];
+                ++nOthers;
+            }
+        }
+        ASSERT_GT(n1, 5);
+        EXPECT_NEAR(place1 / n1 / (others / nOthers), want, 0.1);
+    }
+}
+
+}  // namespace
+}  // namespace vx
