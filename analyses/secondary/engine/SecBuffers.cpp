@@ -69,6 +69,7 @@ void TSecEngine::FreeCalcBuffers() {
     w.ChargeList = {};
     w.BurnVolt = {};
     w.Scores = {};
+    w.ScoresHeld = 0;
     w.ScoreCount = 0;
     SequentialVisible = false;
     Step({TSecStepKind::ShowSequential, 0, 0, false});

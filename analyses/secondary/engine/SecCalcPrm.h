@@ -261,6 +261,8 @@ struct TSecWork {
     std::int64_t ScoreMark = 0;
     std::vector<TSparkScore> Scores;
     std::int64_t ScoreFirst = 0, ScoreCount = 0;
+    // The candidates of an estimate that had too few sparks among them, kept for the next one.
+    std::uint8_t ScoresHeld = 0;
     std::uint32_t Period = 0;
     std::uint32_t Period300 = 0;
     double IntervalMin = 0, IntervalMax = 0;

@@ -66,6 +66,16 @@ constexpr double kEdgeShare = 0.32;
 // wrong), 11 loses the weak step's edges. Held by SecondaryPhysics.TheProbesNoiseGivesNoValue
 // and SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
 constexpr double kEdgeNoise = 8;
+// The candidates an estimate of the interval keeps for the next one where it had too few sparks
+// among them, as a multiple of the count it is fed (N + 2). On a noisy lead the noise gives the
+// candidates one to three spikes a spark besides the sparks' own (0.15 kV rms), so a fresh batch
+// of N + 2 never holds the N + 1 sparks the estimate needs. 3 times starts every chain of the
+// noise table at 0.12 and 0.15 kV; 2 leaves 4 cylinders at 800 rpm unstarted and starts 3,000 rpm
+// at 1.18 s (0.15 kV white, 1 and 2 MHz), 1 fails four of its eight rows. A larger bound fails no
+// row, it only lets an estimate read more: 8 holds the sparks up to seven noise spikes a spark.
+// Held by SecondaryPhysics.TheProbesNoiseGivesNoValue.
+constexpr std::int64_t kHeldScores = 8;
+
 // How long after the end of a burn whose measures were withheld no switch-on is taken (s): that
 // burn's own end stands up to 20 us before its end as found (a restrike taken for a switch-on,
 // 12 cylinders at 3,000 rpm), the first switch-on after it 0.76 ms after (the coil switched on
@@ -311,18 +321,24 @@ bool TSecEngine::TrackSparkPeriod() {
     // The cache leaves out the newest two candidates and must be able to hold more than N
     // entries: with fewer, an estimate fed one candidate a pass would never hold.
     if (spikes - w.ScoreMark > N + 2) {
-        // The cache is rebuilt: no ring until the chain starts on it.
+        // The cache is rebuilt: no ring until the chain starts on it. Where the last estimate
+        // had too few sparks among its candidates, they stay and the new ones join them.
         w.ScoreCount = 0;
-        w.Scores.clear();
-        w.Scores.reserve(
-            static_cast<std::size_t>(std::max<std::int64_t>(0, spikes - w.ScoreMark - 2)));
+        if (!w.ScoresHeld) w.Scores.clear();
+        w.ScoresHeld = 0;
+        const auto heldCount = static_cast<std::int64_t>(w.Scores.size());
         const double early = 1.5 * w.Period;
         for (std::int64_t k = w.SpikeCursor; k < spikes - 2; ++k) {
             if (!(static_cast<double>(sl.Pos[static_cast<std::size_t>(k)]) > early)) continue;
             w.Scores.push_back(ScoreSparkCandidate(k));
-            w.ScoreLevel = std::max(w.ScoreLevel, w.Scores.back().Score);
         }
         w.SpikeCursor = std::max(w.SpikeCursor, spikes - 2);
+        // Of those kept, the oldest go beyond the bound; a new batch stays whole.
+        const std::int64_t drop =
+            std::min(heldCount, static_cast<std::int64_t>(w.Scores.size()) - kHeldScores * (N + 2));
+        if (drop > 0)
+            w.Scores.erase(w.Scores.begin(), w.Scores.begin() + static_cast<std::ptrdiff_t>(drop));
+        for (const TSparkScore& e : w.Scores) w.ScoreLevel = std::max(w.ScoreLevel, e.Score);
 
         // The entries well above the level, in order.
         std::vector<std::int64_t>& sel = w.Selected;
@@ -389,6 +405,7 @@ bool TSecEngine::TrackSparkPeriod() {
         if (!holds) {
             w.ScoreLevel = 0;
             w.ScoreMark = w.SpikeCursor;
+            w.ScoresHeld = est.Kept.size() <= static_cast<std::size_t>(N);
         }
     }
     w.Scoring = 0;

@@ -1150,9 +1150,9 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
     acc.Breakdown = 0.05;
     std::mt19937 gen(97);
     int k = 0, level = 0;
-    const auto run = [&](TIgnition& p, const char* what) {
+    const auto run = [&](TIgnition& p, const char* what, double rate = 0) {
         p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
-        p.Rate = rates[k % 4];
+        p.Rate = rate > 0 ? rate : rates[k % 4];
         p.Seed = static_cast<std::uint32_t>(3100 + k);
         const TIgnitionRecord r = MakeIgnition(p);
         const bool invert = k % 2 == 1, chunked = k / 2 % 2 == 1;
@@ -1189,6 +1189,23 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
                 run(p, "the switch-on shown");
             }
             ++level;
+        }
+    }
+    // 0.12 and 0.15 kV at idle and 3,000 rpm: the noise gives the candidates one to three
+    // spikes a spark besides the sparks' own, and the chain starts all the same (checked in
+    // CheckRecord: within a second). The rates from 500 kHz to 2 MHz in turn, 2 MHz where the
+    // white noise at 3,000 rpm held the start back longest.
+    const double fast[] = {5e5, 1e6, 2e6};
+    int row = 0;
+    for (const double noise : {0.12, 0.15}) {
+        for (const double band : {0.0, 100e3}) {
+            for (const double rpm : {800.0, 3000.0}) {
+                TIgnition p;
+                p.Rpm = rpm;
+                p.NoiseKv = noise;
+                p.NoiseBandHz = band;
+                run(p, "the switch-on shown", fast[row++ % 3]);
+            }
         }
     }
     // The switch-on shows nothing where the coil is switched on after the previous burn's
