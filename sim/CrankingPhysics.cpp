@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "sim/EngineSource.h"
 #include "sim/Generators.h"
 
 namespace vx {
@@ -16,7 +17,6 @@ constexpr double kGasRT = 287.0 * 350;  // J/kg of the air in a cranked cylinder
 // A choked leak's outflow per unit of area over volume (1/s m): 0.0404 R sqrt(T).
 constexpr double kChoked = 0.0404 * 287.0 * 18.7;
 constexpr double kSubstepRate = 20000;  // the integration's steps per second, at least
-constexpr std::uint8_t kMarkRest = 128, kMarkDip = 40;
 constexpr double kMarkSeconds = 0.002;
 
 double Wrap(double a) {  // into [-2 pi, 2 pi)

@@ -21,6 +21,10 @@ namespace vx::test {
 // The generator's rate in these tests.
 inline constexpr double kRate = 20000;
 
+// The starter step's two error lines, as the result list begins them.
+inline const std::string kNoPulseLine = "(!) Не удалось найти ни одного импульса стартера.";
+inline const std::string kTooSmallLine = "(!) Слишком маленькая амплитуда пускового тока.";
+
 // A line of the list starts with the text.
 inline bool HasLine(const TResultList& l, const std::string& start) {
     return std::any_of(l.Lines().begin(), l.Lines().end(),

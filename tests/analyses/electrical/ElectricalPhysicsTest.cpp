@@ -22,8 +22,6 @@ using test::HasLine;
 using test::TPhysicsRecord;
 using test::TPhysicsStart;
 
-const std::string kNoPulse = "(!) Не удалось найти ни одного импульса стартера.";
-const std::string kTooSmall = "(!) Слишком маленькая амплитуда пускового тока.";
 const std::string kCut = "/!\\ Запись закончилась раньше окончания зарядки";
 
 // The steps as the driver runs them over the first `seconds` of the samples.
@@ -210,7 +208,8 @@ TEST(PwrPhysics, ARecordWithoutAStarterPulseSaysSo) {
         test::TPwrFixture f(s, test::kRate, 4.0);
         f.Starter();
         EXPECT_TRUE(f.C().Failed);
-        EXPECT_TRUE(HasLine(f.List(), fall < 1 ? kNoPulse : kTooSmall)) << f.List().Text();
+        EXPECT_TRUE(HasLine(f.List(), fall < 1 ? test::kNoPulseLine : test::kTooSmallLine))
+            << f.List().Text();
     }
     for (const double rate : {20000.0, 50000.0}) {
         SCOPED_TRACE(rate);
@@ -227,8 +226,9 @@ TEST(PwrPhysics, ARecordWithoutAStarterPulseSaysSo) {
         TPhysicsRecord strong = faulty;
         strong.Rb = 0.004;
         strong.Starts[0].Scale = 0.6;
-        for (const auto& [r, line] :
-             {std::pair{&faulty, &kTooSmall}, {&strong, &kTooSmall}, {&rest, &kNoPulse}}) {
+        for (const auto& [r, line] : {std::pair{&faulty, &test::kTooSmallLine},
+                                      {&strong, &test::kTooSmallLine},
+                                      {&rest, &test::kNoPulseLine}}) {
             TValues i, u;
             test::PhysicsArrays(*r, i, u);
             const TPhysicsRun run(i, u, rate, r->Seconds);
@@ -248,8 +248,8 @@ TEST(PwrPhysics, ARecordWithoutAStarterPulseSaysSo) {
         TProgressSink progress;
         const TPwrRun run = RunPwr(sim.Snap, settings, progress);
         EXPECT_FALSE(run.Result.State.Valid);
-        EXPECT_TRUE(HasLine(run.Lines, kNoPulse)) << run.Lines.Text();
-        EXPECT_FALSE(HasLine(run.Lines, kTooSmall)) << run.Lines.Text();
+        EXPECT_TRUE(HasLine(run.Lines, test::kNoPulseLine)) << run.Lines.Text();
+        EXPECT_FALSE(HasLine(run.Lines, test::kTooSmallLine)) << run.Lines.Text();
     }
 }
 

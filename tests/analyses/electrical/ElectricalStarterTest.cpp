@@ -22,8 +22,6 @@ using test::kRate;
 
 const std::string kRelayWarning = "/!\\ Не удалось найти и рассчитать параметры втягивающего";
 const std::string kClipWarning = "/!\\ Импульсы тока стартера ограничены сверху";
-const std::string kTooSmall = "(!) Слишком маленькая амплитуда пускового тока.";
-const std::string kNoPulse = "(!) Не удалось найти ни одного импульса стартера.";
 
 // The generator's standard start without a relay step: E 12.64 V, +3 A clamp zero, 180 A
 // cranking with +-40 A pulses.
@@ -390,7 +388,7 @@ TEST(PwrStarter, InrushAwayFromTheStepIsAnErrorNotANumber) {
         CalcStarter(c);
         if (fall < 1) {
             EXPECT_TRUE(c.Failed);
-            EXPECT_TRUE(HasLine(list, kNoPulse)) << list.Text();
+            EXPECT_TRUE(HasLine(list, test::kNoPulseLine)) << list.Text();
             EXPECT_EQ(c.CrankStart, -1);  // the step ended there
         } else {
             EXPECT_NEAR(c.Uinr, 12.6 - fall, 1e-9) << list.Text();
@@ -407,7 +405,9 @@ TEST(PwrStarter, RecordEndingWithinASecondOfTheInrush) {
     const struct {
         double Seconds;
         const std::string* Error;
-    } cases[] = {{crank + 0.05, &kNoPulse}, {crank + 0.9, &kNoPulse}, {crank + 1.2, nullptr}};
+    } cases[] = {{crank + 0.05, &test::kNoPulseLine},
+                 {crank + 0.9, &test::kNoPulseLine},
+                 {crank + 1.2, nullptr}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Seconds);
         TPwrFixture f(s, kRate, k.Seconds);
