@@ -429,17 +429,28 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
     btCalc->setText(Q("Анализ"));
     grid->addWidget(btCalc, 0, column, 2, 1);
 
-    column = 0;
+    // The six channel lists under the inputs, three a line, each as wide as its texts.
+    auto* channels = new QWidget(bar);
+    channels->setObjectName("pnChannels");
+    auto* cl = new QGridLayout(channels);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setHorizontalSpacing(4);
+    cl->setVerticalSpacing(2);
+    grid->addWidget(channels, 1, 0, 1, column);
+    int pair = 0;
     const auto channel = [&](TChannelCombo*& combo, bool none, const char* label,
                              const char* hint) {
-        combo = new TChannelCombo(TChannelKind::Analog, bar, 1, none);
-        // Long channel captions must not widen the docked window.
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(5);
+        combo = new TChannelCombo(TChannelKind::Analog, channels, 1, none);
+        HoldComboToTexts(*combo);
         connect(combo, &QComboBox::currentIndexChanged, this, [this] {
             if (!applyingSettings_) channelLists_.MarkFrames();
         });
-        controls.Add(label, combo, hint, 1);
+        auto* l = new QLabel(Q(label), channels);
+        l->setToolTip(Q(hint));
+        combo->setToolTip(Q(hint));
+        cl->addWidget(l, pair / 3, pair % 3 * 2);
+        cl->addWidget(combo, pair / 3, pair % 3 * 2 + 1);
+        ++pair;
     };
     channel(
         cbChA, false, "I акб:",
@@ -458,6 +469,7 @@ void TfmPwr::BuildControlBar(QWidget* bar) {
     channel(cbChGp, true, "Генератор+:",
             "Выберете аналоговый канал, к которому подключен щуп для измерения напряжения на "
             "клемме “+” генератора");
+    cl->setColumnStretch(6, 1);
     grid->setColumnStretch(column + 1, 1);
 }
 
@@ -625,7 +637,9 @@ int TfmPwr::ResultHeightLimit() const {
 }
 
 void TfmPwr::ApplyControlView() {
-    pnControl->setFixedHeight(settings_.ControlView ? 100 : 52);
+    // Both rows, the channels' two lines among them, whatever the font.
+    pnControl->setFixedHeight(
+        std::max(settings_.ControlView ? 100 : 52, pnControl->layout()->minimumSize().height()));
     UpdateResultHeight();
 }
 

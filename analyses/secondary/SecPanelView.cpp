@@ -165,7 +165,8 @@ void TfmSec::BuildControlPanel(QWidget* panel) {
     seCylinderTrigger->SetInteger(true);
     seCylinderTrigger->SetRange(1, 4);
     seCylinderTrigger->SetValue(1);
-    for (TChannelCombo* c : {cbChNegative, cbChPositive, cbChTrigger}) c->setMinimumWidth(130);
+    // The groups wrap onto more lines where the lists' texts need the room.
+    for (TChannelCombo* c : {cbChNegative, cbChPositive, cbChTrigger}) HoldComboToTexts(*c);
     cg->addWidget(lbChNegative, 0, 0);
     cg->addWidget(cbChNegative, 0, 1);
     cg->addWidget(lbChPositive, 1, 0);

@@ -42,17 +42,18 @@ struct TAnalysisWindow {
     bool StatSide;
     // "Анализ" and the results' buttons show whole without any scrolling.
     bool WholeControls = false;
-    // The least screen width at which the channel lists show their texts whole (0: none;
-    // the comparison's control strip is placed by hand at fixed widths).
-    int WholeListsFrom = 1024;
+    // The least screen width at which the channel lists show their texts whole, with the
+    // main window over the screen and at the first start's size (their control rows do not
+    // wrap yet).
+    int WholeListsFrom = 1024, WholeListsFromFirstStart = 1024;
 };
 constexpr TAnalysisWindow kWindows[] = {
     {dpSec, "miAnalyzeSecondary", "Secondary", true, true},
-    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true, 1600},
-    {dpCmp, "miAnalyzeCompare", "Compare", true, false, 0},
-    {dpCpx, "miAnalyzePressure", "Pressure", false},
+    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true, 1600, 1600},
+    {dpCmp, "miAnalyzeCompare", "Compare", true},
+    {dpCpx, "miAnalyzePressure", "Pressure", false, false, 1024, 1600},
     {dpSpa, "miAnalyzeSpectrum", "Spectrum", false},
-    {dpPwr, "miAnalyzeElectrical", "Electrical", false, false, 1600},
+    {dpPwr, "miAnalyzeElectrical", "Electrical", false},
 };
 
 // A control shown whole by every widget between it and the page (a control panel that
@@ -243,45 +244,51 @@ TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
     }
 }
 
-// Every channel list of every window shows its chosen text whole where it stands, with the
-// oscilloscope's own captions ("1. Аналоговый канал 1", "9. Канал синхронизации").
-TEST_F(WindowLayout, EveryChannelListShowsItsTextsWhole) {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
-    OpenAll();
+// Every channel list of a page shows its chosen text whole where it stands, with the
+// oscilloscope's own captions ("1. Аналоговый канал 1", "9. Канал синхронизации") measured
+// in the X server's proportional font; the number of lists shown.
+int ExpectListsWhole(QWidget* page) {
     TOscSnapshot captions;
     for (int ch = 0; ch < kAnalogChannels; ++ch)
         captions.Captions[static_cast<std::size_t>(ch)] =
             "Аналоговый канал " + std::to_string(ch + 1);
     captions.Captions[kSyncChannel] = "Канал синхронизации";
+    for (TChannelCombo* box : page->findChildren<TChannelCombo*>()) {
+        box->Refresh(captions);
+        // A channel chosen in every list ("Нет" is short).
+        if (box->currentIndex() < box->FirstChannelItem())
+            box->setCurrentIndex(box->FirstChannelItem());
+    }
+    QTest::qWait(100);
+    int lists = 0;
+    for (const TNumberedComboBox* box : page->findChildren<TNumberedComboBox*>()) {
+        if (!box->isVisible() || box->count() == 0) continue;
+        ++lists;
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = box->isEditable();
+        const int field =
+            box->style()
+                ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+                .width();
+        const QString text = box->ShownText(box->currentIndex());
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(text), field)
+            << box->objectName().toStdString() << ": \"" << text.toStdString() << "\" cut in "
+            << field << " px";
+    }
+    return lists;
+}
+
+// Every window's channel lists show their texts whole with the main window over the screen.
+TEST_F(WindowLayout, EveryChannelListShowsItsTextsWhole) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    OpenAll();
     for (const auto& w : kWindows) {
-        if (w.WholeListsFrom == 0 || area.width() < w.WholeListsFrom) continue;
+        if (area.width() < w.WholeListsFrom) continue;
         SCOPED_TRACE(w.Name);
         QWidget* page = Show(w);
         ASSERT_NE(page, nullptr);
-        for (TChannelCombo* box : page->findChildren<TChannelCombo*>()) {
-            box->Refresh(captions);
-            // A channel chosen in every list ("Нет" is short).
-            if (box->currentIndex() < box->FirstChannelItem())
-                box->setCurrentIndex(box->FirstChannelItem());
-        }
-        QTest::qWait(100);
-        int lists = 0;
-        for (const TNumberedComboBox* box : page->findChildren<TNumberedComboBox*>()) {
-            if (!box->isVisible() || box->count() == 0) continue;
-            ++lists;
-            QStyleOptionComboBox opt;
-            opt.initFrom(box);
-            opt.editable = box->isEditable();
-            const int field =
-                box->style()
-                    ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
-                    .width();
-            const QString text = box->ShownText(box->currentIndex());
-            EXPECT_LE(box->fontMetrics().horizontalAdvance(text), field)
-                << box->objectName().toStdString() << ": \"" << text.toStdString() << "\" cut in "
-                << field << " px";
-        }
-        EXPECT_GT(lists, 0);
+        EXPECT_GT(ExpectListsWhole(page), 0);
         EXPECT_TRUE(Shot(QString("Lists-") + w.Name));
     }
 }
@@ -325,6 +332,24 @@ TEST_F(MainFormFirstStart, AWindowThatWidensItKeepsItOnTheScreen) {
     }
     EXPECT_TRUE(form->grab().save(QString(VX_TEST_OUTPUT_DIR) + "/FirstStart-AllWindows-" +
                                   QString("%1x%2").arg(area.width()).arg(area.height()) + ".png"));
+}
+
+// At the first start's size, every window docked as the start places it shows its channel
+// lists whole.
+TEST_F(MainFormFirstStart, EveryChannelListShowsItsTextsWhole) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    const int screen = form->screen()->availableGeometry().width();
+    QTest::qWait(50);
+    for (const auto& w : kWindows) form->Item(w.Item)->Click();
+    for (const auto& w : kWindows) {
+        if (screen < w.WholeListsFromFirstStart) continue;
+        SCOPED_TRACE(w.Name);
+        form->Docks().SetActivePanel(w.Panel);
+        QTest::qWait(50);
+        QWidget* page = form->Docks().Window(w.Panel);
+        ASSERT_NE(page, nullptr);
+        EXPECT_GT(ExpectListsWhole(page), 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "analyses/common/widgets/ShellParts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -73,6 +74,17 @@ void FitComboToTexts(QComboBox& combo, int leastChars) {
     combo.setMinimumWidth(least);
     combo.setMaximumWidth(QWIDGETSIZE_MAX);
     combo.setSizePolicy(QSizePolicy::Maximum, combo.sizePolicy().verticalPolicy());
+}
+
+void HoldComboToTexts(QComboBox& combo) {
+    combo.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const auto hold = [c = &combo] { c->setMinimumWidth(c->sizeHint().width()); };
+    hold();
+    const QAbstractItemModel* m = combo.model();
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, &combo, hold);
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, &combo, hold);
+    QObject::connect(m, &QAbstractItemModel::dataChanged, &combo, hold);
+    QObject::connect(m, &QAbstractItemModel::modelReset, &combo, hold);
 }
 
 void ShowCalcRunning(QAbstractButton& button, bool running) {

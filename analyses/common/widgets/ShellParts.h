@@ -61,6 +61,10 @@ struct TControlGrid {
 // leastChars characters where it has not (so the row never asks for more than that).
 void FitComboToTexts(QComboBox& combo, int leastChars);
 
+// A list never narrower than its widest text, as its texts change: the row or the group
+// around it wraps instead.
+void HoldComboToTexts(QComboBox& combo);
+
 // The Calc button: "Анализ", or disabled with "Идет анализ…" while a run goes.
 void ShowCalcRunning(QAbstractButton& button, bool running);
 

@@ -148,21 +148,27 @@ TCmpPanelRect CmpPanelRect(int i, int n, int width) {
     return {left, right - left};
 }
 
-TCmpControlLayout CmpControlLayout(int panelWidth, bool timeReadout) {
+TCmpControlLayout CmpControlLayout(int panelWidth, bool timeReadout, TCmpListWants wants) {
     TCmpControlLayout l;
-    l.Width = std::min(timeReadout ? 698 : 664, panelWidth - 2);
+    const int whole = timeReadout ? 698 : 664;
+    l.Width = std::min(whole, panelWidth - 2);
     int spare = l.Width - 630;
     if (timeReadout) {
         l.C = std::min(34, spare);
         spare -= l.C;
     }
     l.D = std::min(34, spare);
-    l.SigTypeWidth = l.D + 146;
+    const int room = std::max(0, panelWidth - 2 - whole);
+    l.SignalGrowth = std::clamp(wants.Signal, 0, room);
+    l.TriggerGrowth = std::clamp(wants.Trigger, 0, room - l.SignalGrowth);
+    const int growth = l.SignalGrowth + l.TriggerGrowth;
+    l.Width += growth;
+    l.SigTypeWidth = l.D + 146 + growth;
     l.MarkerWidth = l.C + 59;
-    l.MarkerLeft = l.D + 488;
-    l.SigShiftLeft = l.D + 394;
-    l.SigLenLeft = l.D + 442;
-    l.CalcLeft = l.C + l.D + 552;
+    l.MarkerLeft = l.D + 488 + growth;
+    l.SigShiftLeft = l.D + 394 + growth;
+    l.SigLenLeft = l.D + 442 + growth;
+    l.CalcLeft = l.C + l.D + 552 + growth;
     return l;
 }
 

@@ -90,7 +90,14 @@ struct TCmpPanelRect {
 };
 TCmpPanelRect CmpPanelRect(int i, int n, int width);
 
-// The control panel's widths and lefts for the width of its splitter panel.
+// What the two channel lists need beyond their set widths to show their longest texts.
+struct TCmpListWants {
+    int Signal = 0, Trigger = 0;
+};
+
+// The control panel's widths and lefts for the width of its splitter panel. The lists grow
+// into the width the panel has beyond its whole set width (the signal's list first), and
+// what stands right of a list moves by its growth; the type under them widens as much.
 struct TCmpControlLayout {
     int Width = 0;  // pnControl, centred
     int C = 0, D = 0;
@@ -98,8 +105,9 @@ struct TCmpControlLayout {
     int MarkerWidth = 0, MarkerLeft = 0;
     int SigShiftLeft = 0, SigLenLeft = 0;
     int CalcLeft = 0;
+    int SignalGrowth = 0, TriggerGrowth = 0;
 };
-TCmpControlLayout CmpControlLayout(int panelWidth, bool timeReadout);
+TCmpControlLayout CmpControlLayout(int panelWidth, bool timeReadout, TCmpListWants wants = {});
 
 // What the signal type sets on the panel.
 struct TCmpTypeLayout {

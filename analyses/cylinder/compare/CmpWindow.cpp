@@ -48,6 +48,8 @@ namespace {
 // The control panel's rows and the places its layout model leaves to the window.
 constexpr int kControlRow = 22;
 constexpr int kControlHeight = 2 * kControlRow + 6;
+constexpr int kSignalListWidth = 74;
+constexpr int kTriggerLabelLeft = 133;
 constexpr int kTriggerLeft = 178;
 constexpr int kCylinderTriggerWidth = 44;
 constexpr int kSigTypeLeft = 244;
@@ -76,6 +78,15 @@ void SetSpinText(TSpinEdit& e, const std::string& text) {
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
     if (end != t.c_str() && std::isfinite(v)) e.SetValue(v);
+}
+
+// The width a list needs for its widest text, measured without letting the box size itself
+// to it later (the strip places it by hand).
+int TextsWidth(QComboBox& box) {
+    box.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int width = box.sizeHint().width();
+    box.setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    return width;
 }
 
 }  // namespace
@@ -257,7 +268,8 @@ void TfmCmp::BuildToolbar(QWidget* bar) {
 void TfmCmp::BuildControlPanel(QWidget* panel) {
     // Two rows placed by hand: the channels above, the firing order, the type and the cycle
     // window below; the marker read-out and the Calc button span both. spControlResize
-    // widens the type and moves what follows it as the strip allows.
+    // widens the channel lists to their texts and the type under them, and moves what
+    // follows, as the strip allows.
     const auto label = [panel](const char* text, const char* hint, int left, int top, int width) {
         auto* l = new QLabel(Q(text), panel);
         l->setToolTip(Q(hint));
@@ -272,8 +284,8 @@ void TfmCmp::BuildControlPanel(QWidget* panel) {
     lbChSig = label("Сигнал:", "Канал анализируемого сигнала", 2, top0, 52);
     cbChSig = new TChannelCombo(TChannelKind::Analog, panel);
     cbChSig->setObjectName("cbChSig");
-    place(cbChSig, "Канал анализируемого сигнала", 56, top0, 74);
-    lbChTrigger = label("Синхр.:", "Канал синхронизации", 133, top0, 44);
+    place(cbChSig, "Канал анализируемого сигнала", 56, top0, kSignalListWidth);
+    lbChTrigger = label("Синхр.:", "Канал синхронизации", kTriggerLabelLeft, top0, 44);
     cbChTrigger = new TChannelCombo(TChannelKind::Sync, panel);
     cbChTrigger->setObjectName("cbChTrigger");
     place(cbChTrigger, "Канал синхронизации", kTriggerLeft, top0, CmpTypeLayout(0).TriggerWidth);
@@ -344,12 +356,32 @@ void TfmCmp::BuildControlPanel(QWidget* panel) {
     btCalc->setObjectName("btCalc");
     btCalc->setToolTip(Q("Анализ (F9)"));
     connect(btCalc, &QPushButton::clicked, this, [this] { CalcClick(); });
+    // The lists measure their texts as the oscilloscope names the channels.
+    for (QComboBox* c : std::initializer_list<QComboBox*>{cbChSig, cbChTrigger}) {
+        const QAbstractItemModel* m = c->model();
+        const auto relayout = [this] { spControlResize(); };
+        connect(m, &QAbstractItemModel::rowsInserted, this, relayout);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, relayout);
+        connect(m, &QAbstractItemModel::dataChanged, this, relayout);
+        connect(m, &QAbstractItemModel::modelReset, this, relayout);
+    }
     spControlResize();
 }
 
 void TfmCmp::spControlResize() {
     layoutTime_ = settings_.MarkerDelta == 1;
-    const TCmpControlLayout l = CmpControlLayout(spControl->width(), layoutTime_);
+    const TCmpTypeLayout t = CmpTypeLayout(std::max(0, cbSigType->currentIndex()));
+    const TCmpListWants wants{TextsWidth(*cbChSig) - kSignalListWidth,
+                              TextsWidth(*cbChTrigger) - t.TriggerWidth};
+    const TCmpControlLayout l = CmpControlLayout(spControl->width(), layoutTime_, wants);
+    const int growth = l.SignalGrowth + l.TriggerGrowth;
+    cbChSig->resize(kSignalListWidth + l.SignalGrowth, kControlRow);
+    lbChTrigger->move(kTriggerLabelLeft + l.SignalGrowth, lbChTrigger->y());
+    cbChTrigger->setGeometry(kTriggerLeft + l.SignalGrowth, cbChTrigger->y(),
+                             t.TriggerWidth + l.TriggerGrowth, kControlRow);
+    seCylinderTrigger->move(t.CylinderTriggerLeft + growth, seCylinderTrigger->y());
+    btInjectorTrigger->move(t.CylinderTriggerLeft + growth + kCylinderTriggerWidth + 2,
+                            btInjectorTrigger->y());
     const int height = kControlHeight;
     pnControl->setGeometry(std::max(0, (spControl->width() - l.Width) / 2), 0, std::max(0, l.Width),
                            height);
@@ -517,13 +549,9 @@ void TfmCmp::ApplyControlPrm() {
     seSigLen->setEnabled(t.SigWindow);
     seSparkAngle->setEnabled(t.SparkAngle);
     lbSparkAngle->setEnabled(t.SparkAngle);
-    cbChTrigger->setFixedWidth(t.TriggerWidth);
-    seCylinderTrigger->move(t.CylinderTriggerLeft, seCylinderTrigger->y());
-    btInjectorTrigger->move(t.CylinderTriggerLeft + kCylinderTriggerWidth + 2,
-                            btInjectorTrigger->y());
     btInjectorTrigger->setVisible(t.InjectorTrigger);
-    // The read-out mode decides the panel's width.
-    if ((settings_.MarkerDelta == 1) != layoutTime_) spControlResize();
+    // The type sets the synchronisation list's width, the read-out mode the panel's.
+    spControlResize();
     channelLists_.MarkFrames();
     // Without a result the panel's order drives the cylinders, the colours and the ruler.
     if (!result_.Valid && !applying_) {

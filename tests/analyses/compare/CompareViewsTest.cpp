@@ -52,6 +52,37 @@ TEST(CompareViews, ControlPanelLayoutFollowsTheWidthAndTheReadout) {
     }
 }
 
+// The channel lists grow into the width beyond the panel's whole set width, the signal's
+// first, and what stands right of them moves as far.
+TEST(CompareViews, ChannelListsGrowIntoTheSpareWidth) {
+    const struct {
+        int Width;
+        bool Time;
+        int WantSignal, WantTrigger;
+        int Signal, Trigger, W, SigType, Calc;
+    } cases[] = {
+        {1000, false, 90, 60, 90, 60, 814, 330, 736},  // room for both
+        {1000, true, 90, 60, 90, 60, 848, 330, 770},   // the time read-out takes its room first
+        {800, false, 90, 60, 90, 44, 798, 314, 720},   // the synchronisation's list gets the rest
+        {720, false, 90, 60, 54, 0, 718, 234, 640},    // the signal's list first
+        {666, false, 90, 60, 0, 0, 664, 180, 586},     // the whole set width: no room
+        {650, true, 90, 60, 0, 0, 648, 146, 570},      // narrower still: the set widths shrink
+        {1000, false, -20, 0, 0, 0, 664, 180, 586},    // texts narrower than the set widths
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        const TCmpControlLayout l =
+            CmpControlLayout(c.Width, c.Time, {c.WantSignal, c.WantTrigger});
+        EXPECT_EQ(l.SignalGrowth, c.Signal);
+        EXPECT_EQ(l.TriggerGrowth, c.Trigger);
+        EXPECT_EQ(l.Width, c.W);
+        EXPECT_EQ(l.SigTypeWidth, c.SigType);
+        EXPECT_EQ(l.CalcLeft, c.Calc);
+        EXPECT_LE(l.Width, c.Width - 2);
+        EXPECT_EQ(l.SigLenLeft - l.SigShiftLeft, 48);
+    }
+}
+
 TEST(CompareViews, PanelsShareTheRowEvenly) {
     const struct {
         int I, N, W, Left, Width;

@@ -104,8 +104,14 @@ TEST_F(CmpWindow, TheControlPanelIsPlacedForTheReadOutAndTheSignalType) {
     record = Pack(MakeCmpInjectors(CmpEngine{}, CmpInjectors{}, kRate, 3), 50);
     Make();
     // c widens the marker read-out in the time read-out, d the type combo; what follows
-    // them moves right, the panel stays centred in its strip.
-    const auto expectPanel = [&](int width, int c, int d) {
+    // them moves right, the panel stays centred in its strip. The channel lists take what
+    // the strip has beyond the panel's set width (g): all that follows them moves as far.
+    const auto expectPanel = [&](int setWidth, int c, int setD) {
+        const int type = w->cbSigType->currentIndex();
+        const int g = w->cbChSig->width() - 74 + w->cbChTrigger->width() -
+                      (type == 2 || type == 5 ? 91 : 116);
+        EXPECT_GE(g, 0);
+        const int width = setWidth + g, d = setD + g;
         const int strip = w->spControl->width();
         EXPECT_EQ(strip, w->width());
         EXPECT_EQ(w->pnControl->width(), width);
@@ -127,8 +133,8 @@ TEST_F(CmpWindow, TheControlPanelIsPlacedForTheReadOutAndTheSignalType) {
     const auto expectTrigger = [&](int type) {
         const bool injector = type == 2 || type == 5;
         EXPECT_EQ(w->cbSigType->currentIndex(), type);
-        EXPECT_EQ(w->cbChTrigger->width(), injector ? 91 : 116) << type;
-        EXPECT_EQ(w->seCylinderTrigger->x(), injector ? 273 : 298) << type;
+        EXPECT_GE(w->cbChTrigger->width(), injector ? 91 : 116) << type;
+        EXPECT_EQ(w->seCylinderTrigger->x(), w->cbChTrigger->geometry().right() + 5) << type;
         EXPECT_EQ(w->btInjectorTrigger->isVisible(), injector) << type;
         EXPECT_LT(w->cbChTrigger->geometry().right(), w->seCylinderTrigger->x()) << type;
         if (injector) {
@@ -904,7 +910,7 @@ TEST_F(CmpWindow, InjectorTypesNarrowTheTriggerAndShowItsButton) {
     for (int type : {1, 2, 5, 0}) {
         w->cbSigType->setCurrentIndex(type);
         const bool injector = type == 2 || type == 5;
-        EXPECT_EQ(w->cbChTrigger->maximumWidth(), injector ? 91 : 116) << type;
+        EXPECT_EQ(w->cbChTrigger->width(), injector ? 91 : 116) << type;
         EXPECT_EQ(w->btInjectorTrigger->isVisibleTo(w.get()), injector) << type;
     }
 }
