@@ -332,6 +332,18 @@ struct TAccuracy {
     bool DwellOrNone = false;
 };
 
+// A noisy lead's accuracy: every dwell right to 0.05 ms or none, any burn withheld, the
+// breakdown against the minimum the samples give, within 5 %.
+TAccuracy UnderNoise() {
+    TAccuracy acc;
+    acc.Dwell = 0.05e-3;
+    acc.DwellOrNone = true;
+    acc.Withheld = 1;
+    acc.BreakdownSeen = true;
+    acc.Breakdown = 0.05;
+    return acc;
+}
+
 // What a record gave where the right value or none is asked for.
 struct TGiven {
     int OpenBurns = 0, OpenGiven = 0;       // the open lead's burn voltages
@@ -1142,12 +1154,7 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
     } engines[] = {{4, 800},   {4, 3000}, {4, 4500}, {4, 6000}, {4, 8000},
                    {4, 10000}, {6, 6000}, {8, 3000}, {8, 6000}, {12, 3000}};
     const double rates[] = {3e5, 5e5, 1e6, 2e6};
-    TAccuracy acc;
-    acc.Dwell = 0.05e-3;
-    acc.DwellOrNone = true;
-    acc.Withheld = 1;
-    acc.BreakdownSeen = true;
-    acc.Breakdown = 0.05;
+    TAccuracy acc = UnderNoise();
     std::mt19937 gen(97);
     int k = 0, level = 0;
     const auto run = [&](TIgnition& p, const char* what, double rate = 0) {
@@ -1246,12 +1253,7 @@ TEST(SecondaryPhysics, FaultsUnderTheProbesNoiseGiveNoValueFromIt) {
             p.NoiseKv = noise;
             p.Rate = rates[k % 4];
             p.Seed = static_cast<std::uint32_t>(3700 + k);
-            TAccuracy acc;
-            acc.Dwell = 0.05e-3;
-            acc.DwellOrNone = true;
-            acc.Withheld = 1;
-            acc.BreakdownSeen = true;
-            acc.Breakdown = 0.05;
+            TAccuracy acc = UnderNoise();
             switch (fault) {
                 case TFault::OpenLead3:
                 case TFault::OpenLead6:
