@@ -51,7 +51,7 @@ constexpr TAnalysisWindow kWindows[] = {
     {dpSec, "miAnalyzeSecondary", "Secondary", true, true},
     {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true, 1600, 1600},
     {dpCmp, "miAnalyzeCompare", "Compare", true},
-    {dpCpx, "miAnalyzePressure", "Pressure", false, false, 1024, 1600},
+    {dpCpx, "miAnalyzePressure", "Pressure", false},
     {dpSpa, "miAnalyzeSpectrum", "Spectrum", false},
     {dpPwr, "miAnalyzeElectrical", "Electrical", false},
 };

@@ -170,6 +170,22 @@ void TfmCpx::BuildToolbar(QWidget* bar) {
     lbRpm->setMinimumWidth(70);
     row->addWidget(new QLabel(Q("Обороты:"), bar));
     row->addWidget(lbRpm);
+    // The markers' angles read beside the markers' button, leaving the control panel's
+    // channel row to the channel lists.
+    row->addSpacing(12);
+    lbA1 = new QLabel(bar);
+    lbA2 = new QLabel(bar);
+    lbA = new QLabel(bar);
+    lbA1->setObjectName("lbA1");
+    lbA2->setObjectName("lbA2");
+    lbA->setObjectName("lbA");
+    lbA1->setToolTip(Q("Угол маркера 1"));
+    lbA2->setToolTip(Q("Угол маркера 2"));
+    lbA->setToolTip(Q("Угол между маркерами"));
+    for (QLabel* l : {lbA1, lbA2, lbA}) {
+        l->setMinimumWidth(60);
+        row->addWidget(l);
+    }
     row->addStretch(1);
 }
 
@@ -263,21 +279,6 @@ void TfmCpx::BuildControlPanel(QWidget* panel) {
         s->setVisible(false);
     }
     btCylinderAdd->setVisible(false);
-    auto* markerRow = new QHBoxLayout();
-    lbA1 = new QLabel(panel);
-    lbA2 = new QLabel(panel);
-    lbA = new QLabel(panel);
-    lbA1->setObjectName("lbA1");
-    lbA2->setObjectName("lbA2");
-    lbA->setObjectName("lbA");
-    lbA1->setToolTip(Q("Угол маркера 1"));
-    lbA2->setToolTip(Q("Угол маркера 2"));
-    lbA->setToolTip(Q("Угол между маркерами"));
-    for (QLabel* l : {lbA1, lbA2, lbA}) {
-        l->setMinimumWidth(60);
-        markerRow->addWidget(l);
-    }
-    grid->addLayout(markerRow, 1, column, 1, std::max(1, calcColumn - column));
     grid->setColumnStretch(calcColumn - 1, 1);
     // Tab walks the panel row by row, Calc last.
     const QWidget* chain[] = {cbCylinderOrder, cbExtender, btExtenderAdd, btExtenderDel, seVe,
