@@ -156,6 +156,16 @@ protected:
         }
         return best;
     }
+    // The oscilloscope brought forward with channels 1 and 2 on and the first tab active;
+    // its chart.
+    TChart* ShowOscWithTwoChannels() {
+        TChart* chart = Show(kSeven[0]);
+        osc->ChannelTabs().pcCh->setCurrentIndex(0);
+        for (int ch : {0, 1})
+            if (!osc->Controls.Ch[static_cast<std::size_t>(ch)].On)
+                osc->ChannelTabs().btOnOff[static_cast<std::size_t>(ch)]->click();
+        return chart;
+    }
     // A click in the middle of the chart's visible part; the key goes where the focus went.
     QWidget* ClickChart(TChart* chart) {
         const QRect shown = chart->visibleRegion().boundingRect();
@@ -224,12 +234,8 @@ TEST_F(SevenWindows, EveryMenuOpensFromEachWindowAfterAClickOnItsChart) {
 // when Alt is let go.
 TEST_F(SevenWindows, TheOscilloscopesAltAIsEitherTheMenuOrTheChannels) {
     TMainMenuEx& bar = form->MenuBar();
-    TChart* chart = Show(kSeven[0]);
+    TChart* chart = ShowOscWithTwoChannels();
     ASSERT_NE(chart, nullptr);
-    osc->ChannelTabs().pcCh->setCurrentIndex(0);
-    for (int ch : {0, 1})
-        if (!osc->Controls.Ch[static_cast<std::size_t>(ch)].On)
-            osc->ChannelTabs().btOnOff[static_cast<std::size_t>(ch)]->click();
     ASSERT_TRUE(osc->Controls.Ch[0].On && osc->Controls.Ch[1].On);
 
     TypeAltKey(ClickChart(chart), 0x0424);
@@ -285,12 +291,8 @@ TEST_F(SevenWindows, RussianLayoutLettersTypedOnTheKeyboardOpenTheirMenus) {
                            "Cyrillic_a",  "Cyrillic_es", "Cyrillic_er"};
     static_assert(std::size(names) == std::size(kMenuKeys));
     TMainMenuEx& bar = form->MenuBar();
-    TChart* chart = Show(kSeven[0]);
+    TChart* chart = ShowOscWithTwoChannels();
     ASSERT_NE(chart, nullptr);
-    osc->ChannelTabs().pcCh->setCurrentIndex(0);
-    for (int ch : {0, 1})
-        if (!osc->Controls.Ch[static_cast<std::size_t>(ch)].On)
-            osc->ChannelTabs().btOnOff[static_cast<std::size_t>(ch)]->click();
     const TKeyboardLayout russian("ru");
     ASSERT_TRUE(russian.Ok()) << "setxkbmap (x11-xkb-utils) is missing";
     for (int i = 0; i < static_cast<int>(std::size(kMenuKeys)); ++i) {
