@@ -382,28 +382,26 @@ TEST(CompareCrankingPhysics, MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressio
 }
 
 TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
+    // The engine cranking between lo and hi rpm gets the text and no events.
+    const auto expectText = [](const CrankingEngine& e, double lo, double hi) {
+        const CrankingRecord r = MakeCrankingRecord(e);
+        ASSERT_LT(r.Rpm, hi);
+        ASSERT_GT(r.Rpm, lo);
+        const CmpRun run = Detect(r, e);
+        EXPECT_TRUE(run.Events.empty());
+        EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+    };
     // The compression interval may be at most twice 0.4 / N s: 150 rpm whatever N. Engines
     // cranking at 140 rpm get the text; the table above holds those just above 150.
     for (const int N : {4, 6, 8}) {
         SCOPED_TRACE(N);
-        const CrankingEngine e = EngineAt(N, 140);
-        const CrankingRecord r = MakeCrankingRecord(e);
-        ASSERT_LT(r.Rpm, 148);
-        ASSERT_GT(r.Rpm, 130);
-        const CmpRun run = Detect(r, e);
-        EXPECT_TRUE(run.Events.empty());
-        EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+        expectText(EngineAt(N, 140), 130, 148);
     }
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
     CrankingEngine diesel = EngineAt(6, 160);
     diesel.Ratio = 20;
     diesel.Inertia *= 1.5;
-    const CrankingRecord r = MakeCrankingRecord(diesel);
-    ASSERT_LT(r.Rpm, 150);
-    ASSERT_GT(r.Rpm, 145);
-    const CmpRun run = Detect(r, diesel);
-    EXPECT_TRUE(run.Events.empty());
-    EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+    expectText(diesel, 145, 150);
 }
 
 TEST(CompareCrankingPhysics, AStopGivesBackHalfTheStartersFall) {
