@@ -58,6 +58,9 @@ TDockHost::TDockHost(QMainWindow& window)
     panels_[0]->raise();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    placeTimer_ = new QTimer(this);
+    placeTimer_->setSingleShot(true);
+    connect(placeTimer_, &QTimer::timeout, this, [this] { CheckPlace(); });
     window_.installEventFilter(this);
 }
 
@@ -128,13 +131,13 @@ bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
         const QEvent::Type type = event->type();
         // As the window system frames and places the window at the start, the frame (its
-        // title bar above all) is brought within the screen, until it stands there once.
-        if (placeChecks_ < kPlaceChecks &&
-            (type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize) &&
-            window_.isVisible() && window_.frameGeometry() != window_.geometry()) {
-            ++placeChecks_;
-            if (!KeepWindowOnScreen()) placeChecks_ = kPlaceChecks;
-        }
+        // title bar above all) is brought within the screen. The window system may report
+        // a place before its last one, or answer a move late: the frame is checked after
+        // each burst of moves of the start's first seconds, not at the first that fits.
+        if (type == QEvent::Show && !shown_.isValid()) shown_.start();
+        if (placeChecks_ < kPlaceChecks && shown_.isValid() && shown_.elapsed() < kPlaceSettleMs &&
+            (type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize))
+            placeTimer_->start(kPlaceDelayMs);
         if (type == QEvent::WindowActivate) RaiseFloatingPanels();
         return false;
     }
@@ -196,6 +199,14 @@ void TDockHost::FitWindowToPanels() {
     const QRect frame = window_.frameGeometry();
     if (frame.right() > area.right() && frame.width() <= area.width())
         window_.move(window_.x() - (frame.right() - area.right()), window_.y());
+}
+
+void TDockHost::CheckPlace() {
+    // Until the window system has framed the window its frame is not known.
+    if (placeChecks_ >= kPlaceChecks || !window_.isVisible() ||
+        window_.frameGeometry() == window_.geometry())
+        return;
+    if (KeepWindowOnScreen()) ++placeChecks_;
 }
 
 bool TDockHost::KeepWindowOnScreen() {

@@ -3,6 +3,7 @@
 // file "Desktop.cfg" in the manager's versioned format.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -13,6 +14,7 @@
 
 class QDockWidget;
 class QMainWindow;
+class QTimer;
 class QWidget;
 
 namespace vx {
@@ -79,10 +81,18 @@ private:
     int active_ = -1;
     bool locked_ = false;
     int baseMinWidth_ = 0;
-    // The start's placing checks made; the last (or a frame found within the screen) ends
-    // them.
+    // The frame checked once the window system's moves and resizes have settled.
+    void CheckPlace();
+
+    // The start's placing: for its first seconds after the window is first shown, every
+    // move, resize or activation has the frame checked once they settle; at most this many
+    // corrections, so a window system that insists on its own place is not fought.
     static constexpr int kPlaceChecks = 8;
+    static constexpr int kPlaceSettleMs = 3000;
+    static constexpr int kPlaceDelayMs = 50;
     int placeChecks_ = 0;
+    QElapsedTimer shown_;
+    QTimer* placeTimer_ = nullptr;
     // The width each panel's page asks for.
     std::array<int, kDockPanelCount> pageWidth_{};
 };

@@ -61,11 +61,11 @@ struct TStart {
 // it, or (where the window system's border may overhang by a pixel) its client area.
 void ExpectOnScreen(const QWidget& w, const char* what, bool frame = true) {
     const QRect area = w.screen()->availableGeometry();
-    const QRect r = frame ? w.frameGeometry() : w.geometry();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return area.contains(frame ? w.frameGeometry() : w.geometry()); }, 1000))
-        << what << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
-        << " on " << area.width() << "x" << area.height();
+    const auto place = [&] { return frame ? w.frameGeometry() : w.geometry(); };
+    const bool inside = QTest::qWaitFor([&] { return area.contains(place()); }, 4000);
+    const QRect r = place();
+    EXPECT_TRUE(inside) << what << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                        << r.height() << " on " << area.width() << "x" << area.height();
 }
 
 // The caption menu's item of a command, as the menu opens it.

@@ -57,13 +57,15 @@ TEST_F(SecondaryReach, DocksFromTheMenuAndTakesItsKeys) {
     EXPECT_TRUE(program.Units.CreateWindow(TNotifyUnit::Secondary)) << "the unit's creator";
     // Docked in a narrow main window, with its result list shown too, the window leaves the
     // main window as wide as the user made it: the control panel scrolls sideways instead.
-    form->resize(800, form->height());
+    // (Narrower than the screen with the window's frame, which the start's placing keeps
+    // within it.)
+    form->resize(760, form->height());
     QApplication::processEvents();
     int r = 'R';
     ASSERT_TRUE(Window()->KeyDown(r, 0));
     QApplication::processEvents();
     EXPECT_TRUE(Window()->gbResult->isVisible());
-    EXPECT_EQ(form->width(), 800) << "the window asks for " << Window()->minimumSizeHint().width();
+    EXPECT_EQ(form->width(), 760) << "the window asks for " << Window()->minimumSizeHint().width();
     EXPECT_LE(form->frameGeometry().right(), form->screen()->availableGeometry().right() + 1);
     r = 'R';
     ASSERT_TRUE(Window()->KeyDown(r, 0));
