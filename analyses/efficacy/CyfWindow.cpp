@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,6 +36,7 @@
 #include "charts/tools/ScrollBarControlBar.h"
 #include "core/general/General.h"
 #include "platform/IniFile.h"
+#include "toolkit/FlowLayout.h"
 #include "toolkit/FramedComboBox.h"
 #include "toolkit/Menus.h"
 #include "toolkit/SpeedButton.h"
@@ -114,9 +114,10 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     auto* cl = new QHBoxLayout(spControl);
     cl->setContentsMargins(0, 4, 4, 4);
     cl->setSpacing(4);
-    // The control panel scrolls sideways in a narrow window rather than widening the page
-    // past the screen (which would cut the results and the page's right edge); "Анализ"
-    // stands beside it, outside the scrolled part, so that it always shows whole.
+    // The control panel wraps its lines in a narrow window, and scrolls sideways only where
+    // a single control is wider than the page, rather than widening the page past the
+    // screen (which would cut the results and the page's right edge); "Анализ" stands
+    // beside it, outside the scrolled part, so that it always shows whole.
     auto* scControl = new QScrollArea(spControl);
     scControl->setObjectName("scControl");
     scControl->setFrameShape(QFrame::NoFrame);
@@ -129,6 +130,9 @@ TfmCyf::TfmCyf(TCyfUnit& unit, TAnalysisHost& host, QWidget* parent)
     pnControl->setObjectName("pnControl");
     BuildControlPanel(pnControl);
     scControl->setWidget(pnControl);
+    // The panel's height follows its lines at the width it has.
+    scControl->installEventFilter(this);
+    pnControl->installEventFilter(this);
     cl->addWidget(scControl, 1);
     cl->addWidget(btCalc, 0, Qt::AlignTop);
     root->addWidget(spControl);
@@ -172,6 +176,9 @@ TfmCyf::~TfmCyf() {
     // No filtered event may reach this window while its children go.
     pnStatistics->removeEventFilter(this);
     tsPhase->removeEventFilter(this);
+    pnControl->removeEventFilter(this);
+    if (auto* scroll = spControl->findChild<QScrollArea*>("scControl"))
+        scroll->removeEventFilter(this);
     cbCylinderOrder->lineEdit()->removeEventFilter(this);
     if (engine_->Engine.LiveRunning) host_.SetDrawLock(kCyfDrawLockBit, false);
     unit_.AttachWindow(nullptr);
@@ -416,21 +423,40 @@ void TfmCyf::BuildPhasePanels() {
 }
 
 void TfmCyf::BuildControlPanel(QWidget* panel) {
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
-    int row = 0, column = 0;
+    // The inputs' line, the marker read-outs and the additional settings' phase line one
+    // under another. Each list keeps its texts' width: where the page is narrower than the
+    // phase line or the inputs' line, that line wraps onto more lines (a label stays with
+    // its control) and the panel grows as tall as its lines (UpdateControlHeight); it
+    // scrolls sideways only where the page is narrower than a single control.
+    auto* lines = new QVBoxLayout(panel);
+    lines->setContentsMargins(4, 2, 4, 2);
+    lines->setSpacing(2);
+    auto* inputs = new QWidget(panel);
+    inputs->setObjectName("pnInputs");
+    auto* flow = new TFlowLayout(inputs, 4, 2);
+    lines->addWidget(inputs);
+    // A control with its label, on one line of the flow.
+    std::vector<QWidget*> pairs;
+    const auto pair = [&pairs](QWidget* parent, TFlowLayout* into) {
+        auto* p = new QWidget(parent);
+        auto* l = new QHBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(4);
+        into->addWidget(p);
+        pairs.push_back(p);
+        return l;
+    };
     const auto add = [&](const char* label, QWidget* control, const char* hint, int width) {
+        QHBoxLayout* l = pair(inputs, flow);
         if (label != nullptr) {
-            auto* l = new QLabel(Q(label), panel);
-            l->setToolTip(Q(hint));
-            grid->addWidget(l, row, column++);
+            auto* text = new QLabel(Q(label), inputs);
+            text->setToolTip(Q(hint));
+            l->addWidget(text);
         }
         control->setToolTip(Q(hint));
         control->setMinimumWidth(0);
         control->setMaximumWidth(width);
-        grid->addWidget(control, row, column++);
+        l->addWidget(control);
     };
     const auto changed = [this] {
         if (!panelUpdating_) ReadCalcPrm();
@@ -465,14 +491,14 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     cbChCps = new TChannelCombo(TChannelKind::Analog, panel);
     cbChCps->setObjectName("cbChCps");
     connect(cbChCps, &QComboBox::currentIndexChanged, this, changed);
-    add("ДПКВ:", cbChCps, "Канал датчика положения коленчатого вала", 110);
-    FitComboToTexts(*cbChCps, 5);
+    add("ДПКВ:", cbChCps, "Канал датчика положения коленчатого вала", QWIDGETSIZE_MAX);
+    HoldComboToTexts(*cbChCps);
 
     cbChTrigger = new TChannelCombo(TChannelKind::Sync, panel);
     cbChTrigger->setObjectName("cbChTrigger");
     connect(cbChTrigger, &QComboBox::currentIndexChanged, this, changed);
-    add("Синхро:", cbChTrigger, "Канал синхронизации", 110);
-    FitComboToTexts(*cbChTrigger, 5);
+    add("Синхро:", cbChTrigger, "Канал синхронизации", QWIDGETSIZE_MAX);
+    HoldComboToTexts(*cbChTrigger);
 
     seCylinderTrigger = new TSpinEdit(panel);
     seCylinderTrigger->setObjectName("seCylinderTrigger");
@@ -480,8 +506,10 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     seCylinderTrigger->SetRange(1, kCyfMaxCylinders);
     seCylinderTrigger->SetValue(1);
     connect(seCylinderTrigger, &TSpinEdit::ValueChanged, this, changed);
-    add(nullptr, seCylinderTrigger, "Номер цилиндра датчика синхронизации", 48);
-    seCylinderTrigger->setMinimumWidth(48);
+    // Beside the synchronisation's list, on its line.
+    seCylinderTrigger->setToolTip(Q("Номер цилиндра датчика синхронизации"));
+    seCylinderTrigger->setFixedWidth(48);
+    static_cast<QHBoxLayout*>(cbChTrigger->parentWidget()->layout())->addWidget(seCylinderTrigger);
 
     btControlView = new TSpeedButton(panel);
     btControlView->setObjectName("btControlView");
@@ -492,7 +520,8 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
     btControlView->setToolTip(Q("Дополнительные настройки (Shift+F8)"));
     btControlView->OnClick = [this] { UpdateControlHeight(); };
     buttons_["btControlView"] = btControlView;
-    grid->addWidget(btControlView, row, column++);
+    QHBoxLayout* buttons = pair(inputs, flow);
+    buttons->addWidget(btControlView);
     btMarkerPosBox = new TSpeedButton(panel);
     btMarkerPosBox->setObjectName("btMarkerPosBox");
     btMarkerPosBox->SetCaption("T");
@@ -505,13 +534,11 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
         if (views_ != nullptr) views_->SetMarkerBoxVisible(btMarkerPosBox->Down());
     };
     buttons_["btMarkerPosBox"] = btMarkerPosBox;
-    grid->addWidget(btMarkerPosBox, row, column++);
-    grid->setColumnStretch(column, 1);
-    const int calcColumn = column + 1;
+    buttons->addWidget(btMarkerPosBox);
 
     // The marker read-outs on a line of their own under the inputs, each as wide as its
-    // text: in a window docked on a laptop's screen the inputs' line is wider than the page
-    // and scrolls sideways, and read-outs at its end were cut at the page's edge.
+    // text: at the end of the inputs' line they were cut at the page's edge in a window
+    // docked on a laptop's screen.
     auto* readOuts = new QWidget(panel);
     readOuts->setObjectName("pnReadOuts");
     auto* rl = new QHBoxLayout(readOuts);
@@ -528,26 +555,34 @@ void TfmCyf::BuildControlPanel(QWidget* panel) {
         rl->addWidget(l);
     }
     rl->addStretch(1);
-    grid->addWidget(readOuts, 1, 0, 1, calcColumn);
+    // The inputs keep their line's height; the panel's designed height beyond its lines goes
+    // to the read-outs and the phase line (centred in its share).
+    lines->addWidget(readOuts, 1);
 
     // The additional settings: the six phase channels.
     pnPhaseRow = new QWidget(panel);
     pnPhaseRow->setObjectName("pnPhaseRow");
-    auto* pl = new QHBoxLayout(pnPhaseRow);
-    pl->setContentsMargins(0, 0, 0, 0);
-    pl->setSpacing(4);
+    auto* phases = new TFlowLayout(pnPhaseRow, 4, 2);
     for (int k = 0; k < kCyfPhaseWindows; ++k) {
-        auto* l = new QLabel(Q("Фаза ") + QString::number(k + 1) + ":", pnPhaseRow);
+        QHBoxLayout* l = pair(pnPhaseRow, phases);
+        l->addWidget(new QLabel(Q("Фаза ") + QString::number(k + 1) + ":", pnPhaseRow));
         auto* c = new TChannelCombo(TChannelKind::Analog, pnPhaseRow, 1, true);
         c->setObjectName(QString("cbChPhase%1").arg(k + 1));
-        FitComboToTexts(*c, 4);
+        HoldComboToTexts(*c);
         connect(c, &QComboBox::currentIndexChanged, this, changed);
         cbChPhase[static_cast<std::size_t>(k)] = c;
-        pl->addWidget(l);
-        pl->addWidget(c);
+        l->addWidget(c);
     }
-    pl->addStretch(1);
-    grid->addWidget(pnPhaseRow, 2, 0, 1, calcColumn);
+    lines->addWidget(pnPhaseRow, 1, Qt::AlignVCenter);
+    // Every pair as tall as the tallest (the editable order's list) and the channel lists
+    // as tall as their pairs, as they stood in the rows of a grid.
+    int line = 0;
+    for (const QWidget* p : pairs) line = std::max(line, p->sizeHint().height());
+    for (QWidget* p : pairs) p->setMinimumHeight(line);
+    std::vector<TChannelCombo*> channels{cbChCps, cbChTrigger};
+    channels.insert(channels.end(), cbChPhase.begin(), cbChPhase.end());
+    for (TChannelCombo* c : channels)
+        c->setSizePolicy(c->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
 
     btCalc = new QPushButton(Q("Анализ"), spControl);
     btCalc->setObjectName("btCalc");
@@ -650,13 +685,20 @@ void TfmCyf::ReadCalcPrm() {
 void TfmCyf::UpdateControlHeight() {
     const bool extras = btControlView->Down();
     pnPhaseRow->setVisible(extras);
-    pnControl->setFixedHeight(extras ? kControlTall - 8 : kControlShort - 8);
-    // Room for the sideways bar under the panel when the page is narrower than the panel.
     auto* scroll = spControl->findChild<QScrollArea*>("scControl");
+    // The designed height, or that of the lines the panel wraps onto in a narrow page.
+    int height = extras ? kControlTall - 8 : kControlShort - 8;
+    if (scroll != nullptr && pnControl->layout() != nullptr) {
+        const int width = std::max(scroll->width(), pnControl->minimumSizeHint().width());
+        height = std::max(height, pnControl->layout()->totalHeightForWidth(width));
+    }
+    // Room for the sideways bar under the panel when the page is narrower than the panel.
     const int bar = scroll != nullptr ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
-    if (scroll != nullptr)
-        scroll->setFixedHeight((extras ? kControlTall - 8 : kControlShort - 8) + bar);
-    spControl->setFixedHeight((extras ? kControlTall : kControlShort) + bar);
+    if (pnControl->maximumHeight() != height || pnControl->minimumHeight() != height)
+        pnControl->setFixedHeight(height);
+    if (scroll != nullptr && scroll->maximumHeight() != height + bar)
+        scroll->setFixedHeight(height + bar);
+    if (spControl->maximumHeight() != height + 8 + bar) spControl->setFixedHeight(height + 8 + bar);
 }
 
 void TfmCyf::SetControlPanelOpen(bool open) {
@@ -956,7 +998,12 @@ bool TfmCyf::eventFilter(QObject* watched, QEvent* event) {
             statPanel_->CheckSize();
         }
         if (watched == tsPhase && phasePanel_) LayPhasePanels([this] { phasePanel_->CheckSize(); });
+        if (watched->objectName() == QLatin1String("scControl") && btControlView != nullptr)
+            UpdateControlHeight();
     }
+    // A control's width changed (a list's texts): the panel's lines again.
+    if (event->type() == QEvent::LayoutRequest && watched == pnControl && btControlView != nullptr)
+        UpdateControlHeight();
     if (event->type() == QEvent::KeyPress && watched == cbCylinderOrder->lineEdit()) {
         // Only digits, "-" and backspace go into the order.
         auto* k = static_cast<QKeyEvent*>(event);

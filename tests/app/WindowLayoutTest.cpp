@@ -4,7 +4,10 @@
 // a page the screen cannot hold whole scrolls, a side panel's title and a channel list's
 // texts show whole. A
 // screenshot of each window at each size goes to the build's test-output folder.
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QScreen>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "analyses/common/widgets/ChannelCombo.h"
 #include "app/DockHost.h"
@@ -26,6 +30,7 @@
 #include "app/NumberedComboBox.h"
 #include "charts/pack/Chart.h"
 #include "tests/app/MainWindowReach.h"
+#include "toolkit/SpeedButton.h"
 
 namespace vx {
 namespace {
@@ -42,14 +47,15 @@ struct TAnalysisWindow {
     bool StatSide;
     // "Анализ" and the results' buttons show whole without any scrolling.
     bool WholeControls = false;
-    // The least screen width at which the channel lists show their texts whole, with the
-    // main window over the screen and at the first start's size (their control rows do not
-    // wrap yet).
-    int WholeListsFrom = 1024, WholeListsFromFirstStart = 1024;
+    // Every list of the control panel (not only the channel lists) shows its text whole and
+    // every control of the panel shows whole; with the button of the panel's extra line
+    // (its extra lists) down too.
+    const char* ControlPanel = nullptr;
+    const char* ExtrasButton = nullptr;
 };
 constexpr TAnalysisWindow kWindows[] = {
     {dpSec, "miAnalyzeSecondary", "Secondary", true, true},
-    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true, 1600, 1600},
+    {dpCyf, "miAnalyzeEfficacy", "Efficacy", true, true, "spControl", "btControlView"},
     {dpCmp, "miAnalyzeCompare", "Compare", true},
     {dpCpx, "miAnalyzePressure", "Pressure", false},
     {dpSpa, "miAnalyzeSpectrum", "Spectrum", false},
@@ -279,17 +285,105 @@ int ExpectListsWhole(QWidget* page) {
     return lists;
 }
 
-// Every window's channel lists show their texts whole with the main window over the screen.
+// The room a list's closed field gives its text (an editable one's line edit keeps 2 px
+// either side).
+int ComboTextRoom(const QComboBox* box) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    const int field =
+        box->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+            .width();
+    return box->isEditable() ? field - 4 : field;
+}
+
+// A window's control panel: every list shows each of its texts whole, and every control
+// (label, list, spin box, button) shows whole within the page, which neither scrolls
+// sideways nor hides a control below its view; the number of lists.
+int ExpectControlPanelWhole(QWidget* page, const char* panelName) {
+    const QWidget* panel = page->findChild<QWidget*>(panelName);
+    EXPECT_NE(panel, nullptr) << panelName;
+    if (panel == nullptr) return 0;
+    int lists = 0;
+    for (const QComboBox* box : panel->findChildren<QComboBox*>()) {
+        if (!box->isVisible()) continue;
+        ++lists;
+        const auto* numbered = qobject_cast<const TNumberedComboBox*>(box);
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << (numbered != nullptr ? numbered->ShownText(i) : box->itemText(i));
+        if (box->isEditable()) texts << box->currentText();
+        // Its widest text.
+        QString widest;
+        for (const QString& text : texts)
+            if (box->fontMetrics().horizontalAdvance(text) >
+                box->fontMetrics().horizontalAdvance(widest))
+                widest = text;
+        const int room = ComboTextRoom(box);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(widest), room)
+            << box->objectName().toStdString() << ": \"" << widest.toStdString() << "\" ("
+            << box->fontMetrics().horizontalAdvance(widest) << " px) cut in " << room << " px";
+    }
+    const auto* scroll = qobject_cast<const QScrollArea*>(page->parentWidget()->parentWidget());
+    EXPECT_NE(scroll, nullptr) << "the dock's page scroll";
+    if (scroll == nullptr) return lists;
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+    const QRect view = scroll->viewport()->rect();
+    for (const QWidget* c : panel->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<const QLabel*>(c);
+        const bool control = (label != nullptr && !label->text().isEmpty()) ||
+                             qobject_cast<const QComboBox*>(c) != nullptr ||
+                             qobject_cast<const QAbstractSpinBox*>(c) != nullptr ||
+                             qobject_cast<const QAbstractButton*>(c) != nullptr ||
+                             c->inherits("vx::TSpeedButton");
+        if (!control || !c->isVisible()) continue;
+        ExpectWhollyShown(c, page);
+        const QRect r(c->mapTo(scroll->viewport(), QPoint(0, 0)), c->size());
+        EXPECT_TRUE(view.contains(r))
+            << c->objectName().toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+            << "x" << r.height() << " beyond the page's view " << view.width() << "x"
+            << view.height();
+    }
+    return lists;
+}
+
+// A window's lists whole (its control panel's too, where the row names it), and once more
+// with the panel's extra line shown.
+void ExpectWindowListsWhole(const TAnalysisWindow& w, QWidget* page,
+                            const std::function<bool(const QString&)>& shot) {
+    const int shown = ExpectListsWhole(page);
+    EXPECT_GT(shown, 0);
+    if (w.ControlPanel != nullptr) {
+        EXPECT_GT(ExpectControlPanelWhole(page, w.ControlPanel), 0);
+    }
+    EXPECT_TRUE(shot(QString("Lists-") + w.Name));
+    if (w.ExtrasButton == nullptr) return;
+    auto* extras = page->findChild<TSpeedButton*>(w.ExtrasButton);
+    ASSERT_NE(extras, nullptr) << w.ExtrasButton;
+    ASSERT_FALSE(extras->Down());
+    extras->Click();
+    QTest::qWait(100);
+    SCOPED_TRACE("the extra line shown");
+    EXPECT_GT(ExpectListsWhole(page), shown) << "the extra line's lists";
+    if (w.ControlPanel != nullptr) {
+        EXPECT_GT(ExpectControlPanelWhole(page, w.ControlPanel), 0);
+    }
+    EXPECT_TRUE(shot(QString("Lists-") + w.Name + "-Extras"));
+    extras->Click();
+    QTest::qWait(50);
+}
+
+// Every window's channel lists show their texts whole with the main window over the screen;
+// the efficacy window's every list and control too, also with its phase line shown.
 TEST_F(WindowLayout, EveryChannelListShowsItsTextsWhole) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
     OpenAll();
     for (const auto& w : kWindows) {
-        if (area.width() < w.WholeListsFrom) continue;
         SCOPED_TRACE(w.Name);
         QWidget* page = Show(w);
         ASSERT_NE(page, nullptr);
-        EXPECT_GT(ExpectListsWhole(page), 0);
-        EXPECT_TRUE(Shot(QString("Lists-") + w.Name));
+        ExpectWindowListsWhole(w, page, [this](const QString& name) { return Shot(name); });
     }
 }
 
@@ -335,20 +429,25 @@ TEST_F(MainFormFirstStart, AWindowThatWidensItKeepsItOnTheScreen) {
 }
 
 // At the first start's size, every window docked as the start places it shows its channel
-// lists whole.
+// lists whole (the efficacy window's every list and control, also with its phase line).
 TEST_F(MainFormFirstStart, EveryChannelListShowsItsTextsWhole) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
     const int screen = form->screen()->availableGeometry().width();
+    QDir().mkpath(VX_TEST_OUTPUT_DIR);
     QTest::qWait(50);
     for (const auto& w : kWindows) form->Item(w.Item)->Click();
     for (const auto& w : kWindows) {
-        if (screen < w.WholeListsFromFirstStart) continue;
         SCOPED_TRACE(w.Name);
         form->Docks().SetActivePanel(w.Panel);
         QTest::qWait(50);
         QWidget* page = form->Docks().Window(w.Panel);
         ASSERT_NE(page, nullptr);
-        EXPECT_GT(ExpectListsWhole(page), 0);
+        ExpectWindowListsWhole(w, page, [&](const QString& name) {
+            return form->grab().save(
+                QString(VX_TEST_OUTPUT_DIR) + "/FirstStart-" + name + "-" +
+                QString("%1x%2").arg(screen).arg(form->screen()->availableGeometry().height()) +
+                ".png");
+        });
     }
 }
 
