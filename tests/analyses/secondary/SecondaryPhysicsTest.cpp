@@ -57,6 +57,9 @@ struct TIgnition {
     // coil climbs to about 30 kV before the gap flashes over, and the spark burns only
     // OpenBurn at 3.5 to 4 kV, the energy spent on the flash-over.
     int OpenLead = -1;
+    // Where set (a position in the firing order), that cylinder's coil never fires: no
+    // switch-on, no spark, nothing on its lead.
+    int DeadCylinder = -1;
     double OpenBurn = 0.2e-3;
     // The probe's range: a code of this many kV, 2048 codes either side of rest.
     double KvPerCode = test::kSecKvPerCode;
@@ -85,6 +88,7 @@ struct TPlanted {
     double Spark = 0;      // s, time of the breakdown
     double Seen = 0;       // the breakdown's minimum as the probe gives it (noise and all)
     bool Open = false;     // the lead is off the plug
+    bool Dead = false;     // the coil never fired
 };
 
 struct TIgnitionRecord {
@@ -133,6 +137,12 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
         s.Spark = t;
         s.SwitchOn = t - dwell;
         s.Dwell = dwell;
+        if (k % p.Cylinders == p.DeadCylinder) {
+            s.Dead = true;
+            s.Burn = 0;
+            out.Sparks.push_back(s);
+            continue;
+        }
         const bool open = k % p.Cylinders == p.OpenLead;
         s.Open = open;
         s.Burn = open ? p.OpenBurn : burn;
@@ -411,6 +421,11 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         ASSERT_LT(i, cy.size()) << "spark at " << s->Spark << " s";
         const TSparkCycle& c = cy[i];
         ASSERT_LE(std::llabs(c.Position - s->At), near) << "spark at " << s->Spark << " s";
+        if (s->Dead) {
+            // No spark: a missing one where it was due, nothing taken from the lead's noise.
+            EXPECT_EQ(c.Kind, skMissing) << "the dead cylinder's turn at " << s->Spark << " s";
+            continue;
+        }
         if (i > 0) {
             ASSERT_TRUE(c.Kind == skStrong || c.Kind == skWeak) << "spark at " << s->Spark << " s";
         }
@@ -1287,18 +1302,28 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
 
 // The faults the analysis shows under the probe's noise (0.04, 0.10 and 0.15 kV rms): an open
 // lead on cylinder 3 of four in a 3, 6 and 10 kHz ringing, a plug burning lower every other
-// spark, a lean mixture's higher burn line, a range that clips the breakdowns and a probe
-// AC-coupled at 10 Hz; 4 cylinders at 3,000 and 6,000 rpm in turn, the rates in turn, both
+// spark, a lean mixture's higher burn line, a range that clips the breakdowns, a probe
+// AC-coupled at 10 Hz and a dead cylinder (its turn a missing spark, nothing taken from the
+// noise in its place); 4 cylinders at 3,000 and 6,000 rpm in turn, the rates in turn, both
 // polarities, whole and in chunks. Every value given is right, as in the table above (the
 // AC-coupled probe's burn voltages stand on its drifting zero and are not checked: README).
 TEST(SecondaryPhysics, FaultsUnderTheProbesNoiseGiveNoValueFromIt) {
-    enum class TFault { OpenLead3, OpenLead6, OpenLead10, LowerPlug, Lean, Clipped, AcCoupled };
+    enum class TFault {
+        OpenLead3,
+        OpenLead6,
+        OpenLead10,
+        LowerPlug,
+        Lean,
+        Clipped,
+        AcCoupled,
+        Dead
+    };
     const double rates[] = {3e5, 5e5, 1e6, 2e6};
     std::mt19937 gen(101);
     int k = 0;
     for (const TFault fault :
          {TFault::OpenLead3, TFault::OpenLead6, TFault::OpenLead10, TFault::LowerPlug, TFault::Lean,
-          TFault::Clipped, TFault::AcCoupled}) {
+          TFault::Clipped, TFault::AcCoupled, TFault::Dead}) {
         for (const double noise : {0.04, 0.10, 0.15}) {
             TIgnition p;
             p.Rpm = k % 2 == 0 ? 3000 : 6000;
@@ -1328,6 +1353,9 @@ TEST(SecondaryPhysics, FaultsUnderTheProbesNoiseGiveNoValueFromIt) {
                 case TFault::AcCoupled:
                     p.AcHz = 10;
                     acc.Burns = false;
+                    break;
+                case TFault::Dead:
+                    p.DeadCylinder = 2;
                     break;
             }
             const TIgnitionRecord r = MakeIgnition(p);
