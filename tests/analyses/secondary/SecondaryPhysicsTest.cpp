@@ -57,6 +57,9 @@ struct TIgnition {
     // coil climbs to about 30 kV before the gap flashes over, and the spark burns only
     // OpenBurn at 3.5 to 4 kV, the energy spent on the flash-over.
     int OpenLead = -1;
+    // Where set (a position in the firing order), that cylinder's coil never fires: no
+    // switch-on, no spark, nothing on its lead.
+    int DeadCylinder = -1;
     double OpenBurn = 0.2e-3;
     // The probe's range: a code of this many kV, 2048 codes either side of rest.
     double KvPerCode = test::kSecKvPerCode;
@@ -66,6 +69,10 @@ struct TIgnition {
     // (two poles).
     double NoiseKv = 0.02;
     double NoiseBandHz = 0;
+    // Where set, bursts of the same noise at BurstTimes its level, 0.05 to 0.3 ms long, at
+    // random times this many a second (a loose contact, a neighbouring lead's spark).
+    double BurstsPerSecond = 0;
+    double BurstTimes = 3;
     // Where set, the probe is AC-coupled: a first-order high-pass at this corner.
     double AcHz = 0;
 };
@@ -81,6 +88,7 @@ struct TPlanted {
     double Spark = 0;      // s, time of the breakdown
     double Seen = 0;       // the breakdown's minimum as the probe gives it (noise and all)
     bool Open = false;     // the lead is off the plug
+    bool Dead = false;     // the coil never fired
 };
 
 struct TIgnitionRecord {
@@ -129,6 +137,12 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
         s.Spark = t;
         s.SwitchOn = t - dwell;
         s.Dwell = dwell;
+        if (k % p.Cylinders == p.DeadCylinder) {
+            s.Dead = true;
+            s.Burn = 0;
+            out.Sparks.push_back(s);
+            continue;
+        }
         const bool open = k % p.Cylinders == p.OpenLead;
         s.Open = open;
         s.Burn = open ? p.OpenBurn : burn;
@@ -217,22 +231,43 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
             x = out;
         }
     }
-    // The probe's noise.
-    if (p.NoiseBandHz <= 0) {
-        for (double& x : v) x += p.NoiseKv * gauss(rng);
-    } else {
-        // Two one-pole stages at the band's edge, then scaled to the rms asked for.
+    // The probe's noise: white, or two one-pole stages at the band's edge, scaled to the rms
+    // asked for; each call a fresh stretch of it.
+    const auto noise = [&](std::mt19937& g, std::normal_distribution<double>& unit) {
         std::vector<double> e(v.size());
+        if (p.NoiseBandHz <= 0) {
+            for (double& x : e) x = p.NoiseKv * unit(g);
+            return e;
+        }
         const double a = std::exp(-2 * pi * p.NoiseBandHz * dt);
         double y1 = 0, y2 = 0, sq = 0;
         for (double& x : e) {
-            y1 = a * y1 + (1 - a) * gauss(rng);
+            y1 = a * y1 + (1 - a) * unit(g);
             y2 = a * y2 + (1 - a) * y1;
             x = y2;
             sq += x * x;
         }
         const double scale = p.NoiseKv / std::sqrt(sq / static_cast<double>(e.size()));
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] += scale * e[i];
+        for (double& x : e) x *= scale;
+        return e;
+    };
+    const std::vector<double> e = noise(rng, gauss);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] += e[i];
+    if (p.BurstsPerSecond > 0) {
+        // The bursts from a generator of their own, so that the rest of the record stays
+        // as without them.
+        std::mt19937 bg(p.Seed ^ 0x5bd1e995U);
+        std::normal_distribution<double> unit(0, 1);
+        const std::vector<double> b = noise(bg, unit);
+        std::uniform_real_distribution<double> when(0, p.Seconds), length(0.05e-3, 0.3e-3);
+        const auto count = static_cast<int>(std::lround(p.BurstsPerSecond * p.Seconds));
+        for (int k = 0; k < count; ++k) {
+            const double t = when(bg), len = length(bg);
+            const std::int64_t a = std::max<std::int64_t>(0, sampleOf(t)),
+                               z = std::min<std::int64_t>(n, sampleOf(t + len));
+            for (std::int64_t i = a; i < z; ++i)
+                v[static_cast<std::size_t>(i)] += p.BurstTimes * b[static_cast<std::size_t>(i)];
+        }
     }
     // The breakdown's minimum as the samples (and the probe's codes, its range) give it.
     for (TPlanted& s : out.Sparks) {
@@ -320,6 +355,8 @@ struct TAccuracy {
     double Breakdown = 0.01;     // share of the planted minimum
     bool BreakdownSeen = false;  // against the minimum as the samples give it
     double Dwell = 0.1e-3;       // s
+    // Where set, a burn time given is also within this share of the planted one.
+    double BurnShare = 0;
     // s: a burn is measured where the next switch-on comes later; where it comes sooner, or
     // inside the burn, the right burn voltage and time or none.
     double BurnAfter = 0;
@@ -341,6 +378,7 @@ TAccuracy UnderNoise() {
     acc.Withheld = 1;
     acc.BreakdownSeen = true;
     acc.Breakdown = 0.05;
+    acc.BurnShare = 0.05;
     return acc;
 }
 
@@ -350,6 +388,7 @@ struct TGiven {
     int Ringing = 0, RingingGiven = 0;      // dwells switched on in the previous burn's ringing
     int AfterOpen = 0, AfterOpenGiven = 0;  // dwells of the sparks after an open lead's
     int After = 0, AfterGiven = 0;          // dwells switched on after the ringing
+    int Wrong = 0;                          // dwells given more than 0.05 ms off
 };
 
 void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionRecord& r,
@@ -362,6 +401,11 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         EXPECT_LT(cy.front().Position, p.Rate * 1.0)
             << "the chain starts late, at " << cy.front().Position / p.Rate << " s";
     }
+    // A burn time within 0.1 ms of the planted one, and within acc.BurnShare of it where set.
+    const auto burnRight = [&](double burn, double planted) {
+        const double off = std::fabs(burn - planted);
+        return off <= 0.1e-3 && !(acc.BurnShare > 0 && off > acc.BurnShare * planted);
+    };
     const auto near = static_cast<std::int64_t>(1e-4 * p.Rate);
     const auto first = std::find_if(r.Sparks.begin(), r.Sparks.end(), [&](const TPlanted& s) {
         return s.At >= cy.front().Position - near;
@@ -372,11 +416,16 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     std::size_t i = 0;
     int badBreakdown = 0, badBurnKv = 0, badBurn = 0, badDwell = 0, checkedBurn = 0,
         checkedDwell = 0, noDwell = 0, ringing = 0, withheldBurn = 0, openBurns = 0, openGiven = 0,
-        ringingGiven = 0, afterOpen = 0, afterOpenGiven = 0, afterGiven = 0;
+        wrongDwells = 0, ringingGiven = 0, afterOpen = 0, afterOpenGiven = 0, afterGiven = 0;
     for (auto s = first; s != r.Sparks.end() && s->Spark < last; ++s, ++i) {
         ASSERT_LT(i, cy.size()) << "spark at " << s->Spark << " s";
         const TSparkCycle& c = cy[i];
         ASSERT_LE(std::llabs(c.Position - s->At), near) << "spark at " << s->Spark << " s";
+        if (s->Dead) {
+            // No spark: a missing one where it was due, nothing taken from the lead's noise.
+            EXPECT_EQ(c.Kind, skMissing) << "the dead cylinder's turn at " << s->Spark << " s";
+            continue;
+        }
         if (i > 0) {
             ASSERT_TRUE(c.Kind == skStrong || c.Kind == skWeak) << "spark at " << s->Spark << " s";
         }
@@ -401,7 +450,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                                   << " ms after the burn's end, spark at " << s->Spark << " s";
             }
             if (c.BurnSamples != 0) {
-                if (!(std::fabs(burn - s->Burn) <= 0.1e-3) && badBurn++ == 0)
+                if (!burnRight(burn, s->Burn) && badBurn++ == 0)
                     ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
                                   << ", the next switch-on "
                                   << (next->SwitchOn - s->Spark - s->Burn) * 1e3
@@ -432,7 +481,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                 ADD_FAILURE() << "burn voltage " << c.BurnVoltage << " kV, planted " << s->BurnKv
                               << ", spark at " << s->Spark << " s";
             const double burn = c.BurnSamples / p.Rate;
-            if (!(std::fabs(burn - s->Burn) <= 0.1e-3) && badBurn++ == 0)
+            if (!burnRight(burn, s->Burn) && badBurn++ == 0)
                 ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
                               << ", spark at " << s->Spark << " s";
         }
@@ -443,6 +492,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         const TPlanted& prev = *(s - 1);
         const double dwell = c.DwellSamples / p.Rate;
         const double end = prev.Spark + prev.Burn;
+        if (c.DwellSamples != 0 && !(std::fabs(dwell - s->Dwell) <= 0.05e-3)) ++wrongDwells;
         if (prev.Open) {
             // After an open lead's burn the coil rings on strongly (its energy was not spent
             // in the spark): the pulses of that ringing stand up to 3.8 times over the next
@@ -485,6 +535,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
         given->AfterOpenGiven += afterOpenGiven;
         given->After += checkedDwell;
         given->AfterGiven += afterGiven;
+        given->Wrong += wrongDwells;
     }
     EXPECT_EQ(badBreakdown, 0) << "breakdowns off of " << i;
     EXPECT_EQ(badBurnKv, 0) << badBurnKv << " burn voltages off of " << checkedBurn;
@@ -1175,9 +1226,9 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
         CheckRecord(a, p, r, acc, &given);
         std::printf(
             "[ noise    ] %s, %d cylinders %.0f rpm, %.2f kV, band %.0f kHz, %.0f kHz: %d of "
-            "%d dwells given\n",
+            "%d dwells given, %d wrong\n",
             what, p.Cylinders, p.Rpm, p.NoiseKv, p.NoiseBandHz / 1e3, p.Rate / 1e3,
-            given.RingingGiven + given.AfterGiven, given.Ringing + given.After);
+            given.RingingGiven + given.AfterGiven, given.Ringing + given.After, given.Wrong);
     };
     for (const double noise : {0.04, 0.06, 0.08, 0.10}) {
         for (const double band : {0.0, 100e3}) {
@@ -1230,22 +1281,49 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
             }
         }
     }
+    // Bursts of the noise at three times its level, 0.05 to 0.3 ms long, forty a second, white
+    // and limited to the input's band: the sparks, their breakdowns and their burns as above.
+    // Known: a burst before the switch-on may be taken for it, a few dwells of a few hundred
+    // wrong (README); they are counted, not checked.
+    acc.Dwell = std::numeric_limits<double>::infinity();
+    for (const double noise : {0.04, 0.15}) {
+        for (const double band : {0.0, 100e3}) {
+            for (const double rpm : {3000.0, 6000.0}) {
+                TIgnition p;
+                p.Rpm = rpm;
+                p.NoiseKv = noise;
+                p.NoiseBandHz = band;
+                p.BurstsPerSecond = 40;
+                run(p, "bursts");
+            }
+        }
+    }
 }
 
 // The faults the analysis shows under the probe's noise (0.04, 0.10 and 0.15 kV rms): an open
 // lead on cylinder 3 of four in a 3, 6 and 10 kHz ringing, a plug burning lower every other
-// spark, a lean mixture's higher burn line, a range that clips the breakdowns and a probe
-// AC-coupled at 10 Hz; 4 cylinders at 3,000 and 6,000 rpm in turn, the rates in turn, both
+// spark, a lean mixture's higher burn line, a range that clips the breakdowns, a probe
+// AC-coupled at 10 Hz and a dead cylinder (its turn a missing spark, nothing taken from the
+// noise in its place); 4 cylinders at 3,000 and 6,000 rpm in turn, the rates in turn, both
 // polarities, whole and in chunks. Every value given is right, as in the table above (the
 // AC-coupled probe's burn voltages stand on its drifting zero and are not checked: README).
 TEST(SecondaryPhysics, FaultsUnderTheProbesNoiseGiveNoValueFromIt) {
-    enum class TFault { OpenLead3, OpenLead6, OpenLead10, LowerPlug, Lean, Clipped, AcCoupled };
+    enum class TFault {
+        OpenLead3,
+        OpenLead6,
+        OpenLead10,
+        LowerPlug,
+        Lean,
+        Clipped,
+        AcCoupled,
+        Dead
+    };
     const double rates[] = {3e5, 5e5, 1e6, 2e6};
     std::mt19937 gen(101);
     int k = 0;
     for (const TFault fault :
          {TFault::OpenLead3, TFault::OpenLead6, TFault::OpenLead10, TFault::LowerPlug, TFault::Lean,
-          TFault::Clipped, TFault::AcCoupled}) {
+          TFault::Clipped, TFault::AcCoupled, TFault::Dead}) {
         for (const double noise : {0.04, 0.10, 0.15}) {
             TIgnition p;
             p.Rpm = k % 2 == 0 ? 3000 : 6000;
@@ -1275,6 +1353,9 @@ TEST(SecondaryPhysics, FaultsUnderTheProbesNoiseGiveNoValueFromIt) {
                 case TFault::AcCoupled:
                     p.AcHz = 10;
                     acc.Burns = false;
+                    break;
+                case TFault::Dead:
+                    p.DeadCylinder = 2;
                     break;
             }
             const TIgnitionRecord r = MakeIgnition(p);
