@@ -116,9 +116,15 @@ struct Row {
     Row(std::string name, const CrankingEngine& e) : Name(std::move(name)), E(e) {}
     std::string Name;
     CrankingEngine E;
-    std::vector<int> Dead;  // places whose plug is out
-    int Weak = -1;          // a place with half the compression
+    std::vector<int> Dead;  // places whose plug is out (places with less air: E.Seal)
 };
+
+// A place whose plug is out or that traps less air than a healthy one.
+bool Faulty(const Row& row, int place) {
+    const auto p = static_cast<std::size_t>(place);
+    return std::find(row.Dead.begin(), row.Dead.end(), place) != row.Dead.end() ||
+           (p < row.E.Seal.size() && row.E.Seal[p] < 1);
+}
 
 std::string Describe(const Row& row) {
     return row.Name + ", " + std::to_string(row.E.Cylinders) + " cylinders, R0 " +
@@ -162,7 +168,6 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         Row weak{"place 1 at half compression", EngineAt(N, N % 2 == 0 ? 200 : 300)};
         weak.E.Seal.assign(static_cast<std::size_t>(N), 1);
         weak.E.Seal[1] = 0.5;
-        weak.Weak = 1;
         rows.push_back(weak);
         // Two plugs out: next to each other in the firing order on a 4-cylinder, else half the
         // engine apart; and on a 4-cylinder opposite each other, whose live compressions come
@@ -198,6 +203,20 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         slow.Dead = {1};
         rows.push_back(slow);
     }
+    // Either side of the strong valleys' line, 0.4 of the deep valleys' depth. A 4-cylinder with
+    // a plug out at about 153 rpm on 12 mOhm: the friction and valve springs of the dead
+    // cylinder's strokes leave a valley of 0.37 between two compressions, which counted as one
+    // (a line at 0.35) gives too short an interval: the text. A 3-cylinder at about 254 rpm with
+    // two cylinders trapping 0.4 of the air: their valleys read 0.43, and left out (a line at 0.45)
+    // the live compressions lie a cycle apart.
+    Row bump{"plug 0 out, the dead cylinder's valley 0.37 deep", EngineAt(4, 152)};
+    bump.E.R0 = 0.012;
+    bump.E.Rp = 0;
+    bump.Dead = {0};
+    rows.push_back(bump);
+    Row shallow{"places 1 and 2 with 0.4 of the air", EngineAt(3, 250)};
+    shallow.E.Seal = {1, 0.4, 0.4};
+    rows.push_back(shallow);
     // The noise raised to four times the model's (about 8 codes) and the 4-cylinder logged
     // as the recorded one was.
     Row loud{"plug 2 out, loud", EngineAt(4, 300)};
@@ -232,9 +251,7 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         for (int p = 0; p < N; ++p) {
             const double mean = sum[static_cast<std::size_t>(p)] /
                                 std::max(count[static_cast<std::size_t>(p)], 1.0);
-            const bool faulty =
-                p == row.Weak || std::find(row.Dead.begin(), row.Dead.end(), p) != row.Dead.end();
-            if (faulty) {
+            if (Faulty(row, p)) {
                 highestFaulty = std::max(highestFaulty, mean);
             } else {
                 lowestSound = std::min(lowestSound, mean);
@@ -242,7 +259,7 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         }
         // A dead cylinder far below the others (the one after it reads deeper, from the
         // higher peak its gap leaves), a half compression below them all.
-        EXPECT_LT(highestFaulty, (row.Weak >= 0 ? 0.9 : 0.5) * lowestSound)
+        EXPECT_LT(highestFaulty, (row.E.Seal.empty() ? 0.5 : 0.9) * lowestSound)
             << "at " << r.Rpm << " rpm";
     }
 }

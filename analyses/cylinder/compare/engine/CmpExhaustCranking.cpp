@@ -340,7 +340,12 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
 // deep valleys' depth (the upper quartile of the depths, a compression's even beside dead
 // cylinders, whose next compression reads deeper and whose gap holds the friction's bumps): a
 // half compression reads about half, the friction's and valve springs' bumps between
-// compressions of a compressing engine a fifth or less.
+// compressions up to about 0.37 of it. The line stands midway between the nearest of each on the
+// cranking model (CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace): a
+// 4-cylinder with a plug out at 153 rpm, whose dead cylinder's bump reads 0.37 (a line below it
+// takes it for a compression, and the interval found is too short: the no-ripple text), and a
+// 3-cylinder with two cylinders trapping 0.4 of the air, whose valleys read 0.43 (a line above it
+// leaves the live compressions a cycle apart: the no-ripple text).
 constexpr double kCmpStrongValley = 0.4;
 // A valley stands for a compression when it lies within this share of the compression
 // interval of where the grid puts the next one; the friction's bumps between two compressions
