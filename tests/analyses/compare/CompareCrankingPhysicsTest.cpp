@@ -172,7 +172,9 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         // Two plugs out: next to each other in the firing order on a 4-cylinder, else half the
         // engine apart; and on a 4-cylinder opposite each other, whose live compressions come
         // evenly at twice the interval, as a 2-cylinder's (the marks' cycle tells them apart),
-        // slow on a polarising battery and fast on a strong one.
+        // slow on a polarising battery and fast on a strong one. The V8's ripple is like itself
+        // a compression or a cycle later only with the lags sought 0.057 of themselves either
+        // side or more: the lags' spread has its row from below here.
         if (N >= 4) {
             Row two{"two plugs out", EngineAt(N, N == 8 ? 250 : 280)};
             two.Dead = {0, N == 4 ? 1 : N / 2};

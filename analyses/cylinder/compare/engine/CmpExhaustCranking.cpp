@@ -288,16 +288,23 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
     return out;
 }
 
+// How far from a compression's and a cycle's lag the ripple's likeness to itself is sought, as
+// a share of the lag. The line stands midway between the nearest row that needs the search
+// and the nearest that a wider one would chart: a V8 of the cranking model with two plugs out
+// half the engine apart at 272 rpm finds its likeness only from 0.057 up (0.05: the
+// no-ripple text; CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace), and
+// two weak cylinders in turn with the starter slowing by 24 % keep the no-ripple text up to
+// 0.45 (0.47: a chart; CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide).
+constexpr double kCmpLagSpread = 0.26;
+
 // Whether the voltage ripples with the compressions: the extremes of a record without
 // compression are its noise, spaced as chance has it. m: the voltage in means of w samples;
 // less its mean over one compression interval c (the starter's slow sag and recovery), it
 // is compared with itself one interval later (equal compressions) and one cycle later (one
-// cylinder weaker or dead), each within 15 % (the cranking speed wanders, and a short
-// compression interval with longer ones beside it makes the cycle longer than N of them).
-// Either lag decides: a ripple with weak cylinders in turn is like itself only a cycle later,
-// that of a starter slowing steadily only a compression later. Since the interval comes from
-// the compressions' own valleys, the rows that held the spread chart whatever it is: a
-// spread of 0.10 or 0.20 gives the same results on every table.
+// cylinder weaker or dead), each within kCmpLagSpread (the cranking speed wanders, and a
+// short compression interval with longer ones beside it makes the cycle longer than N of
+// them). Either lag decides: a ripple with weak cylinders in turn is like itself only a cycle
+// later, that of a starter slowing steadily only a compression later.
 bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, std::int64_t w,
                                 double c) {
     const auto n = static_cast<std::int64_t>(m.size());
@@ -317,7 +324,7 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
     // with itself that much later.
     const auto best = [&](std::int64_t lag) {
         double r = -1;
-        const std::int64_t spread = CmpRound(0.15 * static_cast<double>(lag));
+        const std::int64_t spread = CmpRound(kCmpLagSpread * static_cast<double>(lag));
         if (ny < 2 * (lag + spread)) return std::numeric_limits<double>::quiet_NaN();
         for (std::int64_t d = lag - spread; d <= lag + spread; ++d) {
             if (d <= 0 || d >= ny) continue;
