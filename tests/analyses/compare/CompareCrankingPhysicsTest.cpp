@@ -205,6 +205,21 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         slow.Dead = {1};
         rows.push_back(slow);
     }
+    // Slower still, where the slow ripple gives back more than half the starter's fall every
+    // cycle and falls past 0.5 V again up to 0.43 s after each rise: a 4-cylinder at about
+    // 156 rpm on 30 mOhm with each plug out in turn; a 3-cylinder at about 190 rpm on 12 mOhm.
+    for (int dead = 0; dead < 4; ++dead) {
+        Row slow{"plug out, slow on 30 mOhm", EngineAt(4, 170)};
+        slow.E.R0 = 0.03;
+        slow.E.Rp = 0;
+        slow.Dead = {dead};
+        rows.push_back(slow);
+    }
+    Row three{"plug 1 out, slow on 12 mOhm", EngineAt(3, 190)};
+    three.E.R0 = 0.012;
+    three.E.Rp = 0;
+    three.Dead = {1};
+    rows.push_back(three);
     // Either side of the strong valleys' line, 0.4 of the deep valleys' depth. A 4-cylinder with
     // a plug out at about 153 rpm on 12 mOhm: the friction and valve springs of the dead
     // cylinder's strokes leave a valley of 0.37 between two compressions, which counted as one

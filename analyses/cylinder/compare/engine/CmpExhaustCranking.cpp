@@ -168,12 +168,15 @@ constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
 // up by a tenth to a third of the fall within the crank, and down again by more than 0.5 V;
 // a stop gives back most of it.
 constexpr double kStarterStopShare = 0.5;
-// ... and only when that later fall comes more than this (s) after the stop: within the crank
-// the slow ripple falls past it again at most 0.29 s after its rise (a plug out at 160 to 220
-// rpm on 9 to 30 mOhm: CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace),
-// while a starter turned again 1.5 s after a stop falls past it until 1.67 s after the stop
-// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall).
-constexpr double kStarterRestart = 1.0;
+// ... and only when that later fall comes more than this (s) after the means last rose past
+// kStarterRise: within the crank the slow ripple rises past it once a cycle and may give back
+// more than half the fall each time (a plug out at 156 rpm on 30 mOhm swings the means by
+// 0.9 V, a cycle every 0.77 s), so a fall after the largest rise can come any time later, but
+// at most 0.43 s after the rise before it (a plug out at 156 rpm on 30 mOhm:
+// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace); a starter turned again
+// 1.5 s after a stop falls past it until 1.42 s after the stop's rise
+// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall). The line stands midway.
+constexpr double kStarterRestart = 0.93;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
 // with equal compressions near 1. Held from below by two weak cylinders in turn with the
@@ -187,6 +190,8 @@ struct StarterSearch {
     std::int64_t Start = -1, Stop = -1;
     // The start's run has ended and another starter run began: no later rise is its stop.
     bool Closed = false;
+    // The last sample since the start where the means rose past kStarterRise.
+    std::int64_t LastRise = -1;
     // The deepest run with its stop seen before a deeper start replaced it: a deeper run
     // that the record's end cuts off has no stop, and this whole one is analysed instead.
     std::int64_t WholeStart = -1, WholeStop = -1;
@@ -194,13 +199,14 @@ struct StarterSearch {
 };
 
 // The deepest starter run's start and its own stop: a larger fall starts the stop's search
-// afresh, and a new starter run (a fall past the threshold after a stop that gave back half
-// the start's fall) ends it.
+// afresh, and a new starter run (a fall past the threshold, once a stop gave back half the
+// start's fall, more than G after the means last rose past kStarterRise) ends it.
 StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t to, std::int64_t V,
                             std::int64_t S, std::int64_t G, double perV, StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
     bool closed = s.Closed;
+    std::int64_t lastRise = s.LastRise;
     std::int64_t wholeStart = s.WholeStart, wholeStop = s.WholeStop;
     double wholeFall = s.WholeFall, wholeRise = s.WholeRise;
     for (std::int64_t j = from; j < to; ++j) {
@@ -221,17 +227,18 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
             stop = -1;
             riseMax = kStarterRise;
             closed = false;
-        } else if (stop >= 0 && j - stop > G && fall > kStarterFall &&
+        } else if (stop >= 0 && j - lastRise > G && fall > kStarterFall &&
                    riseMax >= kStarterStopShare * fallMax) {
             closed = true;
         }
+        if (start >= 0 && -fall > kStarterRise) lastRise = j;
         if (!closed && start >= 0 && j - start > S && -fall > riseMax) {
             riseMax = -fall;
             stop = j;
         }
     }
-    return {before, after,      fallMax,   riseMax,   start,    stop,
-            closed, wholeStart, wholeStop, wholeFall, wholeRise};
+    return {before, after,    fallMax,    riseMax,   start,     stop,
+            closed, lastRise, wholeStart, wholeStop, wholeFall, wholeRise};
 }
 
 // The ripple's extremes on a moving mean of w samples with hysteresis h: a valley or a
