@@ -151,12 +151,13 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
             row.Dead = {dead};
             rows.push_back(row);
         }
-        // A weak battery: 20 mOhm, and 30 mOhm polarising (a V8's starter stalls on it).
-        if (N >= 4) {
-            Row twenty{"plug 1 out, 20 mOhm", EngineAt(N, 250)};
+        // A weak battery: 20 mOhm (on a V8 each plug out in turn, at about 204 rpm), and 30 mOhm
+        // polarising (a V8's starter stalls on it: BelowTheCoveredSpeedsTheNoRippleText).
+        for (int dead = 1; N >= 4 && dead < (N == 8 ? N : 2); ++dead) {
+            Row twenty{"plug out, 20 mOhm", EngineAt(N, N == 8 ? 220 : 250)};
             twenty.E.R0 = 0.02;
             twenty.E.Rp = 0;
-            twenty.Dead = {1};
+            twenty.Dead = {dead};
             rows.push_back(twenty);
         }
         if (N >= 4 && N < 8) {
@@ -431,6 +432,12 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
         SCOPED_TRACE(N);
         expectText(EngineAt(N, 140), 130, 148);
     }
+    // A V8 with a plug out whose starter cannot turn it on 30 mOhm: it stalls, and the text
+    // names the battery and the starter.
+    CrankingEngine stalled = EngineAt(8, 340);
+    stalled.R0 = 0.03;
+    stalled.PlugOut = {0};
+    expectText(stalled, -1, 1);
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
     CrankingEngine diesel = EngineAt(6, 160);
     diesel.Ratio = 20;
