@@ -216,6 +216,19 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         slow.Dead = {dead};
         rows.push_back(slow);
     }
+    // A V6 at about 175 rpm and a V8 at about 162 rpm on 30 mOhm with each plug out in turn:
+    // the crank speeds up through the dead stroke, and the next compression comes up to 0.41
+    // of an interval early (the V8 with place 1's plug out).
+    for (const auto& [N, rpm] : {std::pair{6, 220.0}, std::pair{8, 270.0}}) {
+        for (int dead = 0; dead < N; ++dead) {
+            Row slow{"plug out, slow on 30 mOhm", EngineAt(N, rpm)};
+            slow.E.R0 = 0.03;
+            slow.E.Rp = 0;
+            slow.E.Seed = static_cast<std::uint64_t>(1 + dead);
+            slow.Dead = {dead};
+            rows.push_back(slow);
+        }
+    }
     Row three{"plug 1 out, slow on 12 mOhm", EngineAt(3, 190)};
     three.E.R0 = 0.012;
     three.E.Rp = 0;

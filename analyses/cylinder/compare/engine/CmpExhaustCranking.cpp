@@ -365,6 +365,13 @@ constexpr double kCmpStrongValley = 0.4;
 // interval of where the grid puts the next one; the friction's bumps between two compressions
 // lie half an interval off (the rings are fastest midway between TDCs).
 constexpr double kCmpOnTheGrid = 0.3;
+// Next to a missing compression (a dead cylinder's) the walk looks this share of the interval
+// early for the next one: the crank speeds up through the dead stroke, most on a weak battery
+// (a plug out on a V6 or V8 at 160 to 200 rpm on 30 mOhm brings the next compression up to
+// 0.41 of an interval early), while the friction's bump of a dead cylinder lies half an
+// interval off (two plugs out side by side on a 4-cylinder at 296 rpm: a look 0.52 early
+// takes the second dead one's bump for its compression). The line stands midway.
+constexpr double kCmpEarlyPastAMiss = 0.46;
 
 // Each valley's depth: the peak before it less its value; NaN for a first valley.
 std::vector<double> ValleyDepths(const std::vector<Extreme>& x, std::size_t first) {
@@ -472,8 +479,9 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 
 // The events on the engine's compression grid: from the deepest of the first N valleys the
 // walk steps one interval c at a time, forward and back, each step taking the deepest valley
-// within kCmpOnTheGrid c of it (and moving on from that valley, so that the grid follows the
-// cranking speed) or, without one, a missing compression of depth 0. A valley's depth is the
+// within kCmpOnTheGrid c of it (kCmpEarlyPastAMiss c on the side towards a missing
+// compression just passed; moving on from that valley, so that the grid follows the cranking
+// speed) or, without one, a missing compression of depth 0. A valley's depth is the
 // highest peak since the event before it (an interval before the first) less its value. The
 // last valley writes no event.
 void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
@@ -488,13 +496,13 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
     const double lastAt = atOf(valleys - 1);
     std::vector<double> positions(valleys);
     for (std::size_t v = 0; v < valleys; ++v) positions[v] = atOf(v);
-    // The deepest valley within the tolerance of `g` (never the last), valleys when none.
-    const auto take = [&](double g) {
+    // The deepest valley from `before` intervals before `g` to `after` intervals after it (never
+    // the last), valleys when none.
+    const auto take = [&](double g, double before, double after) {
         std::size_t best = valleys;
-        const auto from =
-            std::lower_bound(positions.begin(), positions.end(), g - kCmpOnTheGrid * c);
+        const auto from = std::lower_bound(positions.begin(), positions.end(), g - before * c);
         for (auto v = static_cast<std::size_t>(from - positions.begin());
-             v + 1 < valleys && positions[v] <= g + kCmpOnTheGrid * c; ++v) {
+             v + 1 < valleys && positions[v] <= g + after * c; ++v) {
             if (std::isnan(depth[v])) continue;
             if (best == valleys || x[first + 2 * v].Value < x[first + 2 * best].Value) best = v;
         }
@@ -502,15 +510,21 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
     };
     std::vector<double> at = {atOf(anchor)};
     std::vector<std::size_t> which = {anchor};
+    // Past a missing compression the crank has sped up through the dead stroke, and the next
+    // compression comes early.
+    double early = kCmpOnTheGrid;
     for (double g = at.back() + c; g + kCmpOnTheGrid * c < lastAt; g += c) {
-        const std::size_t v = take(g);
+        const std::size_t v = take(g, early, kCmpOnTheGrid);
         if (v != valleys) g = atOf(v);
+        early = v != valleys ? kCmpOnTheGrid : kCmpEarlyPastAMiss;
         at.push_back(g);
         which.push_back(v);
     }
     std::vector<double> back, backWhich;
+    early = kCmpOnTheGrid;
     for (double g = at.front() - c; g - kCmpOnTheGrid * c > atOf(0); g -= c) {
-        const std::size_t v = take(g);
+        const std::size_t v = take(g, kCmpOnTheGrid, early);
+        early = v != valleys ? kCmpOnTheGrid : kCmpEarlyPastAMiss;
         if (v != valleys) g = atOf(v);
         back.push_back(g);
         backWhich.push_back(static_cast<double>(v));
