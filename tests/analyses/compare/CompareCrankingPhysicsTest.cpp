@@ -116,9 +116,15 @@ struct Row {
     Row(std::string name, const CrankingEngine& e) : Name(std::move(name)), E(e) {}
     std::string Name;
     CrankingEngine E;
-    std::vector<int> Dead;  // places whose plug is out
-    int Weak = -1;          // a place with half the compression
+    std::vector<int> Dead;  // places whose plug is out (places with less air: E.Seal)
 };
+
+// A place whose plug is out or that traps less air than a healthy one.
+bool Faulty(const Row& row, int place) {
+    const auto p = static_cast<std::size_t>(place);
+    return std::find(row.Dead.begin(), row.Dead.end(), place) != row.Dead.end() ||
+           (p < row.E.Seal.size() && row.E.Seal[p] < 1);
+}
 
 std::string Describe(const Row& row) {
     return row.Name + ", " + std::to_string(row.E.Cylinders) + " cylinders, R0 " +
@@ -145,12 +151,13 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
             row.Dead = {dead};
             rows.push_back(row);
         }
-        // A weak battery: 20 mOhm, and 30 mOhm polarising (a V8's starter stalls on it).
-        if (N >= 4) {
-            Row twenty{"plug 1 out, 20 mOhm", EngineAt(N, 250)};
+        // A weak battery: 20 mOhm (on a V8 each plug out in turn, at about 204 rpm), and 30 mOhm
+        // polarising (a V8's starter stalls on it: BelowTheCoveredSpeedsTheNoRippleText).
+        for (int dead = 1; N >= 4 && dead < (N == 8 ? N : 2); ++dead) {
+            Row twenty{"plug out, 20 mOhm", EngineAt(N, N == 8 ? 220 : 250)};
             twenty.E.R0 = 0.02;
             twenty.E.Rp = 0;
-            twenty.Dead = {1};
+            twenty.Dead = {dead};
             rows.push_back(twenty);
         }
         if (N >= 4 && N < 8) {
@@ -162,12 +169,13 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         Row weak{"place 1 at half compression", EngineAt(N, N % 2 == 0 ? 200 : 300)};
         weak.E.Seal.assign(static_cast<std::size_t>(N), 1);
         weak.E.Seal[1] = 0.5;
-        weak.Weak = 1;
         rows.push_back(weak);
         // Two plugs out: next to each other in the firing order on a 4-cylinder, else half the
         // engine apart; and on a 4-cylinder opposite each other, whose live compressions come
         // evenly at twice the interval, as a 2-cylinder's (the marks' cycle tells them apart),
-        // slow on a polarising battery and fast on a strong one.
+        // slow on a polarising battery and fast on a strong one. The V8's ripple is like itself
+        // a compression or a cycle later only with the lags sought 0.057 of themselves either
+        // side or more: the lags' spread has its row from below here.
         if (N >= 4) {
             Row two{"two plugs out", EngineAt(N, N == 8 ? 250 : 280)};
             two.Dead = {0, N == 4 ? 1 : N / 2};
@@ -198,6 +206,48 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         slow.Dead = {1};
         rows.push_back(slow);
     }
+    // Slower still, where the slow ripple gives back more than half the starter's fall every
+    // cycle and falls past 0.5 V again up to 0.43 s after each rise: a 4-cylinder at about
+    // 156 rpm on 30 mOhm with each plug out in turn; a 3-cylinder at about 190 rpm on 12 mOhm.
+    for (int dead = 0; dead < 4; ++dead) {
+        Row slow{"plug out, slow on 30 mOhm", EngineAt(4, 170)};
+        slow.E.R0 = 0.03;
+        slow.E.Rp = 0;
+        slow.Dead = {dead};
+        rows.push_back(slow);
+    }
+    // A V6 at about 175 rpm and a V8 at about 162 rpm on 30 mOhm with each plug out in turn:
+    // the crank speeds up through the dead stroke, and the next compression comes up to 0.41
+    // of an interval early (the V8 with place 1's plug out).
+    for (const auto& [N, rpm] : {std::pair{6, 220.0}, std::pair{8, 270.0}}) {
+        for (int dead = 0; dead < N; ++dead) {
+            Row slow{"plug out, slow on 30 mOhm", EngineAt(N, rpm)};
+            slow.E.R0 = 0.03;
+            slow.E.Rp = 0;
+            slow.E.Seed = static_cast<std::uint64_t>(1 + dead);
+            slow.Dead = {dead};
+            rows.push_back(slow);
+        }
+    }
+    Row three{"plug 1 out, slow on 12 mOhm", EngineAt(3, 190)};
+    three.E.R0 = 0.012;
+    three.E.Rp = 0;
+    three.Dead = {1};
+    rows.push_back(three);
+    // Either side of the strong valleys' line, 0.4 of the deep valleys' depth. A 4-cylinder with
+    // a plug out at about 153 rpm on 12 mOhm: the friction and valve springs of the dead
+    // cylinder's strokes leave a valley of 0.37 between two compressions, which counted as one
+    // (a line at 0.35) gives too short an interval: the text. A 3-cylinder at about 254 rpm with
+    // two cylinders trapping 0.4 of the air: their valleys read 0.43, and left out (a line at 0.45)
+    // the live compressions lie a cycle apart.
+    Row bump{"plug 0 out, the dead cylinder's valley 0.37 deep", EngineAt(4, 152)};
+    bump.E.R0 = 0.012;
+    bump.E.Rp = 0;
+    bump.Dead = {0};
+    rows.push_back(bump);
+    Row shallow{"places 1 and 2 with 0.4 of the air", EngineAt(3, 250)};
+    shallow.E.Seal = {1, 0.4, 0.4};
+    rows.push_back(shallow);
     // The noise raised to four times the model's (about 8 codes) and the 4-cylinder logged
     // as the recorded one was.
     Row loud{"plug 2 out, loud", EngineAt(4, 300)};
@@ -232,9 +282,7 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         for (int p = 0; p < N; ++p) {
             const double mean = sum[static_cast<std::size_t>(p)] /
                                 std::max(count[static_cast<std::size_t>(p)], 1.0);
-            const bool faulty =
-                p == row.Weak || std::find(row.Dead.begin(), row.Dead.end(), p) != row.Dead.end();
-            if (faulty) {
+            if (Faulty(row, p)) {
                 highestFaulty = std::max(highestFaulty, mean);
             } else {
                 lowestSound = std::min(lowestSound, mean);
@@ -242,7 +290,7 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         }
         // A dead cylinder far below the others (the one after it reads deeper, from the
         // higher peak its gap leaves), a half compression below them all.
-        EXPECT_LT(highestFaulty, (row.Weak >= 0 ? 0.9 : 0.5) * lowestSound)
+        EXPECT_LT(highestFaulty, (row.E.Seal.empty() ? 0.5 : 0.9) * lowestSound)
             << "at " << r.Rpm << " rpm";
     }
 }
@@ -397,6 +445,12 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
         SCOPED_TRACE(N);
         expectText(EngineAt(N, 140), 130, 148);
     }
+    // A V8 with a plug out whose starter cannot turn it on 30 mOhm: it stalls, and the text
+    // names the battery and the starter.
+    CrankingEngine stalled = EngineAt(8, 340);
+    stalled.R0 = 0.03;
+    stalled.PlugOut = {0};
+    expectText(stalled, -1, 1);
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
     CrankingEngine diesel = EngineAt(6, 160);
     diesel.Ratio = 20;

@@ -837,19 +837,21 @@ TEST(CompareCrankingShare, EachNumberOfTheRippleHasARowEitherSide) {
     // and the row charts.
     slower.Slowing = 0.21;
     rows.push_back({"weak in turn, slowing by 21 %", slower, Chart});
-    // By 24 % the ripple is like itself 0.43 a compression and 0.39 a cycle later: the text.
+    // By 24 % the ripple is like itself 0.43 a compression and 0.39 a cycle later (sought
+    // within 15 % of each lag): the text.
     // (The lowest likeness that still charts, on the cranking model's rows, lies between 0.5
-    // and 0.6.)
+    // and 0.6.) Sought within 0.47 of each lag rather than 0.26 it finds a likeness above the
+    // line and charts: the lags' spread has its row from above here.
     slower.Slowing = 0.24;
     rows.push_back({"weak in turn, slowing by 24 %", slower, NoRipple});
-    // The lags searched within 15 % of a compression and of a cycle: the compression
-    // interval is the short one alone (the long is more than a fifth longer), so the cycle is
-    // (1 + r) / 2 times N short intervals. At r = 1.7 the lag searched (9 means a
-    // compression, 36 a cycle, 31..41) reaches the cycle of 40 means; at r = 2 (8 and 32,
-    // 27..37) it does not.
+    // When the lags were searched within 15 % of a compression and of a cycle, and the
+    // compression interval was the short one alone (the long more than a fifth longer), the
+    // cycle was (1 + r) / 2 times N short intervals: at r = 1.7 the lag searched (9 means a
+    // compression, 36 a cycle, 31..41) reached the cycle of 40 means; at r = 2 (8 and 32,
+    // 27..37) it did not, and the row gave the text. The interval now comes from the
+    // compressions' own valleys, and the row charts.
     CrankPhysics faster = turn;
     faster.Stroke = {1, 2, 1, 2};
-    // Before the interval came from the compressions' own valleys, this row gave the text.
     rows.push_back({"weak in turn, the crank twice as long after each", faster, Chart});
 
     for (const Row& row : rows) {

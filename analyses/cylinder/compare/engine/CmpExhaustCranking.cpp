@@ -168,12 +168,15 @@ constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
 // up by a tenth to a third of the fall within the crank, and down again by more than 0.5 V;
 // a stop gives back most of it.
 constexpr double kStarterStopShare = 0.5;
-// ... and only when that later fall comes more than this (s) after the stop: within the crank
-// the slow ripple falls past it again at most 0.29 s after its rise (a plug out at 160 to 220
-// rpm on 9 to 30 mOhm: CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace),
-// while a starter turned again 1.5 s after a stop falls past it until 1.67 s after the stop
-// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall).
-constexpr double kStarterRestart = 1.0;
+// ... and only when that later fall comes more than this (s) after the means last rose past
+// kStarterRise: within the crank the slow ripple rises past it once a cycle and may give back
+// more than half the fall each time (a plug out at 156 rpm on 30 mOhm swings the means by
+// 0.9 V, a cycle every 0.77 s), so a fall after the largest rise can come any time later, but
+// at most 0.43 s after the rise before it (a plug out at 156 rpm on 30 mOhm:
+// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace); a starter turned again
+// 1.5 s after a stop falls past it until 1.42 s after the stop's rise
+// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall). The line stands midway.
+constexpr double kStarterRestart = 0.93;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
 // with equal compressions near 1. Held from below by two weak cylinders in turn with the
@@ -187,6 +190,8 @@ struct StarterSearch {
     std::int64_t Start = -1, Stop = -1;
     // The start's run has ended and another starter run began: no later rise is its stop.
     bool Closed = false;
+    // The last sample since the start where the means rose past kStarterRise.
+    std::int64_t LastRise = -1;
     // The deepest run with its stop seen before a deeper start replaced it: a deeper run
     // that the record's end cuts off has no stop, and this whole one is analysed instead.
     std::int64_t WholeStart = -1, WholeStop = -1;
@@ -194,13 +199,14 @@ struct StarterSearch {
 };
 
 // The deepest starter run's start and its own stop: a larger fall starts the stop's search
-// afresh, and a new starter run (a fall past the threshold after a stop that gave back half
-// the start's fall) ends it.
+// afresh, and a new starter run (a fall past the threshold, once a stop gave back half the
+// start's fall, more than G after the means last rose past kStarterRise) ends it.
 StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t to, std::int64_t V,
                             std::int64_t S, std::int64_t G, double perV, StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
     bool closed = s.Closed;
+    std::int64_t lastRise = s.LastRise;
     std::int64_t wholeStart = s.WholeStart, wholeStop = s.WholeStop;
     double wholeFall = s.WholeFall, wholeRise = s.WholeRise;
     for (std::int64_t j = from; j < to; ++j) {
@@ -221,17 +227,18 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
             stop = -1;
             riseMax = kStarterRise;
             closed = false;
-        } else if (stop >= 0 && j - stop > G && fall > kStarterFall &&
+        } else if (stop >= 0 && j - lastRise > G && fall > kStarterFall &&
                    riseMax >= kStarterStopShare * fallMax) {
             closed = true;
         }
+        if (start >= 0 && -fall > kStarterRise) lastRise = j;
         if (!closed && start >= 0 && j - start > S && -fall > riseMax) {
             riseMax = -fall;
             stop = j;
         }
     }
-    return {before, after,      fallMax,   riseMax,   start,    stop,
-            closed, wholeStart, wholeStop, wholeFall, wholeRise};
+    return {before, after,    fallMax,    riseMax,   start,     stop,
+            closed, lastRise, wholeStart, wholeStop, wholeFall, wholeRise};
 }
 
 // The ripple's extremes on a moving mean of w samples with hysteresis h: a valley or a
@@ -288,16 +295,23 @@ __attribute__((noinline)) Extreme* ScanRipple(const CmpSamples x, std::int64_t f
     return out;
 }
 
+// How far from a compression's and a cycle's lag the ripple's likeness to itself is sought, as
+// a share of the lag. The line stands midway between the nearest row that needs the search
+// and the nearest that a wider one would chart: a V8 of the cranking model with two plugs out
+// half the engine apart at 272 rpm finds its likeness only from 0.057 up (0.05: the
+// no-ripple text; CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace), and
+// two weak cylinders in turn with the starter slowing by 24 % keep the no-ripple text up to
+// 0.45 (0.47: a chart; CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide).
+constexpr double kCmpLagSpread = 0.26;
+
 // Whether the voltage ripples with the compressions: the extremes of a record without
 // compression are its noise, spaced as chance has it. m: the voltage in means of w samples;
 // less its mean over one compression interval c (the starter's slow sag and recovery), it
 // is compared with itself one interval later (equal compressions) and one cycle later (one
-// cylinder weaker or dead), each within 15 % (the cranking speed wanders, and a short
-// compression interval with longer ones beside it makes the cycle longer than N of them).
-// Either lag decides: a ripple with weak cylinders in turn is like itself only a cycle later,
-// that of a starter slowing steadily only a compression later. Since the interval comes from
-// the compressions' own valleys, the rows that held the spread chart whatever it is: a
-// spread of 0.10 or 0.20 gives the same results on every table.
+// cylinder weaker or dead), each within kCmpLagSpread (the cranking speed wanders, and a
+// short compression interval with longer ones beside it makes the cycle longer than N of
+// them). Either lag decides: a ripple with weak cylinders in turn is like itself only a cycle
+// later, that of a starter slowing steadily only a compression later.
 bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, std::int64_t w,
                                 double c) {
     const auto n = static_cast<std::int64_t>(m.size());
@@ -317,7 +331,7 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
     // with itself that much later.
     const auto best = [&](std::int64_t lag) {
         double r = -1;
-        const std::int64_t spread = CmpRound(0.15 * static_cast<double>(lag));
+        const std::int64_t spread = CmpRound(kCmpLagSpread * static_cast<double>(lag));
         if (ny < 2 * (lag + spread)) return std::numeric_limits<double>::quiet_NaN();
         for (std::int64_t d = lag - spread; d <= lag + spread; ++d) {
             if (d <= 0 || d >= ny) continue;
@@ -340,12 +354,24 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
 // deep valleys' depth (the upper quartile of the depths, a compression's even beside dead
 // cylinders, whose next compression reads deeper and whose gap holds the friction's bumps): a
 // half compression reads about half, the friction's and valve springs' bumps between
-// compressions of a compressing engine a fifth or less.
+// compressions up to about 0.37 of it. The line stands midway between the nearest of each on the
+// cranking model (CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace): a
+// 4-cylinder with a plug out at 153 rpm, whose dead cylinder's bump reads 0.37 (a line below it
+// takes it for a compression, and the interval found is too short: the no-ripple text), and a
+// 3-cylinder with two cylinders trapping 0.4 of the air, whose valleys read 0.43 (a line above it
+// leaves the live compressions a cycle apart: the no-ripple text).
 constexpr double kCmpStrongValley = 0.4;
 // A valley stands for a compression when it lies within this share of the compression
 // interval of where the grid puts the next one; the friction's bumps between two compressions
 // lie half an interval off (the rings are fastest midway between TDCs).
 constexpr double kCmpOnTheGrid = 0.3;
+// Next to a missing compression (a dead cylinder's) the walk looks this share of the interval
+// early for the next one: the crank speeds up through the dead stroke, most on a weak battery
+// (a plug out on a V6 or V8 at 160 to 200 rpm on 30 mOhm brings the next compression up to
+// 0.41 of an interval early), while the friction's bump of a dead cylinder lies half an
+// interval off (two plugs out side by side on a 4-cylinder at 296 rpm: a look 0.52 early
+// takes the second dead one's bump for its compression). The line stands midway.
+constexpr double kCmpEarlyPastAMiss = 0.46;
 
 // Each valley's depth: the peak before it less its value; NaN for a first valley.
 std::vector<double> ValleyDepths(const std::vector<Extreme>& x, std::size_t first) {
@@ -453,8 +479,9 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 
 // The events on the engine's compression grid: from the deepest of the first N valleys the
 // walk steps one interval c at a time, forward and back, each step taking the deepest valley
-// within kCmpOnTheGrid c of it (and moving on from that valley, so that the grid follows the
-// cranking speed) or, without one, a missing compression of depth 0. A valley's depth is the
+// within kCmpOnTheGrid c of it (kCmpEarlyPastAMiss c on the side towards a missing
+// compression just passed; moving on from that valley, so that the grid follows the cranking
+// speed) or, without one, a missing compression of depth 0. A valley's depth is the
 // highest peak since the event before it (an interval before the first) less its value. The
 // last valley writes no event.
 void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
@@ -469,13 +496,13 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
     const double lastAt = atOf(valleys - 1);
     std::vector<double> positions(valleys);
     for (std::size_t v = 0; v < valleys; ++v) positions[v] = atOf(v);
-    // The deepest valley within the tolerance of `g` (never the last), valleys when none.
-    const auto take = [&](double g) {
+    // The deepest valley from `before` intervals before `g` to `after` intervals after it (never
+    // the last), valleys when none.
+    const auto take = [&](double g, double before, double after) {
         std::size_t best = valleys;
-        const auto from =
-            std::lower_bound(positions.begin(), positions.end(), g - kCmpOnTheGrid * c);
+        const auto from = std::lower_bound(positions.begin(), positions.end(), g - before * c);
         for (auto v = static_cast<std::size_t>(from - positions.begin());
-             v + 1 < valleys && positions[v] <= g + kCmpOnTheGrid * c; ++v) {
+             v + 1 < valleys && positions[v] <= g + after * c; ++v) {
             if (std::isnan(depth[v])) continue;
             if (best == valleys || x[first + 2 * v].Value < x[first + 2 * best].Value) best = v;
         }
@@ -483,15 +510,21 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
     };
     std::vector<double> at = {atOf(anchor)};
     std::vector<std::size_t> which = {anchor};
+    // Past a missing compression the crank has sped up through the dead stroke, and the next
+    // compression comes early.
+    double early = kCmpOnTheGrid;
     for (double g = at.back() + c; g + kCmpOnTheGrid * c < lastAt; g += c) {
-        const std::size_t v = take(g);
+        const std::size_t v = take(g, early, kCmpOnTheGrid);
         if (v != valleys) g = atOf(v);
+        early = v != valleys ? kCmpOnTheGrid : kCmpEarlyPastAMiss;
         at.push_back(g);
         which.push_back(v);
     }
     std::vector<double> back, backWhich;
+    early = kCmpOnTheGrid;
     for (double g = at.front() - c; g - kCmpOnTheGrid * c > atOf(0); g -= c) {
-        const std::size_t v = take(g);
+        const std::size_t v = take(g, kCmpOnTheGrid, early);
+        early = v != valleys ? kCmpOnTheGrid : kCmpEarlyPastAMiss;
         if (v != valleys) g = atOf(v);
         back.push_back(g);
         backWhich.push_back(static_cast<double>(v));
