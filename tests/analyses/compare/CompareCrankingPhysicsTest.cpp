@@ -234,6 +234,24 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     three.E.Rp = 0;
     three.Dead = {1};
     rows.push_back(three);
+    // A 3-cylinder with each plug out in turn on a battery that does not polarise, 12 mOhm at
+    // about 157, 174 and 231 rpm, 20 mOhm at about 151 and 198 rpm, 30 mOhm at about 156 and
+    // 202 rpm: the means of 0.3 s swing by up to 0.8 V a cycle within the crank, more than the
+    // starter's own fall, and rise by twice the stop's rise. At 174 rpm on 12 mOhm the means
+    // fall further than at the start 0.32 s after they last rose past the stop's line.
+    for (const auto& [ohms, rpm] :
+         {std::pair{0.012, 160.0}, std::pair{0.012, 175.0}, std::pair{0.012, 230.0},
+          std::pair{0.02, 160.0}, std::pair{0.02, 210.0}, std::pair{0.03, 175.0},
+          std::pair{0.03, 230.0}}) {
+        for (int dead = 0; dead < 3; ++dead) {
+            Row slow{"plug out, slow on a battery that does not polarise", EngineAt(3, rpm)};
+            slow.E.R0 = ohms;
+            slow.E.Rp = 0;
+            slow.E.Seed = static_cast<std::uint64_t>(1 + dead);
+            slow.Dead = {dead};
+            rows.push_back(slow);
+        }
+    }
     // Either side of the strong valleys' line, 0.4 of the deep valleys' depth. A 4-cylinder with
     // a plug out at about 153 rpm on 12 mOhm: the friction and valve springs of the dead
     // cylinder's strokes leave a valley of 0.37 between two compressions, which counted as one

@@ -176,6 +176,10 @@ constexpr double kStarterStopShare = 0.5;
 // CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace); a starter turned again
 // 1.5 s after a stop falls past it until 1.42 s after the stop's rise
 // (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall). The line stands midway.
+// Within it of the last rise the starter is taken to run on: a 3-cylinder with a plug out on a
+// battery that does not polarise (12 to 30 mOhm, 151 to 231 rpm) falls past kStarterFall up to
+// 0.26 s after a rise, and further than at its start up to 0.32 s after one (174 rpm on
+// 12 mOhm); a line at 0.2 s loses the 3-cylinders at 190 rpm.
 constexpr double kStarterRestart = 0.93;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
@@ -200,7 +204,9 @@ struct StarterSearch {
 
 // The deepest starter run's start and its own stop: a larger fall starts the stop's search
 // afresh, and a new starter run (a fall past the threshold, once a stop gave back half the
-// start's fall, more than G after the means last rose past kStarterRise) ends it.
+// start's fall, more than G after the means last rose past kStarterRise) ends it. Within G
+// of that rise the crank goes on: a larger fall is its ripple, and a fall past the threshold
+// takes back the stop found so far.
 StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t to, std::int64_t V,
                             std::int64_t S, std::int64_t G, double perV, StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
@@ -215,7 +221,8 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
             after += x[j + V] - x[j];
         }
         const double fall = (before - after) * perV;
-        if (fall > fallMax) {
+        const bool cranking = start >= 0 && !closed && lastRise >= 0 && j - lastRise <= G;
+        if (fall > fallMax && !cranking) {
             if (stop >= 0) {
                 wholeStart = start;
                 wholeStop = stop;
@@ -230,6 +237,9 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
         } else if (stop >= 0 && j - lastRise > G && fall > kStarterFall &&
                    riseMax >= kStarterStopShare * fallMax) {
             closed = true;
+        } else if (cranking && stop >= 0 && fall > kStarterFall) {
+            stop = -1;
+            riseMax = kStarterRise;
         }
         if (start >= 0 && -fall > kStarterRise) lastRise = j;
         if (!closed && start >= 0 && j - start > S && -fall > riseMax) {
