@@ -250,6 +250,19 @@ TEST_F(WindowLayout, EveryStatisticsPanelTitleShowsWhole) {
     }
 }
 
+// The room a list's closed field gives its text (an editable one's line edit keeps 2 px
+// either side).
+int ComboTextRoom(const QComboBox* box) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    const int field =
+        box->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+            .width();
+    return box->isEditable() ? field - 4 : field;
+}
+
 // Every channel list of a page shows its chosen text whole where it stands, with the
 // oscilloscope's own captions ("1. Аналоговый канал 1", "9. Канал синхронизации") measured
 // in the X server's proportional font; the number of lists shown.
@@ -270,32 +283,13 @@ int ExpectListsWhole(QWidget* page) {
     for (const TNumberedComboBox* box : page->findChildren<TNumberedComboBox*>()) {
         if (!box->isVisible() || box->count() == 0) continue;
         ++lists;
-        QStyleOptionComboBox opt;
-        opt.initFrom(box);
-        opt.editable = box->isEditable();
-        const int field =
-            box->style()
-                ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
-                .width();
+        const int field = ComboTextRoom(box);
         const QString text = box->ShownText(box->currentIndex());
         EXPECT_LE(box->fontMetrics().horizontalAdvance(text), field)
             << box->objectName().toStdString() << ": \"" << text.toStdString() << "\" cut in "
             << field << " px";
     }
     return lists;
-}
-
-// The room a list's closed field gives its text (an editable one's line edit keeps 2 px
-// either side).
-int ComboTextRoom(const QComboBox* box) {
-    QStyleOptionComboBox opt;
-    opt.initFrom(box);
-    opt.editable = box->isEditable();
-    const int field =
-        box->style()
-            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
-            .width();
-    return box->isEditable() ? field - 4 : field;
 }
 
 // A window's control panel: every list shows each of its texts whole, and every control

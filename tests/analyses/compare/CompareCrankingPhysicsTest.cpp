@@ -219,16 +219,19 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     // A V6 at about 175 rpm and a V8 at about 162 rpm on 30 mOhm with each plug out in turn:
     // the crank speeds up through the dead stroke, and the next compression comes up to 0.41
     // of an interval early (the V8 with place 1's plug out).
-    for (const auto& [N, rpm] : {std::pair{6, 220.0}, std::pair{8, 270.0}}) {
+    // Each plug out in turn on a battery of `ohms` that does not polarise.
+    const auto eachPlugOut = [&rows](const char* what, int N, double rpm, double ohms) {
         for (int dead = 0; dead < N; ++dead) {
-            Row slow{"plug out, slow on 30 mOhm", EngineAt(N, rpm)};
-            slow.E.R0 = 0.03;
+            Row slow{what, EngineAt(N, rpm)};
+            slow.E.R0 = ohms;
             slow.E.Rp = 0;
             slow.E.Seed = static_cast<std::uint64_t>(1 + dead);
             slow.Dead = {dead};
             rows.push_back(slow);
         }
-    }
+    };
+    for (const auto& [N, rpm] : {std::pair{6, 220.0}, std::pair{8, 270.0}})
+        eachPlugOut("plug out, slow on 30 mOhm", N, rpm, 0.03);
     Row three{"plug 1 out, slow on 12 mOhm", EngineAt(3, 190)};
     three.E.R0 = 0.012;
     three.E.Rp = 0;
@@ -242,16 +245,8 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     for (const auto& [ohms, rpm] :
          {std::pair{0.012, 160.0}, std::pair{0.012, 175.0}, std::pair{0.012, 230.0},
           std::pair{0.02, 160.0}, std::pair{0.02, 210.0}, std::pair{0.03, 175.0},
-          std::pair{0.03, 230.0}}) {
-        for (int dead = 0; dead < 3; ++dead) {
-            Row slow{"plug out, slow on a battery that does not polarise", EngineAt(3, rpm)};
-            slow.E.R0 = ohms;
-            slow.E.Rp = 0;
-            slow.E.Seed = static_cast<std::uint64_t>(1 + dead);
-            slow.Dead = {dead};
-            rows.push_back(slow);
-        }
-    }
+          std::pair{0.03, 230.0}})
+        eachPlugOut("plug out, slow on a battery that does not polarise", 3, rpm, ohms);
     // Either side of the strong valleys' line, 0.4 of the deep valleys' depth. A 4-cylinder with
     // a plug out at about 153 rpm on 12 mOhm: the friction and valve springs of the dead
     // cylinder's strokes leave a valley of 0.37 between two compressions, which counted as one
