@@ -383,7 +383,8 @@ protected:
         TOscState& st = run_->State();
         ASSERT_TRUE(QTest::qWaitFor([&] { return st.AdcPrmFrame.Header.Samples >= seconds * rate; },
                                     kWalkWaitMs))
-            << "recorded " << st.AdcPrmFrame.Header.Samples;
+            << "recorded " << st.AdcPrmFrame.Header.Samples << " of " << seconds * rate
+            << (st.RegRunning ? ", still recording" : ", the recording ended");
         QTest::qWait(kEnableRunBtMs * 3);
         WalkClick(p.btRun);
         ASSERT_TRUE(QTest::qWaitFor(
