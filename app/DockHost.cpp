@@ -126,8 +126,6 @@ void TDockHost::FitPanelToPage(int index) {
 }
 
 bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
-    // Floating panels stay above the main window: a window system that put the main window
-    // over them (as it maps it at the start, after the panels) has them raised again.
     if (watched == &window_) {
         const QEvent::Type type = event->type();
         // As the window system frames and places the window at the start, the frame (its
@@ -138,6 +136,9 @@ bool TDockHost::eventFilter(QObject* watched, QEvent* event) {
         if (placeChecks_ < kPlaceChecks && shown_.isValid() && shown_.elapsed() < kPlaceSettleMs &&
             (type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize))
             placeTimer_->start(kPlaceDelayMs);
+        // Floating panels stay above the main window: a window system that put the main
+        // window over them (as it maps it at the start, after the panels) has them raised
+        // again.
         if (type == QEvent::WindowActivate) RaiseFloatingPanels();
         return false;
     }
