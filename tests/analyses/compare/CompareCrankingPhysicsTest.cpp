@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -232,6 +233,27 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     };
     for (const auto& [N, rpm] : {std::pair{6, 220.0}, std::pair{8, 270.0}})
         eachPlugOut("plug out, slow on 30 mOhm", N, rpm, 0.03);
+    // A 4-cylinder with a plug out on 30 mOhm at about 160 to 173 rpm, the crank stopped where
+    // the last run left it: walking back from the compression after the dead cylinder, the grid
+    // meets the dead one's friction bump 0.27 of an interval early, and taking it would put
+    // every event before it one place off.
+    for (const auto& [dead, rpm, polarising, seed] :
+         {std::tuple{0, 190.0, false, 1590}, std::tuple{1, 175.0, false, 1585},
+          std::tuple{2, 180.0, true, 1601}, std::tuple{3, 180.0, false, 1610}}) {
+        Row bump{"plug out on 30 mOhm, the dead one's bump early on the grid", EngineAt(4, rpm)};
+        bump.E.R0 = 0.03;
+        bump.E.Rp = polarising ? 0.004 : 0;
+        bump.E.Seed = static_cast<std::uint64_t>(seed);
+        bump.Dead = {dead};
+        rows.push_back(bump);
+    }
+    // A 3-cylinder with plug 0 out at about 191 rpm on the model's battery: its starter's run
+    // is found 0.9 s late, and the stretch left begins with the dead cylinder's missing
+    // compression, without which it holds too few events.
+    Row late{"plug 0 out, the stretch beginning with it", EngineAt(3, 190)};
+    late.E.Seed = 50;
+    late.Dead = {0};
+    rows.push_back(late);
     Row three{"plug 1 out, slow on 12 mOhm", EngineAt(3, 190)};
     three.E.R0 = 0.012;
     three.E.Rp = 0;
@@ -374,14 +396,14 @@ TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
 }
 
 // A battery cranking 4 cylinders at 300 rpm (a compression every 0.1 s) at 10 kHz: a valley
-// of 1 V, a raised cosine half an interval wide, at each compression; place 1's valley, `weak`
-// deep, lies `shift` intervals late.
-std::vector<double> GridRecord(double weak, double shift) {
+// of depth[p] V, a raised cosine half an interval wide, at each compression of place p,
+// shift[p] intervals late.
+std::vector<double> GridRecord(const double (&depth)[4], const double (&shift)[4]) {
     constexpr double kRate = 10000, c = 0.1, start = 0.5, stop = 4.5;
     std::vector<double> v(static_cast<std::size_t>(5.5 * kRate));
-    const auto valley = [](double t, double at, double depth) {
+    const auto valley = [](double t, double at, double d) {
         const double u = (t - at) / (c / 2);
-        return std::fabs(u) < 0.5 ? depth * (1 + std::cos(2 * std::numbers::pi * u)) / 2 : 0.0;
+        return std::fabs(u) < 0.5 ? d * (1 + std::cos(2 * std::numbers::pi * u)) / 2 : 0.0;
     };
     for (std::size_t i = 0; i < v.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
@@ -392,8 +414,8 @@ std::vector<double> GridRecord(double weak, double shift) {
         const long long j = std::llround((t - start) / c);
         double dip = 0;
         for (long long k = j - 1; k <= j + 1; ++k) {
-            const double at = start + static_cast<double>(k) * c + (k % 4 == 1 ? shift * c : 0);
-            dip += valley(t, at, k % 4 == 1 ? weak : 1);
+            const auto p = static_cast<std::size_t>(((k % 4) + 4) % 4);
+            dip += valley(t, start + (static_cast<double>(k) + shift[p]) * c, depth[p]);
         }
         v[i] = 11 - dip;
     }
@@ -512,34 +534,50 @@ TEST(CompareCrankingPhysics, AStopGivesBackHalfTheStartersFall) {
 }
 
 TEST(CompareCrankingPhysics, AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompression) {
-    // A weak compression's valley 0.28 of an interval off the grid is its place's (a third of
-    // the others' depth, as the valleys are drawn); 0.32 off it is none, and the place gets
-    // a missing compression of depth 0.
-    for (const auto& [shift, want] : {std::pair{0.28, 0.3}, std::pair{0.32, 0.0}}) {
-        SCOPED_TRACE(shift);
+    // Place 1 dead (no valley): place 0's compression 0.28 of an interval late is its own; 0.32
+    // late it is none, and the place gets a missing compression of depth 0 (shifted towards the
+    // dead place, no spacing of two compressions shortens; place 3 a little deeper, so that the
+    // walk starts from it and reaches every place 0 forward). On the grid, a valley 0.45 of the
+    // others' depth is a compression and one 0.35 deep none (a strong valley is at least 0.4 of
+    // the deep ones').
+    const struct {
+        double Depth[4], Shift[4];
+        std::size_t Place;
+        double Want;
+    } cases[] = {
+        {{1, 0, 1, 1.05}, {0.28, 0, 0, 0}, 0, 1},
+        {{1, 0, 1, 1.05}, {0.32, 0, 0, 0}, 0, 0},
+        {{1, 0.45, 1, 1}, {0, 0, 0, 0}, 1, 0.45},
+        {{1, 0.35, 1, 1}, {0, 0, 0, 0}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "place 0 " << c.Shift[0] << " late, place 1 " << c.Depth[1] << " deep");
         CmpRun run;
-        run.Signal = GridRecord(0.3, shift);
+        run.Signal = GridRecord(c.Depth, c.Shift);
         run.Rate = 10000;
         run.N = 4;
         DetectCrankingRipple(run);
         ASSERT_FALSE(run.Events.empty()) << run.FailureText;
-        // Place 1's events 1000 samples past each 4000 from the start at 5000.
-        double place1 = 0, others = 0;
-        int n1 = 0, nOthers = 0;
+        // Each place's events 1000 samples past each 4000 from the start at 5000; the place
+        // against places 2 and 3.
+        double place = 0, others = 0;
+        int n = 0, nOthers = 0;
         for (std::size_t k = 0; k < run.Events.size(); k += 2) {
             const double j = (run.Events[k] - 5000) / 1000;
             const long long whole = std::llround(j);
-            ASSERT_LT(std::fabs(j - static_cast<double>(whole)), shift + 0.05) << k;
-            if (whole % 4 == 1) {
-                place1 += run.Events[k + 1];
-                ++n1;
-            } else {
+            ASSERT_LT(std::fabs(j - static_cast<double>(whole)), c.Shift[0] + 0.05) << k;
+            const auto p = static_cast<std::size_t>(whole % 4);
+            if (p == c.Place) {
+                place += run.Events[k + 1];
+                ++n;
+            } else if (p >= 2) {
                 others += run.Events[k + 1];
                 ++nOthers;
             }
         }
-        ASSERT_GT(n1, 5);
-        EXPECT_NEAR(place1 / n1 / (others / nOthers), want, 0.1);
+        ASSERT_GT(n, 5);
+        EXPECT_NEAR(place / n / (others / nOthers), c.Want, 0.1);
     }
 }
 

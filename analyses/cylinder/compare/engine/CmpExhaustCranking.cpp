@@ -360,7 +360,8 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
     return slot >= kCmpRippleLikeness || whole >= kCmpRippleLikeness;
 }
 
-// A valley counts towards the compression interval when it is at least this share of the
+// A valley counts towards the compression interval, and the grid walk takes it for a
+// compression, when it is at least this share of the
 // deep valleys' depth (the upper quartile of the depths, a compression's even beside dead
 // cylinders, whose next compression reads deeper and whose gap holds the friction's bumps): a
 // half compression reads about half, the friction's and valve springs' bumps between
@@ -369,11 +370,17 @@ bool RipplesWithTheCompressions(const std::vector<double>& m, std::int64_t N, st
 // 4-cylinder with a plug out at 153 rpm, whose dead cylinder's bump reads 0.37 (a line below it
 // takes it for a compression, and the interval found is too short: the no-ripple text), and a
 // 3-cylinder with two cylinders trapping 0.4 of the air, whose valleys read 0.43 (a line above it
-// leaves the live compressions a cycle apart: the no-ripple text).
+// leaves the live compressions a cycle apart: the no-ripple text). On the grid a valley 0.45 of
+// the deep ones' depth is its place's compression and one 0.35 deep none
+// (CompareCrankingPhysics.AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompression). Scratch
+// values: 0.35 fails the 4-cylinder's row; 0.45 the 3-cylinder's, a V8 with two plugs out at
+// 272 rpm and the grid's 0.45 row.
 constexpr double kCmpStrongValley = 0.4;
-// A valley stands for a compression when it lies within this share of the compression
-// interval of where the grid puts the next one; the friction's bumps between two compressions
-// lie half an interval off (the rings are fastest midway between TDCs).
+// A strong valley stands for a compression when it lies within this share of the compression
+// interval of where the grid puts the next one (the friction's bumps between two compressions
+// lie half an interval off: the rings are fastest midway between TDCs). Held by
+// CompareCrankingPhysics.AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompression: a compression
+// 0.28 of an interval late is its place's, one 0.32 late none (0.26 and 0.34 each fail a row).
 constexpr double kCmpOnTheGrid = 0.3;
 // Next to a missing compression (a dead cylinder's) the walk looks this share of the interval
 // early for the next one: the crank speeds up through the dead stroke, most on a weak battery
@@ -392,23 +399,32 @@ std::vector<double> ValleyDepths(const std::vector<Extreme>& x, std::size_t firs
     return depth;
 }
 
+// The deep valleys' depth: the upper quartile of the depths; NaN without any.
+double DeepValley(const std::vector<double>& depth) {
+    std::vector<double> sorted;
+    for (const double d : depth)
+        if (!std::isnan(d)) sorted.push_back(d);
+    if (sorted.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<std::size_t>(0.75 * static_cast<double>(sorted.size() - 1))];
+}
+
+// Whether valley v may be a compression: at least kCmpStrongValley of the deep valleys' depth.
+bool StrongValley(const std::vector<double>& depth, std::size_t v, double deep) {
+    return !std::isnan(depth[v]) && depth[v] >= kCmpStrongValley * deep;
+}
+
 // The compression interval from the valleys that are compressions: the shortest spacing u of
 // two such valleys in turn (at most S) and the mean of those within 20 % of it; 0 when none.
 // The shallow valleys between them (the friction of a dead cylinder's strokes, the valve
 // springs) do not shorten it.
 double CompressionInterval(const std::vector<Extreme>& x, std::size_t first,
                            const std::vector<double>& depth, double S, double& u) {
-    std::vector<double> sorted;
-    for (const double d : depth)
-        if (!std::isnan(d)) sorted.push_back(d);
-    if (sorted.empty()) return 0;
-    std::sort(sorted.begin(), sorted.end());
-    const double deep =
-        sorted[static_cast<std::size_t>(0.75 * static_cast<double>(sorted.size() - 1))];
+    const double deep = DeepValley(depth);
+    if (std::isnan(deep)) return 0;
     std::vector<double> at;
     for (std::size_t v = 0; v < depth.size(); ++v)
-        if (!std::isnan(depth[v]) && depth[v] >= kCmpStrongValley * deep)
-            at.push_back(static_cast<double>(x[first + 2 * v].At));
+        if (StrongValley(depth, v, deep)) at.push_back(static_cast<double>(x[first + 2 * v].At));
     u = S;
     bool any = false;
     for (std::size_t k = 1; k < at.size(); ++k) {
@@ -488,12 +504,15 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 }
 
 // The events on the engine's compression grid: from the deepest of the first N valleys the
-// walk steps one interval c at a time, forward and back, each step taking the deepest valley
-// within kCmpOnTheGrid c of it (kCmpEarlyPastAMiss c on the side towards a missing
+// walk steps one interval c at a time, forward and back, each step taking the deepest strong
+// valley within kCmpOnTheGrid c of it (kCmpEarlyPastAMiss c on the side towards a missing
 // compression just passed; moving on from that valley, so that the grid follows the cranking
-// speed) or, without one, a missing compression of depth 0. A valley's depth is the
-// highest peak since the event before it (an interval before the first) less its value. The
-// last valley writes no event.
+// speed) or, without one, a missing compression of depth 0. Only a strong valley stands for a
+// compression: walking back from a compression after a dead cylinder, the grid meets the dead
+// one's friction bump up to 0.28 of an interval early (a 4-cylinder with a plug out at 160 to
+// 177 rpm on 30 mOhm), and a walk that took it would put every event before it one place off.
+// A valley's depth is the highest peak since the event before it (an interval before the
+// first) less its value. The last valley writes no event.
 void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
                      const std::vector<double>& depth, double c, int N, std::vector<double>& ev) {
     const std::size_t valleys = depth.size();
@@ -504,16 +523,17 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
         if (!std::isnan(depth[v]) && (anchor == valleys || depth[v] > depth[anchor])) anchor = v;
     if (anchor == valleys) return;
     const double lastAt = atOf(valleys - 1);
+    const double deep = DeepValley(depth);
     std::vector<double> positions(valleys);
     for (std::size_t v = 0; v < valleys; ++v) positions[v] = atOf(v);
-    // The deepest valley from `before` intervals before `g` to `after` intervals after it (never
-    // the last), valleys when none.
+    // The deepest strong valley from `before` intervals before `g` to `after` intervals after it
+    // (never the last), valleys when none.
     const auto take = [&](double g, double before, double after) {
         std::size_t best = valleys;
         const auto from = std::lower_bound(positions.begin(), positions.end(), g - before * c);
         for (auto v = static_cast<std::size_t>(from - positions.begin());
              v + 1 < valleys && positions[v] <= g + after * c; ++v) {
-            if (std::isnan(depth[v])) continue;
+            if (!StrongValley(depth, v, deep)) continue;
             if (best == valleys || x[first + 2 * v].Value < x[first + 2 * best].Value) best = v;
         }
         return best;
@@ -539,12 +559,12 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
         back.push_back(g);
         backWhich.push_back(static_cast<double>(v));
     }
-    // From the first valley taken on: a missing compression before it has no peak to measure.
-    std::size_t begin = back.size();
-    while (begin > 0 && static_cast<std::size_t>(backWhich[begin - 1]) == valleys) --begin;
+    // A missing compression before the first valley taken is kept: the grid lies within the
+    // recorded ripple there, and only strong valleys are taken, so the place is a dead one's.
+    // (A short stretch, a 3-cylinder with a plug out at 190 rpm whose starter's run was found
+    // late, has its dead cylinder first and gives too few events without it.)
     std::vector<double> all, from;
     for (std::size_t k = back.size(); k-- > 0;) {
-        if (k >= begin) continue;
         all.push_back(back[k]);
         from.push_back(backWhich[k]);
     }
