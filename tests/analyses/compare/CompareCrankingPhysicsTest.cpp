@@ -480,6 +480,19 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
         SCOPED_TRACE(N);
         expectText(EngineAt(N, 140), 130, 148);
     }
+    // With a plug out the crank speeds up through the dead cylinder's strokes, and the live
+    // compressions lie further apart than the mean speed says: a V8 at a mean of about 150.4
+    // rpm and a 3-cylinder polarising its battery at about 153.5 rpm, on 30 mOhm, have them
+    // more than 0.8 / N s apart and get the text.
+    for (const auto& [N, rpm, polarising, hi] :
+         {std::tuple{8, 190.0, false, 151.0}, std::tuple{3, 175.0, true, 154.0}}) {
+        SCOPED_TRACE(N);
+        CrankingEngine slow = EngineAt(N, rpm);
+        slow.R0 = 0.03;
+        slow.Rp = polarising ? 0.004 : 0;
+        slow.PlugOut = {1};
+        expectText(slow, 150, hi);
+    }
     // A V8 with a plug out whose starter cannot turn it on 30 mOhm: it stalls, and the text
     // names the battery and the starter.
     CrankingEngine stalled = EngineAt(8, 340);
