@@ -178,16 +178,17 @@ constexpr double kStarterStopShare = 0.5;
 // ... and only when that later fall comes more than this (s) after the means last rose past
 // kStarterRise: within the crank the slow ripple rises past it once a cycle and may give back
 // more than half the fall each time (a plug out at 156 rpm on 30 mOhm swings the means by
-// 0.9 V, a cycle every 0.77 s), so a fall after the largest rise can come any time later, but
-// at most 0.43 s after the rise before it (a plug out at 156 rpm on 30 mOhm:
-// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace); a starter turned again
-// 1.5 s after a stop falls past it until 1.42 s after the stop's rise
-// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall). The line stands midway.
-// Within it of the last rise the starter is taken to run on: a 3-cylinder with a plug out on a
-// battery that does not polarise (12 to 30 mOhm, 151 to 231 rpm) falls past kStarterFall up to
-// 0.26 s after a rise, and further than at its start up to 0.32 s after one (174 rpm on
-// 12 mOhm); a line at 0.2 s loses the 3-cylinders at 190 rpm.
-constexpr double kStarterRestart = 0.93;
+// 0.9 V, a cycle every 0.77 s), so a fall after the largest rise can come any time later.
+// Within it of the last rise the starter is taken to run on. The latest such fall within a
+// crank, further than at the start, comes about 0.315 s after a rise (a 3-cylinder with a plug
+// out at 174 rpm on 12 mOhm that does not polarise: a line at 0.31 s loses it,
+// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace; over 3 to 8 cylinders,
+// each plug out, 150 to 350 rpm, 5 to 30 mOhm, every chart stands with a line at 0.34 s). A
+// deeper starter run turned 1.5 s after a stop falls past kStarterFall about 0.965 s after the
+// stop's rise, and a line at 0.97 s takes it for the same crank:
+// CompareCranking.AWholeStarterRunWinsOverADeeperOneTheRecordCutsOff (from 1.1 s also
+// CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall). The line stands midway.
+constexpr double kStarterRestart = 0.64;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
 // with equal compressions near 1. Held from below by two weak cylinders in turn with the
