@@ -269,6 +269,22 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
           std::pair{0.02, 160.0}, std::pair{0.02, 210.0}, std::pair{0.03, 175.0},
           std::pair{0.03, 230.0}})
         eachPlugOut("plug out, slow on a battery that does not polarise", 3, rpm, ohms);
+    // A plug out on a strong battery (5 mOhm), slow: the starter's fall of the 0.3 s means is
+    // 0.23 V (a 3-cylinder at about 162 rpm), 0.23 V (a 4-cylinder at 168 rpm), 0.30 V (a
+    // 5-cylinder at 171 rpm), 0.43 V (a V6 at 173 rpm), less than a load's, and the stop's
+    // rise 0.28 V (a 5-cylinder at 171 rpm, a 4-cylinder at 199 rpm on a polarising battery):
+    // the compressions' ripple after them makes them the starter's.
+    for (const auto& [N, rpm, dead, polarising] :
+         {std::tuple{3, 160.0, 0, false}, std::tuple{4, 160.0, 3, false},
+          std::tuple{5, 160.0, 2, false}, std::tuple{6, 160.0, 2, false},
+          std::tuple{5, 160.0, 1, false}, std::tuple{4, 190.0, 1, true}}) {
+        Row strong{"plug out, slow on 5 mOhm", EngineAt(N, rpm)};
+        strong.E.R0 = 0.005;
+        strong.E.Rp = polarising ? 0.004 : 0;
+        strong.E.Seed = static_cast<std::uint64_t>(1 + dead);
+        strong.Dead = {dead};
+        rows.push_back(strong);
+    }
     // Either side of the strong valleys' line, 0.4 of the deep valleys' depth. A 4-cylinder with
     // a plug out at about 153 rpm on 12 mOhm: the friction and valve springs of the dead
     // cylinder's strokes leave a valley of 0.37 between two compressions, which counted as one

@@ -794,21 +794,41 @@ TEST(CompareCrankingShare, EachNumberOfTheRippleHasARowEitherSide) {
         Outcome Want;
     };
     std::vector<Row> rows;
-    // The starter's start: a fall of the 0.3 s means above 0.5 V. R I of 0.52 and 0.48 V: a
-    // small engine on a strong battery.
+    // The starter's start: a fall of the 0.3 s means. R I of 0.52 and 0.48 V, a small engine
+    // on a strong battery: both chart, the compressions' ripple following the fall.
     CrankPhysics fall;
     fall.R = 0.52 / fall.Amps;
     rows.push_back({"a starter's fall of 0.52 V", fall, Chart});
     fall.R = 0.48 / fall.Amps;
-    rows.push_back({"a starter's fall of 0.48 V", fall, NoStart});
-    // Its stop: a rise above 0.3 V. After a long crank the battery rests lower than before:
-    // from 12.6 V, cranking at 12.0 V, resting at 12.32 and 12.28 V.
+    rows.push_back({"a starter's fall of 0.48 V", fall, Chart});
+    // A load switched on for 4.5 s without a ripple (a fan or heater plugs, 40 A on 12 and 13
+    // mOhm): a fall past 0.5 V is read as a starter that turned no compression, the ripple's
+    // text; one under it as no starter at all.
+    CrankPhysics load;
+    load.Amps = 40;
+    load.Share = 0;
+    load.Friction = 0;
+    load.Wander = 0;
+    load.R = 0.52 / load.Amps;
+    rows.push_back({"a load's fall of 0.52 V", load, NoRipple});
+    load.R = 0.48 / load.Amps;
+    rows.push_back({"a load's fall of 0.48 V", load, NoStart});
+    // Its stop: a rise. After a long crank the battery rests lower than before: from 12.6 V,
+    // cranking at 12.0 V, resting at 12.32 and 12.28 V; both chart, the ripple before it.
     CrankPhysics rise;
     rise.R = 0.6 / rise.Amps;
     rise.RestAfter = 12.32;
     rows.push_back({"a rise of 0.32 V at the stop", rise, Chart});
     rise.RestAfter = 12.28;
-    rows.push_back({"a rise of 0.28 V at the stop", rise, NoStop});
+    rows.push_back({"a rise of 0.28 V at the stop", rise, Chart});
+    // Without the ripple (a load of 0.6 V, the battery recovering slowly after it): a rise
+    // past 0.3 V is a stop, and the text is the ripple's; one under it is none.
+    CrankPhysics recovers = load;
+    recovers.R = 0.6 / recovers.Amps;
+    recovers.RestAfter = 12.32;
+    rows.push_back({"a load's rise of 0.32 V", recovers, NoRipple});
+    recovers.RestAfter = 12.28;
+    rows.push_back({"a load's rise of 0.28 V", recovers, NoStop});
     // Two weak cylinders in turn (a fifth of the others' swing, that 0.35 of the mean
     // current, enough to read above the share's line), the crank, pushed less by their
     // expansion, taking 1.7 times as long from each of their compressions to the next:

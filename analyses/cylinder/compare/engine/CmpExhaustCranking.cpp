@@ -156,11 +156,18 @@ namespace {
 // The starter's start (the largest fall between two adjacent windows of V samples) and
 // stop (the largest rise more than S after the start), over samples [from, to): a function
 // of its own, without calls, so that its sums stay in registers.
-// A starter's start is a fall of the mean above this, its stop a rise above this (V): R I
-// of a small engine's starter (about 100 A) on a strong battery (5 mOhm) is 0.5 V, and after a
-// long crank the battery rests some tenths lower than before it, so its stop rises less.
-// CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide holds them (falls of 0.52 and
-// 0.48 V; rises of 0.32 and 0.28 V).
+// A starter's start is a fall of the mean above this, its stop a rise above this (V). A load
+// switched on (a fan, heater plugs: 10 to 120 A on 5 to 30 mOhm, 0.05 to 3.6 V) falls as a
+// starter does, and a starter with a plug out on a strong battery falls less (a 3-cylinder at
+// 162 rpm on 5 mOhm: 0.23 V; a 5-cylinder at 171 rpm stops with a rise of 0.28 V): only the
+// compressions' ripple tells them apart. So a smaller fall or rise is a starter's too where
+// that ripple follows it (DetectCrankingRipple searches again without these lines), and the
+// lines choose the text of a record without the ripple: above them a starter that turned no
+// compression (the ripple's text), below them no starter start or stop.
+// CompareCrankingShare.EachNumberOfTheRippleHasARowEitherSide holds them: a ripple-free fall of
+// 0.52 V gives the ripple's text and one of 0.48 V the start's (0.47 or 0.53 fails it); after
+// a ripple-free fall of 0.6 V a rise of 0.32 V the ripple's and one of 0.28 V the stop's (0.27
+// or 0.33 fails it). A starter's falls of 0.48 and 0.52 V and rises of 0.28 and 0.32 V chart.
 constexpr double kStarterFall = 0.5, kStarterRise = 0.3;
 // A rise ends the starter's run, so that a later fall begins another run, only when it gives
 // back at least this share of the start's fall: a weak battery's slow, deep ripple (a dead
@@ -171,16 +178,17 @@ constexpr double kStarterStopShare = 0.5;
 // ... and only when that later fall comes more than this (s) after the means last rose past
 // kStarterRise: within the crank the slow ripple rises past it once a cycle and may give back
 // more than half the fall each time (a plug out at 156 rpm on 30 mOhm swings the means by
-// 0.9 V, a cycle every 0.77 s), so a fall after the largest rise can come any time later, but
-// at most 0.43 s after the rise before it (a plug out at 156 rpm on 30 mOhm:
-// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace); a starter turned again
-// 1.5 s after a stop falls past it until 1.42 s after the stop's rise
-// (CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall). The line stands midway.
-// Within it of the last rise the starter is taken to run on: a 3-cylinder with a plug out on a
-// battery that does not polarise (12 to 30 mOhm, 151 to 231 rpm) falls past kStarterFall up to
-// 0.26 s after a rise, and further than at its start up to 0.32 s after one (174 rpm on
-// 12 mOhm); a line at 0.2 s loses the 3-cylinders at 190 rpm.
-constexpr double kStarterRestart = 0.93;
+// 0.9 V, a cycle every 0.77 s), so a fall after the largest rise can come any time later.
+// Within it of the last rise the starter is taken to run on. The latest such fall within a
+// crank, further than at the start, comes about 0.315 s after a rise (a 3-cylinder with a plug
+// out at 174 rpm on 12 mOhm that does not polarise: a line at 0.31 s loses it,
+// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace; over 3 to 8 cylinders,
+// each plug out, 150 to 350 rpm, 5 to 30 mOhm, every chart stands with a line at 0.34 s). A
+// deeper starter run turned 1.5 s after a stop falls past kStarterFall about 0.965 s after the
+// stop's rise, and a line at 0.97 s takes it for the same crank:
+// CompareCranking.AWholeStarterRunWinsOverADeeperOneTheRecordCutsOff (from 1.1 s also
+// CompareCrankingPhysics.AStopGivesBackHalfTheStartersFall). The line stands midway.
+constexpr double kStarterRestart = 0.64;
 // How alike the ripple must be to itself a compression or a cycle later (a correlation): a
 // record without compression whose extremes are the load's wander is far below it, an engine
 // with equal compressions near 1. Held from below by two weak cylinders in turn with the
@@ -208,7 +216,8 @@ struct StarterSearch {
 // of that rise the crank goes on: a larger fall is its ripple, and a fall past the threshold
 // takes back the stop found so far.
 StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t to, std::int64_t V,
-                            std::int64_t S, std::int64_t G, double perV, StarterSearch s) {
+                            std::int64_t S, std::int64_t G, double perV, double riseLine,
+                            StarterSearch s) {
     double before = s.Before, after = s.After, fallMax = s.LargestFall, riseMax = s.LargestRise;
     std::int64_t start = s.Start, stop = s.Stop;
     bool closed = s.Closed;
@@ -232,14 +241,14 @@ StarterSearch SearchStarter(const CmpSamples x, std::int64_t from, std::int64_t 
             fallMax = fall;
             start = j;
             stop = -1;
-            riseMax = kStarterRise;
+            riseMax = riseLine;
             closed = false;
         } else if (stop >= 0 && j - lastRise > G && fall > kStarterFall &&
                    riseMax >= kStarterStopShare * fallMax) {
             closed = true;
         } else if (cranking && stop >= 0 && fall > kStarterFall) {
             stop = -1;
-            riseMax = kStarterRise;
+            riseMax = riseLine;
         }
         if (start >= 0 && -fall > kStarterRise) lastRise = j;
         if (!closed && start >= 0 && j - start > S && -fall > riseMax) {
@@ -595,6 +604,45 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
 
 }  // namespace
 
+namespace {
+
+// The starter's run over the whole record: its start a fall of the 0.3 s means (V samples)
+// past fallLine, its stop a rise past riseLine. False when the user stopped.
+bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, double fallLine,
+                 double riseLine, StarterSearch& found) {
+    const std::int64_t n = run.Count();
+    double before = 0, after = 0;
+    for (std::int64_t from = 1; from <= 2 * V; from += kCmpPollStride) {
+        const std::int64_t to = std::min(2 * V + 1, from + kCmpPollStride);
+        const CmpSamples x = run.Samples(from, to);
+        for (std::int64_t j = from; j < to; ++j) (j <= V ? before : after) += x[j];
+    }
+    const double perV = 1 / static_cast<double>(V);
+    found = StarterSearch{};
+    found.Before = before;
+    found.After = after;
+    found.LargestFall = fallLine;
+    found.LargestRise = riseLine;
+    for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
+        if (!run.Poll(block)) return false;
+        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
+        found = SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, G, perV,
+                              riseLine, found);
+    }
+    if (found.Stop < 0 && found.WholeStop >= 0) {
+        found.Start = found.WholeStart;
+        found.Stop = found.WholeStop;
+        found.LargestFall = found.WholeFall;
+        found.LargestRise = found.WholeRise;
+    }
+    return true;
+}
+
+// The compressions' events between the starter's start and stop, or the text.
+void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q);
+
+}  // namespace
+
 void DetectCrankingRipple(CmpRun& run) {
     if (!CmpBegin(run)) {
         run.FailureText = kCmpNoDataText;
@@ -610,41 +658,25 @@ void DetectCrankingRipple(CmpRun& run) {
         run.FailureText = kCmpNoDataText;
         return;
     }
-
-    // Starter start and stop from two adjacent windows of V samples around each j.
-    const double fV = static_cast<double>(V);
-    double before = 0, after = 0;
-    for (std::int64_t from = 1; from <= 2 * V; from += kCmpPollStride) {
-        const std::int64_t to = std::min(2 * V + 1, from + kCmpPollStride);
-        const CmpSamples x = run.Samples(from, to);
-        for (std::int64_t j = from; j < to; ++j) (j <= V ? before : after) += x[j];
-    }
-    const double perV = 1 / fV;
     StarterSearch found;
-    found.Before = before;
-    found.After = after;
-    for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
-        if (!run.Poll(block)) return;
-        const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
-        found = SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, G, perV,
-                              found);
+    if (!FindStarter(run, V, S, G, kStarterFall, kStarterRise, found)) return;
+    if (found.Start >= 0 && found.Stop >= 0) return RippleOfTheRun(run, found, S, Q);
+    // A smaller fall or rise is a starter's only where the compressions' ripple follows it.
+    const char* const text = found.Start < 0 ? kCmpNoStarterStartText : kCmpNoStarterStopText;
+    if (!FindStarter(run, V, S, G, 0, 0, found)) return;
+    if (found.Start >= 0 && found.Stop >= 0) {
+        RippleOfTheRun(run, found, S, Q);
+        if (run.Cancelled || !run.Events.empty()) return;
     }
-    if (found.Stop < 0 && found.WholeStop >= 0) {
-        found.Start = found.WholeStart;
-        found.Stop = found.WholeStop;
-        found.LargestFall = found.WholeFall;
-        found.LargestRise = found.WholeRise;
-    }
+    CmpFail(run);
+    run.FailureText = text;
+}
+
+namespace {
+
+void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q) {
     const double largestFall = found.LargestFall, largestRise = found.LargestRise;
     const std::int64_t start = found.Start, stop = found.Stop;
-    if (start < 0) {
-        run.FailureText = kCmpNoStarterStartText;
-        return;
-    }
-    if (stop < 0) {
-        run.FailureText = kCmpNoStarterStopText;
-        return;
-    }
     const std::int64_t from = start + 2 * S, to = stop - Q;
     if (to - S < from) {
         run.FailureText = kCmpNoDataText;
@@ -744,5 +776,7 @@ void DetectCrankingRipple(CmpRun& run) {
     }
     MakeCmpCycles(run, kCmpCrankingWidth, 0);
 }
+
+}  // namespace
 
 }  // namespace vx
