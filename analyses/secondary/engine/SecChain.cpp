@@ -72,11 +72,12 @@ constexpr double kEdgeNoise = 8;
 // its close, differences kNoiseStep apart). Taken without it, the pulses the noise alone gives
 // reach 3.58 times that spread (0.04 to 0.15 kV rms, white and limited to 100 kHz, 300 kHz to 2
 // MHz, 4 to 12 cylinders from 800 to 10,000 rpm, two seeds beside the tables'), and give dwells
-// 0.4 to 2 ms wrong; the weakest switch-on pulse taken right at 0.04 to 0.10 kV stands 4.28
-// times over it (4 cylinders at 8,000 rpm, 0.08 kV limited to 100 kHz, 1 MHz): 3.9 is the
-// middle. 4.6 loses a dwell of the first row of its test, 5.5 ten; 1.5 gives the second row ten
-// dwells wrong (2.5 none: its noise pulses win only below about 2). Held by
-// SecondaryPhysics.TheChargePulsesNoiseLineHasARowEitherSide and
+// 0.4 to 2 ms wrong (beyond it only the coil's last swings after the burn with 0.12 to 0.15 kV
+// on them, in the short window after the ringing: 4.05 to 5.86, left); the weakest switch-on pulse
+// taken right at 0.04 to 0.10 kV stands 4.28 times over it (4 cylinders at 8,000 rpm, 0.08 kV
+// limited to 100 kHz, 1 MHz): 3.9 is the middle. 4.6 loses a dwell of the first row of its
+// test, 5.5 ten; 1.5 gives the second row ten dwells wrong (2.5 none: its noise pulses win only
+// below about 2). Held by SecondaryPhysics.TheChargePulsesNoiseLineHasARowEitherSide and
 // SecondaryPhysics.TheProbesNoiseGivesNoValue.
 constexpr double kChargeNoise = 3.9;
 constexpr double kNoiseStep = 20e-6;  // s
@@ -858,6 +859,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         // the level before it (the ringing of a burn's end, a ripple on the burn line), is
         // no switch-on.
         if (!(F > w.TD) || !(std::min(F, X) - std::fabs(before) + after > 0)) continue;
+        // Nor is one the record's own noise may give (kChargeNoise).
         if (!(F > kChargeNoise * chargeNoise)) continue;
         // Nor is a half-wave of a decaying oscillation: a stronger pulse went within a
         // period of a coil's ringing (0.4 ms) before.
