@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "analyses/secondary/engine/SecEngine.h"
@@ -66,6 +67,20 @@ constexpr double kEdgeShare = 0.32;
 // wrong), 11 loses the weak step's edges. Held by SecondaryPhysics.TheProbesNoiseGivesNoValue
 // and SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
 constexpr double kEdgeNoise = 8;
+// A charge pulse is a switch-on only where it stands this many times over the spread of the
+// record's own noise (NoiseSpread over the switch-on window and at least the millisecond before
+// its close, differences kNoiseStep apart). Taken without it, the pulses the noise alone gives
+// reach 3.58 times that spread (0.04 to 0.15 kV rms, white and limited to 100 kHz, 300 kHz to 2
+// MHz, 4 to 12 cylinders from 800 to 10,000 rpm, two seeds beside the tables'), and give dwells
+// 0.4 to 2 ms wrong (beyond it only the coil's last swings after the burn with 0.12 to 0.15 kV
+// on them, in the short window after the ringing: 4.05 to 5.86, left); the weakest switch-on pulse
+// taken right at 0.04 to 0.10 kV stands 4.28 times over it (4 cylinders at 8,000 rpm, 0.08 kV
+// limited to 100 kHz, 1 MHz): 3.9 is the middle. 4.6 loses a dwell of the first row of its
+// test, 5.5 ten; 1.5 gives the second row ten dwells wrong (2.5 none: its noise pulses win only
+// below about 2). Held by SecondaryPhysics.TheChargePulsesNoiseLineHasARowEitherSide and
+// SecondaryPhysics.TheProbesNoiseGivesNoValue.
+constexpr double kChargeNoise = 3.9;
+constexpr double kNoiseStep = 20e-6;  // s
 // The candidates an estimate of the interval keeps for the next one where it had too few sparks
 // among them, as a multiple of the count it is fed (N + 2). On a noisy lead the noise gives the
 // candidates one to three spikes a spark besides the sparks' own (0.15 kV rms), so a fresh batch
@@ -85,6 +100,24 @@ constexpr std::int64_t kHeldScores = 8;
 constexpr double kWithheldSpan = 0.37e-3;
 // How far short of the burn's end as found a switch-on inside the burn is looked for (s).
 constexpr double kBurnEndMargin = 32e-6;
+
+// The spread of the record's own noise over [from, to) of the filtered signal (buffer
+// indices): the median size of its differences step samples apart (nearly independent) over
+// 0.674 (a normal spread's median) and sqrt 2 (a difference of two); the switch-on, a burst or
+// the ringing's last swings move it little while they hold less than half the stretch. 0 where
+// the stretch holds no difference. sizes is scratch.
+template <bool Two>
+double NoiseSpread(const double* fn, const double* fp, std::int64_t from, std::int64_t to,
+                   std::int64_t step, std::vector<double>& sizes) {
+    sizes.clear();
+    for (std::int64_t i = from; i + step < to; i += step)
+        sizes.push_back(
+            std::fabs(SecSignalAt<Two>(fn, fp, i + step) - SecSignalAt<Two>(fn, fp, i)));
+    if (sizes.empty()) return 0;
+    const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+    std::nth_element(sizes.begin(), mid, sizes.end());
+    return *mid / (0.674 * std::numbers::sqrt2);
+}
 
 // The first switch-on edge in [from, to) (buffer indices; the samples 2 S either side held),
 // or -1: the third difference of the means over S samples, which a smooth swing leaves near
@@ -783,6 +816,21 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prev->BurnSamples : hi;
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
     const auto withheldSpan = std::llround(kWithheldSpan * (w.W05 / 5e-4));
+    // The record's own noise under the window's pulses, read over the window and at least the
+    // millisecond before its close.
+    double chargeNoise = 0;
+    {
+        const std::int64_t a = std::max<std::int64_t>(std::min<std::int64_t>(lo, hi - 2 * w.W05),
+                                                      w.BaseIndex + w.KeptBase),
+                           b = std::min<std::int64_t>(hi, w.BaseIndex + w.WritePos);
+        const auto step = std::max<std::int64_t>(1, std::llround(kNoiseStep * (w.W05 / 5e-4)));
+        const auto* fn = reinterpret_cast<const double*>(w.FiltNeg.Data());
+        const auto* fp = reinterpret_cast<const double*>(w.FiltPos.Data());
+        chargeNoise =
+            w.UseTwo
+                ? NoiseSpread<true>(fn, fp, a - w.BaseIndex, b - w.BaseIndex, step, w.EdgeSizes)
+                : NoiseSpread<false>(fn, fp, a - w.BaseIndex, b - w.BaseIndex, step, w.EdgeSizes);
+    }
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
@@ -811,6 +859,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         // the level before it (the ringing of a burn's end, a ripple on the burn line), is
         // no switch-on.
         if (!(F > w.TD) || !(std::min(F, X) - std::fabs(before) + after > 0)) continue;
+        // Nor is one the record's own noise may give (kChargeNoise).
+        if (!(F > kChargeNoise * chargeNoise)) continue;
         // Nor is a half-wave of a decaying oscillation: a stronger pulse went within a
         // period of a coil's ringing (0.4 ms) before.
         bool rings = false;

@@ -1190,10 +1190,12 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     }
 }
 
-// The probe's noise as a workshop gives it: 0.04 to 0.10 kV rms (two to four codes of a 20 kV
+// The probe's noise as a workshop gives it: 0.04 to 0.15 kV rms (two to six codes of a 20 kV
 // range), white or limited to the input's band (100 kHz), at the unit's rates from 300 kHz to
 // 2 MHz, on 4, 6, 8 and 12 cylinders from idle to 10,000 rpm, both polarities, whole records
-// and random chunks; half the engines at each level and kind of noise, in turn. No dwell, burn
+// and random chunks; half the engines at each level and kind of noise in turn, a quarter from
+// 0.12 kV (where the scored charge pulses withhold the dwells that do not stand 3.9 times over
+// the noise's spread, and the switch-on edges most of those in the ringing). No dwell, burn
 // time or burn voltage is taken from the noise: each one given is right (the dwell to 0.05
 // ms); the chain starts and keeps every spark. Where the coil's switch-on shows nothing on the
 // lead, the noise alone stands up to 5.8 times its own spread in the switch-on edge's measure:
@@ -1230,14 +1232,17 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
             what, p.Cylinders, p.Rpm, p.NoiseKv, p.NoiseBandHz / 1e3, p.Rate / 1e3,
             given.RingingGiven + given.AfterGiven, given.Ringing + given.After, given.Wrong);
     };
-    for (const double noise : {0.04, 0.06, 0.08, 0.10}) {
+    for (const double noise : {0.04, 0.06, 0.08, 0.10, 0.12, 0.15}) {
         for (const double band : {0.0, 100e3}) {
             for (std::size_t e = 0; e < std::size(engines); ++e) {
-                if ((e + static_cast<std::size_t>(level)) % 2 != 0) continue;
-                // Known: 8 cylinders at 3,000 rpm under band-limited noise of 0.08 kV and more
-                // get a few dwells wrong from the charge pulses' scoring (README).
-                if (engines[e].Cylinders == 8 && engines[e].Rpm == 3000 && band > 0 &&
-                    noise >= 0.08)
+                // From 0.12 kV a quarter of the engines in turn; 4 cylinders at idle and 3,000
+                // rpm below.
+                const bool strong = noise > 0.11;
+                if ((e + static_cast<std::size_t>(level)) % (strong ? 4 : 2) != 0) continue;
+                if (strong && engines[e].Cylinders == 4 && engines[e].Rpm <= 3000) continue;
+                // Known: 8 cylinders at 3,000 rpm under band-limited noise of 0.12 kV and more
+                // get a dwell of a few hundred 0.06 ms off now and then (README).
+                if (strong && engines[e].Cylinders == 8 && engines[e].Rpm == 3000 && band > 0)
                     continue;
                 TIgnition p;
                 p.Cylinders = engines[e].Cylinders;
@@ -1283,8 +1288,9 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
     }
     // Bursts of the noise at three times its level, 0.05 to 0.3 ms long, forty a second, white
     // and limited to the input's band: the sparks, their breakdowns and their burns as above.
-    // Known: a burst before the switch-on may be taken for it, a few dwells of a few hundred
-    // wrong (README); they are counted, not checked.
+    // Known: a burst between the previous burn's ringing and the switch-on may be taken for the
+    // switch-on's edge, a few dwells of a few hundred wrong (README); they are counted, not
+    // checked.
     acc.Dwell = std::numeric_limits<double>::infinity();
     for (const double noise : {0.04, 0.15}) {
         for (const double band : {0.0, 100e3}) {
@@ -1297,6 +1303,44 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
                 run(p, "bursts");
             }
         }
+    }
+}
+
+// The line a charge pulse stands over the record's own noise, a row either side: 4 cylinders
+// at 8,000 rpm under 0.10 kV of white noise at 300 kHz, whose weakest switch-on pulses stand
+// 4.46 to 5 times the noise's spread (the other dwells there are switched on in the previous
+// burn's ringing and withheld), all 126 of them given; 8 cylinders at 3,000 rpm under 0.08 kV
+// limited to 100 kHz at 500 kHz, whose noise pulses, taken, gave 27 dwells 0.5 to 1.5 ms wrong.
+// Each dwell given is right.
+TEST(SecondaryPhysics, TheChargePulsesNoiseLineHasARowEitherSide) {
+    const struct {
+        int Cylinders;
+        double Rpm, NoiseKv, BandHz, Rate;
+        std::uint32_t Seed;
+        bool Invert;
+        int Given;  // dwells given at least
+    } rows[] = {{4, 8000, 0.10, 0, 3e5, 5088, false, 126},
+                {8, 3000, 0.08, 100e3, 5e5, 5077, true, 0}};
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Cylinders = row.Cylinders;
+        p.Rpm = row.Rpm;
+        p.NoiseKv = row.NoiseKv;
+        p.NoiseBandHz = row.BandHz;
+        p.Rate = row.Rate;
+        p.Seed = row.Seed;
+        p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message() << p.Cylinders << " cylinders, " << p.Rpm << " rpm");
+        TPhysicsRun a(row.Invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
+        a.Whole();
+        TGiven given;
+        CheckRecord(a, p, r, UnderNoise(), &given);
+        std::printf("[ line     ] %d of %d given, %d wrong\n",
+                    given.RingingGiven + given.AfterGiven, given.Ringing + given.After,
+                    given.Wrong);
+        EXPECT_EQ(given.Wrong, 0);
+        EXPECT_GE(given.RingingGiven + given.AfterGiven, row.Given);
     }
 }
 
