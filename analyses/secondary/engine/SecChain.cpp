@@ -73,10 +73,12 @@ constexpr double kEdgeNoise = 8;
 // its close is 0.1 ms long (6 cylinders at 8,000 rpm, switched on 0.1 ms after the burn): read
 // over the window alone, the spread's dozen differences are the ringing's first swing and the
 // switch-on's, standing 1.2 to 4 times the noise's, and 20 % of those dwells go (340 of 425
-// given with 0, 425 of 425 with 0.5 ms). Half a millisecond holds some sixty differences, of
-// which the burn's end and the switch-on take a handful; it ends 0.5 ms before the spark at the
-// latest. The windows of the other tables are 0.5 ms long and more, and read the same. Held by
-// SecondaryPhysics.DwellsSwitchedOnInASlowRinging.
+// given with 0; 405 with 0.15 ms, 424 with 0.25 ms, 425 with 0.5 and 1 ms). Half a millisecond
+// (the ringing's, as the window's opening) holds some sixty differences, of which the burn's
+// end and the switch-on take a handful; it ends 0.5 ms before the spark at the latest. The
+// windows of the other tables are about 0.5 ms long and more: the noise table gives the same
+// dwells with it, and it and the withholding rules' table pass at 1 ms too. Held by
+// SecondaryPhysics.DwellsSwitchedOnInASlowRinging (0 fails it).
 constexpr double kSpreadSpan = 0.5e-3;
 // The candidates an estimate of the interval keeps for the next one where it had too few sparks
 // among them, as a multiple of the count it is fed (N + 2). On a noisy lead the noise gives the
