@@ -59,7 +59,8 @@ constexpr double kBurnLastRise = 0.1;
 constexpr double kEdgeSpan = 8e-6;  // s
 constexpr double kEdgeShare = 0.32;
 // An edge also stands this many times over the spread the record's own noise gives that
-// difference (its median size over the window, read a box apart, / 0.674). Where the coil's
+// difference (its median size over the window, or over kSpreadSpan where the window is shorter,
+// read a box apart, / 0.674). Where the coil's
 // switch-on shows nothing, the noise alone reaches 5.8 times that spread (0.04 to 0.15 kV rms,
 // white and limited to 100 kHz, 300 kHz to 2 MHz, 3,000 and 8,000 rpm); the weakest edges of
 // the slow-ringing table stand 10.7 times over it (a 0.48 kV lasting step on a 3 kHz swing, at
@@ -81,6 +82,19 @@ constexpr double kEdgeNoise = 8;
 // SecondaryPhysics.TheProbesNoiseGivesNoValue.
 constexpr double kChargeNoise = 3.9;
 constexpr double kNoiseStep = 20e-6;  // s
+// The noise's spread for kEdgeNoise is read over at least this long from the previous burn's
+// end as found (s), on past the window's close where the window is shorter. Where the sparks
+// come 2.5 ms apart and the burn takes most of the interval, the window from the burn's end to
+// its close is 0.1 ms long (6 cylinders at 8,000 rpm, switched on 0.1 ms after the burn): read
+// over the window alone, the spread's dozen differences are the ringing's first swing and the
+// switch-on's, standing 1.2 to 4 times the noise's, and 20 % of those dwells go (340 of 425
+// given with 0; 405 with 0.15 ms, 424 with 0.25 ms, 425 with 0.5 and 1 ms). Half a millisecond
+// (the ringing's, as the window's opening) holds some sixty differences, of which the burn's
+// end and the switch-on take a handful; it ends 0.5 ms before the spark at the latest. The
+// windows of the other tables are about 0.5 ms long and more: the noise table gives the same
+// dwells with it, and it and the withholding rules' table pass at 1 ms too. Held by
+// SecondaryPhysics.DwellsSwitchedOnInASlowRinging (0 fails it).
+constexpr double kSpreadSpan = 0.5e-3;
 // The candidates an estimate of the interval keeps for the next one where it had too few sparks
 // among them, as a multiple of the count it is fed (N + 2). On a noisy lead the noise gives the
 // candidates one to three spikes a spark besides the sparks' own (0.15 kV rms), so a fresh batch
@@ -127,21 +141,26 @@ double NoiseSpread(const double* fn, const double* fp, std::int64_t from, std::i
 // placed where the difference peaks within 2 S. sums and sizes are scratch.
 template <bool Two>
 std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
-                              std::int64_t to, std::int64_t S, double share,
+                              std::int64_t to, std::int64_t spreadTo, std::int64_t S, double share,
                               std::vector<double>& sums, std::vector<double>& sizes) {
     if (to <= from) return -1;
-    // The samples of [from - 2S, to + 2S) read once, summed from its start: sums[r] holds the
-    // first r of them.
-    const auto n = static_cast<std::size_t>(to - from + 4 * S);
+    spreadTo = std::max(spreadTo, to);
+    // The samples of [from - 2S, spreadTo + 2S) read once, summed from its start: sums[r]
+    // holds the first r of them; the swing over [from - 2S, to + 2S).
+    const auto n = static_cast<std::size_t>(spreadTo - from + 4 * S);
+    const auto swing = static_cast<std::size_t>(to - from + 4 * S);
     sums.resize(n + 1);
     sums[0] = 0;
     double top = -std::numeric_limits<double>::infinity(), bottom = -top;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < swing; ++k) {
         const double v = SecSignalAt<Two>(ng, ps, from - 2 * S + static_cast<std::int64_t>(k));
         sums[k + 1] = sums[k] + v;
         top = std::max(top, v);
         bottom = std::min(bottom, v);
     }
+    for (std::size_t k = swing; k < n; ++k)
+        sums[k + 1] =
+            sums[k] + SecSignalAt<Two>(ng, ps, from - 2 * S + static_cast<std::int64_t>(k));
     // The difference at sample from + k, of the four boxes [i-2S, i-S), [i-S, i), [i, i+S),
     // [i+S, i+2S): b1 - 3 b2 + 3 b3 - b4.
     const auto s = static_cast<std::size_t>(S);
@@ -152,10 +171,12 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     };
     const auto count = static_cast<std::size_t>(to - from);
     // The noise's spread: the median size of the differences a box apart (nearly
-    // independent), which the ringing's first swings, the switch-on and a burst leave alone
-    // while they hold less than half the window; a normal spread's median is 0.674 of it.
+    // independent) over [from, spreadTo), which the ringing's first swings, the switch-on and
+    // a burst leave alone while they hold less than half of it; a normal spread's median is
+    // 0.674 of it.
     sizes.clear();
-    for (std::size_t k = 0; k < count; k += s) sizes.push_back(std::fabs(diff(k)));
+    const auto spreadCount = static_cast<std::size_t>(spreadTo - from);
+    for (std::size_t k = 0; k < spreadCount; k += s) sizes.push_back(std::fabs(diff(k)));
     double spread = 0;
     if (!sizes.empty()) {
         const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
@@ -403,6 +424,20 @@ bool TSecEngine::TrackSparkPeriod() {
                 }
             }
             CompactIndexList(sel);
+            // The last entry has no later one scored to be measured against: it goes when it
+            // is weak, as above. A coil ringing on slowly after the burn (3 kHz, falling by e
+            // over two periods) gives a candidate at 0.77 of the interval after each spark, 0.28
+            // to 0.30 of the level (8 cylinders at 6,000 rpm, a 1 ms burn, the switch-on a brief
+            // ringing); the sparks stand at 0.7 and more. As the batch's last entry it pulls the
+            // later half estimate 11 % short, and batch after batch ends on one: the chain
+            // started at 1.07 s or not at all. Only where more than the estimate needs stay:
+            // a batch of just enough candidates (2 cylinders at 750 rpm) would never hold.
+            // Held by SecondaryPhysics.DwellsSwitchedOnInASlowRinging and
+            // SecondaryPhysics.EverySparkAndItsMeasuresFromIdleToTopSpeed.
+            if (static_cast<std::int64_t>(sel.size()) > N + 1) {
+                const TSparkScore& we = w.Scores[static_cast<std::size_t>(sel.back())];
+                if (we.StepOnly || we.Score < 0.5 * w.ScoreLevel) sel.pop_back();
+            }
         }
 
         std::vector<std::int64_t> pos;
@@ -897,16 +932,19 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     if (prevBurnKnown && lo == ringEnd) {
         const double rate = w.W05 / 5e-4;
         const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
-        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = hi + 2 * S - w.BaseIndex;
+        const std::int64_t spreadEnd =
+            std::max<std::int64_t>(hi, ringFrom + std::llround(kSpreadSpan * rate));
+        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = spreadEnd + 2 * S - w.BaseIndex;
         if (a >= w.KeptBase && b <= w.WritePos) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
-            const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex;
-            const std::int64_t edge = w.UseTwo
-                                          ? FindSwitchOnEdge<true>(ng, ps, from, to, S, kEdgeShare,
-                                                                   w.EdgeSums, w.EdgeSizes)
-                                          : FindSwitchOnEdge<false>(ng, ps, from, to, S, kEdgeShare,
-                                                                    w.EdgeSums, w.EdgeSizes);
+            const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex,
+                               spreadTo = spreadEnd - w.BaseIndex;
+            const std::int64_t edge =
+                w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, spreadTo, S, kEdgeShare,
+                                                  w.EdgeSums, w.EdgeSizes)
+                         : FindSwitchOnEdge<false>(ng, ps, from, to, spreadTo, S, kEdgeShare,
+                                                   w.EdgeSums, w.EdgeSizes);
             if (edge >= 0) {
                 entry.ChargeEdge = edge + w.BaseIndex;
                 entry.ChargeIdx = -1;

@@ -61,6 +61,8 @@ struct TIgnition {
     // switch-on, no spark, nothing on its lead.
     int DeadCylinder = -1;
     double OpenBurn = 0.2e-3;
+    // Where set, every spark burns this long (s) instead of the speed's burn.
+    double BurnTime = 0;
     // The probe's range: a code of this many kV, 2048 codes either side of rest.
     double KvPerCode = test::kSecKvPerCode;
     // Each burn line's level spread from spark to spark by this share.
@@ -114,7 +116,7 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
     std::mt19937 rng(p.Seed);
     std::normal_distribution<double> gauss(0, 1);
     const double interval = 120.0 / p.Rpm / p.Cylinders;
-    const double burn = BurnOf(p.Rpm);
+    const double burn = p.BurnTime > 0 ? p.BurnTime : BurnOf(p.Rpm);
     const double dwell = std::isnan(p.SwitchOnAfterBurn) ? DwellOf(interval, p.DwellShare)
                                                          : interval - burn - p.SwitchOnAfterBurn;
     const double dt = 1 / p.Rate;
@@ -1114,8 +1116,9 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
 // The coil switched on 0.1 to 2.2 ms after the previous burn's end while the coil still
 // rings from it slowly: 3 and 4 kHz, falling by e over one period or over two, and at 3 kHz
 // dying down to a twentieth within 1.3 periods; 4 cylinders at 6,000, 8,000 and 10,000 rpm
-// and 6 at 6,000 rpm (where the dwell left is 1.1 ms or more), the three kinds of switch-on
-// in turn, both polarities, whole records and random chunks. Every dwell given is the right
+// and 6 at 6,000 rpm (where the dwell left is 1.1 ms or more), then sparks 2.5 ms apart (8
+// cylinders at 6,000 rpm, 6 at 8,000 rpm), the three kinds of switch-on in turn, both
+// polarities, whole records and random chunks. Every dwell given is the right
 // one (to 0.05 ms), and at each distance at least 85 % of them are given (0.4 ms: 93 %,
 // 0.1 ms: 97 %, the others 99 % and more): the switch-on's edge rises within microseconds,
 // the ringing's half-waves over a tenth of a millisecond. The burn's measures on these
@@ -1187,6 +1190,65 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
                     gap * 1e3, got, asked);
         EXPECT_GE(got, 0.85 * asked) << "switch-on " << gap * 1e3 << " ms after the burn: " << got
                                      << " of " << asked << " dwells given";
+    }
+    // Sparks 2.5 ms apart, two records at each distance (half as long: they hold as many
+    // sparks), the rings and kinds of switch-on in turn. 8 cylinders at 6,000 rpm burning 1 ms
+    // (after the speed's 1.53 ms burn no switch-on leaves a dwell of 1 ms), 0.1 to 0.4 ms after
+    // the burn: a brief ringing on the 3 kHz swing falling by e over two periods puts a weak
+    // candidate at 0.77 of the interval after each spark, which must not hold the chain's start
+    // back (0.2 ms, 500 kHz, turned round, in chunks: no chain where the interval's estimate
+    // keeps a weak last candidate). 6 cylinders at 8,000 rpm with the speed's 1.35 ms burn,
+    // 0.1 ms after it: the window from the burn's end to its close is 0.1 ms long and the
+    // noise's spread is read on past it (80 % given where it is read over the window alone).
+    // Left out: a decaying step 0.4 ms after the end of that slowly falling 3 kHz swing, which
+    // withholds the burn and with it the dwell (README).
+    const struct {
+        int Cylinders;
+        double Rpm, Burn, Gap;
+        int Ring;
+        TSwitchOn Kind;
+        double Rate;
+    } close[] = {
+        {8, 6000, 1e-3, 0.1e-3, 1, TSwitchOn::Ringing, 5e5},
+        {8, 6000, 1e-3, 0.1e-3, 2, TSwitchOn::DecayingStep, 1e6},
+        {8, 6000, 1e-3, 0.15e-3, 0, TSwitchOn::LastingStep, 5e5},
+        {8, 6000, 1e-3, 0.15e-3, 3, TSwitchOn::Ringing, 1e6},
+        {8, 6000, 1e-3, 0.2e-3, 1, TSwitchOn::Ringing, 5e5},
+        {8, 6000, 1e-3, 0.2e-3, 2, TSwitchOn::LastingStep, 1e6},
+        {8, 6000, 1e-3, 0.3e-3, 1, TSwitchOn::DecayingStep, 5e5},
+        {8, 6000, 1e-3, 0.3e-3, 3, TSwitchOn::LastingStep, 1e6},
+        {8, 6000, 1e-3, 0.4e-3, 1, TSwitchOn::LastingStep, 5e5},
+        {8, 6000, 1e-3, 0.4e-3, 0, TSwitchOn::DecayingStep, 1e6},
+        {6, 8000, BurnOf(8000), 0.1e-3, 1, TSwitchOn::Ringing, 5e5},
+        {6, 8000, BurnOf(8000), 0.1e-3, 3, TSwitchOn::DecayingStep, 5e5},
+    };
+    for (std::size_t i = 0; i < std::size(close); i += 2) {
+        TGiven at;
+        for (std::size_t j = i; j < i + 2; ++j) {
+            const auto& c = close[j];
+            TIgnition p;
+            p.Cylinders = c.Cylinders;
+            p.Rpm = c.Rpm;
+            p.BurnTime = c.Burn;
+            p.Seconds = 0.8;
+            p.SwitchOnAfterBurn = c.Gap;
+            p.RingHz = rings[c.Ring].Hz;
+            p.RingDecay = rings[c.Ring].Decay;
+            p.SwitchOn = c.Kind;
+            p.Rate = c.Rate;
+            p.Seed = static_cast<std::uint32_t>(2300 + j);
+            run(p, at);
+            ++k;
+        }
+        const int asked = at.Ringing + at.After, got = at.RingingGiven + at.AfterGiven;
+        std::printf(
+            "[ dwells   ] %d cylinders, %.0f rpm, switch-on %.2f ms after the burn: %d of "
+            "%d dwells given\n",
+            close[i].Cylinders, close[i].Rpm, close[i].Gap * 1e3, got, asked);
+        EXPECT_GE(got, 0.85 * asked)
+            << close[i].Cylinders << " cylinders, " << close[i].Rpm << " rpm, switch-on "
+            << close[i].Gap * 1e3 << " ms after the burn: " << got << " of " << asked
+            << " dwells given";
     }
 }
 
