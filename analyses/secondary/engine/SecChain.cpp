@@ -48,16 +48,22 @@ constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
 // The burning line's ends, against its middle level (the median of its samples). The line
 // starts at the first sample past the breakdown no further from rest than the middle of the
-// first 0.1 ms by more than kLineStartShare of it: a lead's gap flashing over at the coil's
-// rounded peak, or collapsing over 3 to 6 us, leaves the runs that find the collapse stopped
-// by the noise on the top or the tail (0.10 kV), and those burns read the flash-over (10 to
-// 38 kV) without it; the line's own first samples stand 0.07 of it nearer rest. It ends where
-// three means over kEdgeSpan in a row stand beyond the middle by kLineEndShare of it and by
-// kLineEndNoise times the spread the line's noise gives such a mean: the coil's current
-// swinging an open lead on 2.5 to 5 kV after its spark goes out reads 6 to 14 % deep without
-// it, the line's own end stands 0.07 beyond the middle, and an arc's restrike falls back
-// within two means. Held by SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its
-// rows of the flash-over at the peak) and the tables of SecondaryPhysics, which pass with it.
+// first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
+// coil's rounded peak, or collapses over 3 to 6 us, the noise on the top or the tail (0.10 kV)
+// stops the runs that find the collapse, and those burns read the flash-over (10 to 38 kV);
+// the line's own first samples stand 0.07 of it nearer rest. Scratch moves: switched off (a
+// share of 1e9) the flash-over rows fail (-22.4 kV against -3.74); 0 and 0.5 fail no row of
+// that test (no table holds a line sloping towards rest, which a share near 0 would cut).
+// It ends where three means over kEdgeSpan in a row stand beyond the middle by kLineEndShare
+// of it and by kLineEndNoise times the spread the line's noise gives such a mean, within its
+// last 0.2 ms: the coil's current swinging an open lead 2.5 to 5 kV on after its spark goes
+// out reads 6 to 14 % deep without it, the line's own end stands 0.07 beyond the middle, an
+// arc's restrike falls back within two means, and a burst of noise (0.45 kV rms limited to
+// 100 kHz) earlier in a long burn cut it there when the whole line was searched. Scratch
+// moves: 0.3 and switched off fail the swinging rows (47 to 59 of 177 burns 5 % deep and
+// more); 0.05 fails no row of that test. Held by
+// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the flash-over at the
+// peak) and SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
 constexpr double kLineStartShare = 0.1;
 constexpr double kLineEndShare = 0.15;
 constexpr double kLineEndNoise = 5;
