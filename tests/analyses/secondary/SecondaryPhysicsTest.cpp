@@ -902,7 +902,7 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
         double Rpm, Ring, Burn, Flash, RingKv, Rate;
     } peaks[] = {
         {800, 3e3, 0.1e-3, 0, 5, 5e5},  {800, 6e3, 0.2e-3, 4e-6, 2.5, 1e6},
-        {800, 10e3, 0.3e-3, 0, 5, 2e6}, {6000, 3e3, 0.2e-3, 4e-6, 5, 2e6},
+        {800, 10e3, 0.3e-3, 0, 5, 1e6}, {6000, 3e3, 0.2e-3, 4e-6, 5, 1e6},
         {6000, 6e3, 0.1e-3, 0, 5, 5e5}, {6000, 10e3, 0.15e-3, 4e-6, 2.5, 1e6},
     };
     TAccuracy noisy = UnderNoise();
