@@ -47,6 +47,27 @@ bool Given(double v) {
 // 0.109 to 0.116, of 0.8 kV 0.14 to 0.21).
 constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
+// The burning line's ends, against its middle level (the median of its samples). The line
+// starts at the first sample past the breakdown no further from rest than the middle of the
+// first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
+// coil's rounded peak, or collapses over 3 to 6 us, the noise on the top or the tail (0.10 kV)
+// stops the runs that find the collapse, and those burns read the flash-over (10 to 38 kV);
+// the line's own first samples stand 0.07 of it nearer rest. Scratch moves: switched off (a
+// share of 1e9) the flash-over rows fail (-22.4 kV against -3.74); 0 and 0.5 fail no row of
+// that test (no table holds a line sloping towards rest, which a share near 0 would cut).
+// It ends where three means over kEdgeSpan in a row stand beyond the middle by kLineEndShare
+// of it and by kLineEndNoise times the spread the line's noise gives such a mean, within its
+// last 0.2 ms: the coil's current swinging an open lead 2.5 to 5 kV on after its spark goes
+// out reads 6 to 14 % deep without it, the line's own end stands 0.07 beyond the middle, an
+// arc's restrike falls back within two means, and a burst of noise (0.45 kV rms limited to
+// 100 kHz) earlier in a long burn cut it there when the whole line was searched. Scratch
+// moves: 0.3 and switched off fail the swinging rows (47 to 59 of 177 burns 5 % deep and
+// more); 0.05 fails no row of that test. Held by
+// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the flash-over at the
+// peak) and SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
+constexpr double kLineStartShare = 0.1;
+constexpr double kLineEndShare = 0.15;
+constexpr double kLineEndNoise = 5;
 // A switch-on inside the previous burn's ringing is told by its edge: the third difference of
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
 // microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
@@ -1052,6 +1073,24 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             std::int64_t from = u;
             while (from + 1 < end && (at(from + 1) - at(from)) * toRest <= 0) ++from;
             while (from + 1 < end && (at(from + 1) - at(from)) * toRest >= 0) ++from;
+            // Noise stops either run early on a rounded top (the lead's gap flashing over at
+            // the coil's peak) or on a slow collapse: the line starts at the first sample no
+            // further from rest than the middle of the first 0.1 ms on by more than
+            // kLineStartShare of it (a burn lasts that long at least).
+            std::vector<double>& scratch = w.EdgeSizes;
+            const auto median = [&](std::int64_t a, std::int64_t b, auto value) {
+                scratch.clear();
+                for (std::int64_t i = a; i < b; ++i) scratch.push_back(value(i));
+                const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
+                std::nth_element(scratch.begin(), mid, scratch.end());
+                return *mid;
+            };
+            const std::int64_t W01 = std::max<std::int64_t>(1, w.W05 / 5);
+            if (end - from > 2) {
+                const double middle = median(from, std::min(end, from + W01), at);
+                const double band = kLineStartShare * std::fabs(middle);
+                while (from + 1 < end && (at(from) - middle) * toRest < -band) ++from;
+            }
             const double head = sumOver(u, from);
             // The line ends at the last sample before the end beyond the level from the
             // collapse to the end (which the pulse's samples pull towards rest), but not
@@ -1064,6 +1103,46 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             double tail = 0;
             while (to > std::max(from, start) && (at(to - 1) - level) * toRest >= 0)
                 tail += at(--to);
+            // The spark goes out where the coil's current swings the lead away from rest
+            // beyond the line (much of an open lead's energy is left): three means over
+            // kEdgeSpan in a row standing beyond the line's middle by kLineEndShare of it and
+            // by kLineEndNoise times the spread the line's own noise gives such a mean, within
+            // the line's last 0.2 ms (a burst of noise earlier in a long burn is no end). An
+            // arc's restrike falls back onto the line within two.
+            const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * (w.W05 / 5e-4)));
+            const std::int64_t limit = end + w.W02 - w.BaseIndex <= w.WritePos
+                                           ? end + static_cast<std::int64_t>(w.W02)
+                                           : end;
+            if (to - from > 2 * S && from + 4 * S <= limit) {
+                const double middle = median(from, to, at);
+                const double spread =
+                    median(from, to - 1,
+                           [&](std::int64_t i) { return std::fabs(at(i + 1) - at(i)); }) /
+                    0.954;
+                const double beyond =
+                    std::max(kLineEndShare * std::fabs(middle),
+                             kLineEndNoise * spread / std::sqrt(static_cast<double>(S)));
+                // Sums from `from` on: sums[k] holds the first k samples.
+                std::vector<double>& sums = w.EdgeSums;
+                sums.assign(1, 0.0);
+                for (std::int64_t i = from; i < limit; ++i) sums.push_back(sums.back() + at(i));
+                const auto far = [&](std::int64_t i) {
+                    const auto k = static_cast<std::size_t>(i - from);
+                    return ((sums[k + static_cast<std::size_t>(S)] - sums[k]) /
+                                static_cast<double>(S) -
+                            middle) *
+                               toRest <
+                           -beyond;
+                };
+                for (std::int64_t i = std::max(from + S, to - static_cast<std::int64_t>(w.W02));
+                     i < to && i + 3 * S <= limit; ++i) {
+                    if (far(i) && far(i + S) && far(i + 2 * S)) {
+                        to = i;
+                        tail = sumOver(to, end);
+                        break;
+                    }
+                }
+            }
             if (to > from) {
                 line = (all - head - tail) / static_cast<double>(to - from);
                 lineKnown = true;

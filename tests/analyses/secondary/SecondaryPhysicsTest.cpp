@@ -63,6 +63,20 @@ struct TIgnition {
     double OpenBurn = 0.2e-3;
     // Where set, every spark burns this long (s) instead of the speed's burn.
     double BurnTime = 0;
+    // Where set, the open lead's coil climbs as its own resonance does with nothing to fire it
+    // (a sine reaching this many kV a quarter period, OpenRise, after the primary is switched
+    // off), and the lead's gap flashes over OpenFlash after that peak (negative: before it, on
+    // the climb; positive: the coil already falling back), collapsing onto the burn line with
+    // the time constant OpenCollapse. The spark then burns at OpenBurnKv where set (else 3.5 to
+    // 4 kV), and when it goes out the coil, much of its energy left, rings from the burn line:
+    // its current swings the lead OpenRingKv further first (the lead's capacitance charged on
+    // by the coil's current), then back through rest at RingHz.
+    double OpenPeakKv = 0;
+    double OpenRise = 25e-6;
+    double OpenFlash = 0;
+    double OpenCollapse = 1.5e-6;
+    double OpenBurnKv = 0;
+    double OpenRingKv = 0;
     // The probe's range: a code of this many kV, 2048 codes either side of rest.
     double KvPerCode = test::kSecKvPerCode;
     // Each burn line's level spread from spark to spark by this share.
@@ -151,9 +165,17 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
         double bd = -11 * std::clamp(1 + p.Spread * gauss(rng), 0.75, 1.35);
         s.BurnKv = -p.BurnKv * std::clamp(1 + p.BurnKvSpread * gauss(rng), 0.85, 1.15) *
                    (k % 2 == 1 ? p.AlternateBurn : 1.0);
+        // The open coil's climb: a quarter period of its resonance to the peak.
+        const double peak = open && p.OpenPeakKv > 0
+                                ? p.OpenPeakKv * std::clamp(1 + 0.03 * gauss(rng), 0.9, 1.1)
+                                : 0.0;
+        const double rise = p.OpenRise, flash = rise + p.OpenFlash;
+        const auto climb = [&](double x) { return -peak * std::sin(pi / 2 * x / rise); };
         if (open) {
             bd = -30 * std::clamp(1 + 0.03 * gauss(rng), 0.9, 1.1);
             s.BurnKv = -std::clamp(3.75 + 0.12 * gauss(rng), 3.5, 4.0);
+            if (p.OpenPeakKv > 0) bd = climb(flash);
+            if (p.OpenBurnKv > 0) s.BurnKv = -p.OpenBurnKv;
         }
         switch (p.SwitchOn) {
             case TSwitchOn::Ringing:
@@ -177,7 +199,15 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
                 });
                 break;
         }
-        if (open) {
+        if (open && p.OpenPeakKv > 0) {
+            // The coil climbs on its resonance, the lead's gap flashes over at or about its
+            // peak and the voltage collapses onto the burn line.
+            add(t - flash, t, climb);
+            const double tau = p.OpenCollapse;
+            add(t, t + 30 * tau, [&](double x) {
+                return (bd - s.BurnKv * std::min(1.0, x / 4e-6)) * std::exp(-x / tau);
+            });
+        } else if (open) {
             // The coil climbs over 25 us with nothing to fire it, the lead's gap flashes over
             // at the top and the voltage collapses onto the burn line within microseconds.
             add(t - 25e-6, t, [&](double x) { return bd * 0.5 * (1 - std::cos(pi * x / 25e-6)); });
@@ -201,10 +231,20 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
                 const double q = x / 3e-6;
                 return -p.Restrike * q * std::exp(1 - q);
             });
-        add(t + len, t + len + 1.5e-3, [&](double x) {
-            return hi * std::exp(-x / 5e-6) +
-                   p.RingKv * std::sin(2 * pi * p.RingHz * x) * std::exp(-x / p.RingDecay);
-        });
+        if (open && p.OpenPeakKv > 0) {
+            // The open coil rings from the burn line: the lead held at the line and the coil's
+            // current charging it further first.
+            const double w = 2 * pi * p.RingHz;
+            add(t + len, t + len + 1.5e-3, [&](double x) {
+                return (hi * std::cos(w * x) - p.OpenRingKv * std::sin(w * x)) *
+                       std::exp(-x / p.RingDecay);
+            });
+        } else {
+            add(t + len, t + len + 1.5e-3, [&](double x) {
+                return hi * std::exp(-x / 5e-6) +
+                       p.RingKv * std::sin(2 * pi * p.RingHz * x) * std::exp(-x / p.RingDecay);
+            });
+        }
         if (k % p.Cylinders == 0) {
             const std::int64_t a = std::max<std::int64_t>(0, sampleOf(t));
             const std::int64_t b = std::min<std::int64_t>(n, sampleOf(t + 2e-3));
@@ -364,6 +404,8 @@ struct TAccuracy {
     double BurnAfter = 0;
     // The share of the burns asked for that may be withheld all the same.
     double Withheld = 0;
+    // s: how close an open lead's burn time given comes to the planted one.
+    double OpenBurnTime = 0.05e-3;
     // The burns' measures checked at all.
     bool Burns = true;
     // The dwells after the ringing: the right one or none (counted in TGiven) instead of
@@ -471,7 +513,8 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                                   << " ms burn, spark at " << s->Spark << " s";
             }
             const double burn = c.BurnSamples / p.Rate;
-            if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= 0.05e-3) && badBurn++ == 0)
+            if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= acc.OpenBurnTime) &&
+                badBurn++ == 0)
                 ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
                               << " on the open lead, spark at " << s->Spark << " s";
         } else if (burnFree && c.BurnVoltage == 0 && c.BurnSamples == 0) {
@@ -775,6 +818,38 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     acc.BreakdownSeen = true;
     std::mt19937 gen(53);
     int k = 0;
+    // Each cylinder's bar "Напряжение горения": the mean level of the burning lines of the
+    // sparks it shows, the open lead's too.
+    const auto checkBars = [](const TPhysicsRun& a, const TIgnitionRecord& r,
+                              int openMayBeEmpty = -1) {
+        TSecStatistics st;
+        FillStatistics(a.Engine->Prm, st, {});
+        const auto& cy = a.Engine->Prm.Results.Cycles;
+        for (std::size_t slot = 0; slot < 4; ++slot) {
+            double line = 0;
+            int shown = 0;
+            for (const TSecFrame& f : a.Engine->Prm.Results.Frames) {
+                const std::int64_t c = f.CycleIndex[slot];
+                if (c < 0 || cy[static_cast<std::size_t>(c)].BurnVoltage >= 0) continue;
+                const std::int64_t at = cy[static_cast<std::size_t>(c)].Position;
+                line -= std::min_element(r.Sparks.begin(), r.Sparks.end(),
+                                         [&](const TPlanted& x, const TPlanted& y) {
+                                             return std::llabs(x.At - at) < std::llabs(y.At - at);
+                                         })
+                            ->BurnKv;
+                ++shown;
+            }
+            SCOPED_TRACE(testing::Message() << "cylinder " << slot + 1);
+            const TSecBar& bar = st.Bars[spBurnVoltage][slot];
+            if (shown == 0 || !bar.Valid) {
+                if (static_cast<int>(slot) == openMayBeEmpty) continue;
+                ADD_FAILURE() << "no burn voltage shown";
+                continue;
+            }
+            line /= shown;
+            EXPECT_NEAR(bar.Mean, line, 0.05 * line) << "\"Напряжение горения\"";
+        }
+    };
     TGiven all;
     for (const double rpm : rpms) {
         for (const double burn : burns) {
@@ -809,43 +884,73 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
                         all.OpenGiven += given.OpenGiven;
                         all.AfterOpen += given.AfterOpen;
                         all.AfterOpenGiven += given.AfterOpenGiven;
-                        // Each cylinder's bar "Напряжение горения": the mean level of the
-                        // burning lines of the sparks it shows, the open lead's too.
-                        TSecStatistics st;
-                        FillStatistics(a.Engine->Prm, st, {});
-                        const auto& cy = a.Engine->Prm.Results.Cycles;
-                        for (std::size_t slot = 0; slot < 4; ++slot) {
-                            double line = 0;
-                            int shown = 0;
-                            for (const TSecFrame& f : a.Engine->Prm.Results.Frames) {
-                                const std::int64_t c = f.CycleIndex[slot];
-                                if (c < 0 || cy[static_cast<std::size_t>(c)].BurnVoltage >= 0)
-                                    continue;
-                                const std::int64_t at = cy[static_cast<std::size_t>(c)].Position;
-                                line -= std::min_element(r.Sparks.begin(), r.Sparks.end(),
-                                                         [&](const TPlanted& x, const TPlanted& y) {
-                                                             return std::llabs(x.At - at) <
-                                                                    std::llabs(y.At - at);
-                                                         })
-                                            ->BurnKv;
-                                ++shown;
-                            }
-                            SCOPED_TRACE(testing::Message() << "cylinder " << slot + 1);
-                            const TSecBar& bar = st.Bars[spBurnVoltage][slot];
-                            if (shown == 0 || !bar.Valid) {
-                                ADD_FAILURE() << "no burn voltage shown";
-                                continue;
-                            }
-                            line /= shown;
-                            EXPECT_NEAR(bar.Mean, line, 0.05 * line) << "\"Напряжение горения\"";
-                        }
+                        checkBars(a, r);
                     }
                 }
             }
         }
     }
+    // The flash-over at the coil's peak: the coil climbs on its resonance to 32 to 40 kV
+    // over 40 us, the lead's gap flashes over at the top or just past it (the top rounded
+    // and the collapse slowed to 3 us), and when the short burn goes out the coil's current
+    // swings the lead 2.5 to 5 kV further before it rings back; 0.10 kV of noise, white and
+    // limited to the input's band. Idle and 6,000 rpm, each ring, one polarity whole and the
+    // other in random chunks. Without the line's start taken past the rounded top some of
+    // these burns read the flash-over (10 to 38 kV), without its end taken before the swing
+    // they read 6 to 14 % deep. The burn time is not checked: it is read to the end of the
+    // swing (up to 0.18 ms long in a 3 kHz ring, README). Where every burn of the open lead is
+    // withheld its bar stays empty: at least half of them are given over these rows.
+    const struct {
+        double Rpm, Ring, Burn, Flash, RingKv, Rate;
+    } peaks[] = {
+        {800, 3e3, 0.1e-3, 0, 5, 5e5},  {800, 6e3, 0.2e-3, 4e-6, 2.5, 1e6},
+        {800, 10e3, 0.3e-3, 0, 5, 1e6}, {6000, 3e3, 0.2e-3, 4e-6, 5, 1e6},
+        {6000, 6e3, 0.1e-3, 0, 5, 5e5}, {6000, 10e3, 0.15e-3, 4e-6, 2.5, 1e6},
+    };
+    TAccuracy noisy = UnderNoise();
+    noisy.OpenBurnTime = std::numeric_limits<double>::infinity();
+    TGiven peaksGiven;
+    for (const auto& row : peaks) {
+        TIgnition p;
+        p.Rpm = row.Rpm;
+        p.Seconds = RecordSeconds(4, row.Rpm);
+        p.OpenLead = 2;
+        p.OpenBurn = row.Burn;
+        p.OpenPeakKv = 32 + k % 3 * 4;
+        p.OpenRise = 40e-6;
+        p.OpenFlash = row.Flash;
+        p.OpenCollapse = 3e-6;
+        p.OpenRingKv = row.RingKv;
+        p.RingHz = row.Ring;
+        p.NoiseKv = 0.10;
+        p.NoiseBandHz = k % 2 == 0 ? 0 : 100e3;
+        p.Rate = row.Rate;
+        p.KvPerCode = 0.02;
+        p.Seed = static_cast<std::uint32_t>(1800 + k++);
+        const TIgnitionRecord r = MakeIgnition(p);
+        for (const bool chunked : {false, true}) {
+            const bool invert = chunked == (k % 2 == 0);
+            SCOPED_TRACE(testing::Message()
+                         << "a flash-over at the coil's peak of " << p.OpenPeakKv << " kV, "
+                         << row.Flash * 1e6 << " us past it, burning " << row.Burn * 1e3 << " ms, "
+                         << row.Rpm << " rpm, " << p.Rate / 1e3 << " kHz, ring " << row.Ring / 1e3
+                         << " kHz swinging " << row.RingKv << " kV on, "
+                         << (invert ? "inverted, " : "upright, ")
+                         << (chunked ? "random chunks" : "whole record"));
+            TPhysicsRun a(invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
+            a.Run(chunked, gen);
+            TGiven given;
+            CheckRecord(a, p, r, noisy, &given);
+            peaksGiven.OpenBurns += given.OpenBurns;
+            peaksGiven.OpenGiven += given.OpenGiven;
+            checkBars(a, r, p.OpenLead);
+        }
+    }
     std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
                 all.OpenBurns);
+    std::printf("[ open     ] flash-over at the peak: %d of %d burn voltages given\n",
+                peaksGiven.OpenGiven, peaksGiven.OpenBurns);
+    EXPECT_GE(2 * peaksGiven.OpenGiven, peaksGiven.OpenBurns);
     std::printf("[ open     ] %d of %d dwells after an open lead given\n", all.AfterOpenGiven,
                 all.AfterOpen);
     // The open lead's ringing stands up to 3.8 times over the next switch-on: all given.
