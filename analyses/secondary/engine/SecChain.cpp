@@ -68,6 +68,9 @@ constexpr double kBurnLastRise = 0.1;
 constexpr double kLineStartShare = 0.1;
 constexpr double kLineEndShare = 0.15;
 constexpr double kLineEndNoise = 5;
+// The line's middle level and its noise's spread are medians of this many samples at most,
+// spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000).
+constexpr std::int64_t kLineMedianReads = 128;
 // A switch-on inside the previous burn's ringing is told by its edge: the third difference of
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
 // microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
@@ -1077,10 +1080,14 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             // the coil's peak) or on a slow collapse: the line starts at the first sample no
             // further from rest than the middle of the first 0.1 ms on by more than
             // kLineStartShare of it (a burn lasts that long at least).
+            // A median over [a, b) read at most kLineMedianReads times, evenly spread: a
+            // millisecond's burn at 1 MS/s read whole for each spark costs the analysis at
+            // speed half its pace.
             std::vector<double>& scratch = w.EdgeSizes;
             const auto median = [&](std::int64_t a, std::int64_t b, auto value) {
                 scratch.clear();
-                for (std::int64_t i = a; i < b; ++i) scratch.push_back(value(i));
+                const std::int64_t step = std::max<std::int64_t>(1, (b - a) / kLineMedianReads);
+                for (std::int64_t i = a; i < b; i += step) scratch.push_back(value(i));
                 const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
                 std::nth_element(scratch.begin(), mid, scratch.end());
                 return *mid;
@@ -1122,20 +1129,21 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 const double beyond =
                     std::max(kLineEndShare * std::fabs(middle),
                              kLineEndNoise * spread / std::sqrt(static_cast<double>(S)));
-                // Sums from `from` on: sums[k] holds the first k samples.
+                // Sums over the line's last 0.2 ms on: sums[k] holds the first k samples.
+                const std::int64_t first =
+                    std::max(from + S, to - static_cast<std::int64_t>(w.W02));
                 std::vector<double>& sums = w.EdgeSums;
                 sums.assign(1, 0.0);
-                for (std::int64_t i = from; i < limit; ++i) sums.push_back(sums.back() + at(i));
+                for (std::int64_t i = first; i < limit; ++i) sums.push_back(sums.back() + at(i));
                 const auto far = [&](std::int64_t i) {
-                    const auto k = static_cast<std::size_t>(i - from);
+                    const auto k = static_cast<std::size_t>(i - first);
                     return ((sums[k + static_cast<std::size_t>(S)] - sums[k]) /
                                 static_cast<double>(S) -
                             middle) *
                                toRest <
                            -beyond;
                 };
-                for (std::int64_t i = std::max(from + S, to - static_cast<std::int64_t>(w.W02));
-                     i < to && i + 3 * S <= limit; ++i) {
+                for (std::int64_t i = first; i < to && i + 3 * S <= limit; ++i) {
                     if (far(i) && far(i + S) && far(i + 2 * S)) {
                         to = i;
                         tail = sumOver(to, end);
