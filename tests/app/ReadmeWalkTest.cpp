@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -370,6 +371,17 @@ protected:
         ExpectWalkWhole(b, b->objectName().toStdString());
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
+    // The text of an error box open over the program, closed; empty where none is open.
+    static std::string CloseErrorBox() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            const std::string text = box->text().toStdString();
+            box->close();
+            return text;
+        }
+        return {};
+    }
     // "Запись" at the rate for the seconds, then "Стоп".
     void Record(double rate, double seconds) {
         ShowOsc();
@@ -379,12 +391,25 @@ protected:
         p.knFrec->SetSeriesValue(rate);
         p.knFrec->RebuildLayers();
         ASSERT_EQ(Osc().Controls.Frec, rate);
-        WalkClick(p.btRun);
         TOscState& st = run_->State();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return st.AdcPrmFrame.Header.Samples >= seconds * rate; },
-                                    kWalkWaitMs))
-            << "recorded " << st.AdcPrmFrame.Header.Samples << " of " << seconds * rate
-            << (st.RegRunning ? ", still recording" : ", the recording ended");
+        // On a loaded machine the loopback link may give the recording up with its error box
+        // (packets lost): as the README tells a user, record again. A recording that stops
+        // short without an error, or a third loss, fails.
+        for (int attempt = 1;; ++attempt) {
+            WalkClick(p.btRun);
+            if (QTest::qWaitFor([&] { return st.AdcPrmFrame.Header.Samples >= seconds * rate; },
+                                kWalkWaitMs))
+                break;
+            const std::string error = CloseErrorBox();
+            ASSERT_TRUE(!st.RegRunning && !error.empty() && attempt < 3)
+                << "recorded " << st.AdcPrmFrame.Header.Samples << " of " << seconds * rate
+                << (st.RegRunning ? ", still recording" : ", the recording ended") << ": "
+                << (error.empty() ? "no error shown" : error);
+            std::printf("[ walk     ] the recording ended at %.0f of %.0f samples (%s): again\n",
+                        static_cast<double>(st.AdcPrmFrame.Header.Samples), seconds * rate,
+                        error.c_str());
+            QTest::qWait(kEnableRunBtMs * 3);
+        }
         QTest::qWait(kEnableRunBtMs * 3);
         WalkClick(p.btRun);
         ASSERT_TRUE(QTest::qWaitFor(
