@@ -38,6 +38,14 @@ bool Given(double v) {
     return v >= 0;
 }
 
+// The median of values (reordered), or 0 where there are none.
+double MedianOf(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
 // Where a burn's end is taken as the spark going out: the level over the 0.2 ms after it
 // has moved towards rest by at least this share of the burn voltage (a true end: 1.00 and
 // more; a switch-on step inside the burn taken for its end: 0.45 to 0.88), and the line's
@@ -151,10 +159,7 @@ double NoiseSpread(const double* fn, const double* fp, std::int64_t from, std::i
     for (std::int64_t i = from; i + step < to; i += step)
         sizes.push_back(
             std::fabs(SecSignalAt<Two>(fn, fp, i + step) - SecSignalAt<Two>(fn, fp, i)));
-    if (sizes.empty()) return 0;
-    const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
-    std::nth_element(sizes.begin(), mid, sizes.end());
-    return *mid / (0.674 * std::numbers::sqrt2);
+    return MedianOf(sizes) / (0.674 * std::numbers::sqrt2);
 }
 
 // The first switch-on edge in [from, to) (buffer indices; the samples 2 S either side held),
@@ -201,12 +206,7 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     sizes.clear();
     const auto spreadCount = static_cast<std::size_t>(spreadTo - from);
     for (std::size_t k = 0; k < spreadCount; k += s) sizes.push_back(std::fabs(diff(k)));
-    double spread = 0;
-    if (!sizes.empty()) {
-        const auto mid = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
-        std::nth_element(sizes.begin(), mid, sizes.end());
-        spread = *mid / 0.674;
-    }
+    const double spread = MedianOf(sizes) / 0.674;
     std::int64_t found = -1, at = -1;
     double best = 0;
     double before =
@@ -424,6 +424,11 @@ bool TSecEngine::TrackSparkPeriod() {
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(w.Scores.size()); ++e)
             if (scoreOf(e) > 0.25 * w.ScoreLevel) sel.push_back(e);
 
+        // An entry that is weak: a step alone, or under half the level.
+        const auto isWeak = [&](std::int64_t e) {
+            const TSparkScore& we = w.Scores[static_cast<std::size_t>(e)];
+            return we.StepOnly || we.Score < 0.5 * w.ScoreLevel;
+        };
         // Two entries closer than the shortest interval: the weaker goes when it is weak.
         // 9.9 ms an engine cycle (the interval of 12,121 rpm), above any speed the analysis
         // reports: a gap of a tenth of an idle cycle would thin real sparks away above
@@ -439,8 +444,7 @@ bool TSecEngine::TrackSparkPeriod() {
                 }
                 const bool dropLast = scoreOf(sel[last]) < scoreOf(sel[j]);
                 const std::size_t weak = dropLast ? last : j;
-                const TSparkScore& we = w.Scores[static_cast<std::size_t>(sel[weak])];
-                if (we.StepOnly || we.Score < 0.5 * w.ScoreLevel) {
+                if (isWeak(sel[weak])) {
                     sel[weak] = -1;
                     if (dropLast) last = j;
                 } else {
@@ -458,10 +462,7 @@ bool TSecEngine::TrackSparkPeriod() {
             // a batch of just enough candidates (2 cylinders at 750 rpm) would never hold.
             // Held by SecondaryPhysics.DwellsSwitchedOnInASlowRinging and
             // SecondaryPhysics.EverySparkAndItsMeasuresFromIdleToTopSpeed.
-            if (static_cast<std::int64_t>(sel.size()) > N + 1) {
-                const TSparkScore& we = w.Scores[static_cast<std::size_t>(sel.back())];
-                if (we.StepOnly || we.Score < 0.5 * w.ScoreLevel) sel.pop_back();
-            }
+            if (static_cast<std::int64_t>(sel.size()) > N + 1 && isWeak(sel.back())) sel.pop_back();
         }
 
         std::vector<std::int64_t> pos;
@@ -876,20 +877,23 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
     const auto withheldSpan = std::llround(kWithheldSpan * (w.W05 / 5e-4));
     // The record's own noise under the window's pulses, read over the window and at least the
-    // millisecond before its close.
-    double chargeNoise = 0;
-    {
-        const std::int64_t a = std::max<std::int64_t>(std::min<std::int64_t>(lo, hi - 2 * w.W05),
-                                                      w.BaseIndex + w.KeptBase),
-                           b = std::min<std::int64_t>(hi, w.BaseIndex + w.WritePos);
-        const auto step = std::max<std::int64_t>(1, std::llround(kNoiseStep * (w.W05 / 5e-4)));
-        const auto* fn = reinterpret_cast<const double*>(w.FiltNeg.Data());
-        const auto* fp = reinterpret_cast<const double*>(w.FiltPos.Data());
-        chargeNoise =
-            w.UseTwo
-                ? NoiseSpread<true>(fn, fp, a - w.BaseIndex, b - w.BaseIndex, step, w.EdgeSizes)
-                : NoiseSpread<false>(fn, fp, a - w.BaseIndex, b - w.BaseIndex, step, w.EdgeSizes);
-    }
+    // millisecond before its close; read once, for the first pulse that comes this far.
+    double chargeNoise = -1;
+    const auto noiseLine = [&] {
+        if (chargeNoise < 0) {
+            const std::int64_t a = std::max<std::int64_t>(
+                                   std::min<std::int64_t>(lo, hi - 2 * w.W05),
+                                   w.BaseIndex + w.KeptBase),
+                               b = std::min<std::int64_t>(hi, w.BaseIndex + w.WritePos);
+            const auto step = std::max<std::int64_t>(1, std::llround(kNoiseStep * (w.W05 / 5e-4)));
+            const auto* fn = reinterpret_cast<const double*>(w.FiltNeg.Data());
+            const auto* fp = reinterpret_cast<const double*>(w.FiltPos.Data());
+            const std::int64_t from = a - w.BaseIndex, to = b - w.BaseIndex;
+            chargeNoise = w.UseTwo ? NoiseSpread<true>(fn, fp, from, to, step, w.EdgeSizes)
+                                   : NoiseSpread<false>(fn, fp, from, to, step, w.EdgeSizes);
+        }
+        return kChargeNoise * chargeNoise;
+    };
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
@@ -919,7 +923,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         // no switch-on.
         if (!(F > w.TD) || !(std::min(F, X) - std::fabs(before) + after > 0)) continue;
         // Nor is one the record's own noise may give (kChargeNoise).
-        if (!(F > kChargeNoise * chargeNoise)) continue;
+        if (!(F > noiseLine())) continue;
         // Nor is a half-wave of a decaying oscillation: a stronger pulse went within a
         // period of a coil's ringing (0.4 ms) before.
         bool rings = false;
@@ -1088,9 +1092,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 scratch.clear();
                 const std::int64_t step = std::max<std::int64_t>(1, (b - a) / kLineMedianReads);
                 for (std::int64_t i = a; i < b; i += step) scratch.push_back(value(i));
-                const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
-                std::nth_element(scratch.begin(), mid, scratch.end());
-                return *mid;
+                return MedianOf(scratch);
             };
             const std::int64_t W01 = std::max<std::int64_t>(1, w.W05 / 5);
             if (end - from > 2) {
