@@ -662,6 +662,44 @@ TEST(SecondaryPhysics, EverySparkAndItsMeasuresFromIdleToTopSpeed) {
     }
 }
 
+// The first table's engines under four times the probe's default noise (0.08 kV rms, white):
+// every spark kept, each value given right to a noisy lead's accuracy. The breakdown is read
+// on the noisy signal, so it is checked against the minimum the samples give (against the
+// noiseless one the noise moves it 2 to 3 %); a dwell or burn may be withheld.
+TEST(SecondaryPhysics, EverySparkUnderFourTimesTheNoise) {
+    std::vector<std::pair<int, double>> cases;
+    for (const int n : {1, 2, 3, 4, 5, 6, 8, 12}) {
+        const double top = std::min(12000.0, 120 / (n * 2.5e-3));
+        for (const double rpm : {750.0, 3000.0, 6000.0, 9000.0})
+            if (rpm < top) cases.emplace_back(n, rpm);
+        cases.emplace_back(n, top);
+    }
+    std::mt19937 gen(13);
+    int k = 0;
+    for (const auto& [cylinders, rpm] : cases) {
+        TIgnition p;
+        p.Cylinders = cylinders;
+        p.Rpm = rpm;
+        p.Seconds = RecordSeconds(cylinders, rpm);
+        p.Seed = static_cast<std::uint32_t>(100 + k);
+        p.Rate = (k % 3 == 2) ? 1e6 : 5e5;
+        p.NoiseKv = 4 * p.NoiseKv;
+        const TIgnitionRecord r = MakeIgnition(p);
+        const std::vector<double> inverted = Inverted(r.Neg);
+        for (const bool chunked : {false, true}) {
+            const bool invert = chunked == (k % 2 == 0);
+            SCOPED_TRACE(testing::Message()
+                         << cylinders << " cylinders, " << rpm << " rpm, " << p.Rate / 1e3
+                         << " kHz, " << (invert ? "inverted, " : "upright, ")
+                         << (chunked ? "random chunks" : "whole record"));
+            TPhysicsRun a(invert ? inverted : r.Neg, r.Sync, p.Rate, cylinders);
+            a.Run(chunked, gen);
+            CheckRecord(a, p, r, UnderNoise());
+        }
+        ++k;
+    }
+}
+
 // The fastest engines: every cylinder count at its top speed (sparks 2.5 ms apart, or
 // 12,000 rpm) and a step below it, both polarities, whole records and random chunks of
 // eight seeds each, the end-of-burn ringing from 3 to 10 kHz, the switch-on as a ringing,
