@@ -114,6 +114,18 @@ constexpr double kEdgeNoise = 8;
 // SecondaryPhysics.TheProbesNoiseGivesNoValue.
 constexpr double kChargeNoise = 3.9;
 constexpr double kNoiseStep = 20e-6;  // s
+// A charge pulse a stronger one follows within this span (s) is no switch-on: the coil's
+// switch-on is the strongest pulse of its own ringing, and a weaker one before it is the noise,
+// or the noise on the last swing of the previous burn's ringing. Where the coil is switched on 0.7
+// ms after the burn's end (8 cylinders at 3,000 rpm), that swing 0.6 to 0.65 ms after the end,
+// with 0.12 or 0.15 kV of noise on it (white and limited to 100 kHz, 300 kHz to 2 MHz), stood 3.9
+// to 5.1 times the noise's spread, 0.053 to 0.157 ms before the switch-on, and won the scoring (16
+// dwells 0.05 to 0.16 ms wrong in sweeps of 4 to 12 cylinders, 800 to 10,000 rpm, two seeds
+// beside the tables'); the nearest right switch-on a stronger pulse followed came 1.09 ms before
+// it (8 cylinders at 3,000 rpm, 0.15 kV limited to 100 kHz, 1 MHz): 0.62 ms is the middle. No
+// dwell of the noise table is lost by it. Held by
+// SecondaryPhysics.AChargePulseAStrongerOneFollowsHasARowEitherSide.
+constexpr double kStrongerAfter = 0.62e-3;
 // The noise's spread for kEdgeNoise is read over at least this long from the previous burn's
 // end as found (s), on past the window's close where the window is shorter. Where the sparks
 // come 2.5 ms apart and the burn takes most of the interval, the window from the burn's end to
@@ -894,6 +906,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
         return kChargeNoise * chargeNoise;
     };
+    const auto stronger = std::llround(kStrongerAfter * (w.W05 / 5e-4));
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
@@ -933,6 +946,18 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             rings = cl.F[Kx] >= F;
         }
         if (rings) continue;
+        // Nor is one a stronger pulse follows within kStrongerAfter: the coil's switch-on is the
+        // strongest pulse of its own ringing.
+        bool followed = false;
+        const std::int64_t close = std::min<std::int64_t>(hi, v + stronger);
+        for (std::int64_t k = j + 1; k < static_cast<std::int64_t>(cl.Size()) &&
+                                     cl.Pos[static_cast<std::size_t>(k)] <= close;
+             ++k)
+            if (cl.F[static_cast<std::size_t>(k)] > F) {
+                followed = true;
+                break;
+            }
+        if (followed) continue;
         double val = w.TD != 0 ? g / w.TD : 0;
         if (r >= 0.25) {
             if (withDwells && r > 0.75) val -= r;

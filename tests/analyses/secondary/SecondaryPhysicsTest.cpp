@@ -1445,10 +1445,6 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
                 const bool strong = noise > 0.11;
                 if ((e + static_cast<std::size_t>(level)) % (strong ? 4 : 2) != 0) continue;
                 if (strong && engines[e].Cylinders == 4 && engines[e].Rpm <= 3000) continue;
-                // Known: 8 cylinders at 3,000 rpm under band-limited noise of 0.12 kV and more
-                // get a dwell of a few hundred 0.06 ms off now and then (README).
-                if (strong && engines[e].Cylinders == 8 && engines[e].Rpm == 3000 && band > 0)
-                    continue;
                 TIgnition p;
                 p.Cylinders = engines[e].Cylinders;
                 p.Rpm = engines[e].Rpm;
@@ -1546,6 +1542,37 @@ TEST(SecondaryPhysics, TheChargePulsesNoiseLineHasARowEitherSide) {
                     given.Wrong);
         EXPECT_EQ(given.Wrong, 0);
         EXPECT_GE(given.RingingGiven + given.AfterGiven, row.Given);
+    }
+}
+
+// A charge pulse a stronger one follows within 0.62 ms is no switch-on, a row either side: 8
+// cylinders at 3,000 rpm, the coil switched on 0.7 ms after the burn's end, under 0.15 kV of noise.
+// White at 300 kHz, the last swing of the burn's ringing with the noise on it stands 0.123 ms
+// before a switch-on and, taken, gives its dwell that much long; limited to 100 kHz at 1 MHz, a
+// noise pulse stronger than a switch-on's follows it 1.09 ms later and, were the switch-on passed
+// over for it, would give its dwell 1.09 ms short. Each dwell given is right.
+TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
+    const struct {
+        double BandHz, Rate;
+        std::uint32_t Seed;
+    } rows[] = {{0, 3e5, 10033}, {100e3, 1e6, 10133}};
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Cylinders = 8;
+        p.Rpm = 3000;
+        p.NoiseKv = 0.15;
+        p.NoiseBandHz = row.BandHz;
+        p.Rate = row.Rate;
+        p.Seed = row.Seed;
+        p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << "band " << row.BandHz / 1e3 << " kHz, seed " << row.Seed);
+        TPhysicsRun a(Inverted(r.Neg), r.Sync, p.Rate, p.Cylinders);
+        a.Whole();
+        TGiven given;
+        CheckRecord(a, p, r, UnderNoise(), &given);
+        EXPECT_EQ(given.Wrong, 0);
     }
 }
 
