@@ -100,6 +100,20 @@ constexpr double kEdgeShare = 0.32;
 // wrong), 11 loses the weak step's edges. Held by SecondaryPhysics.TheProbesNoiseGivesNoValue
 // and SecondaryPhysics.EachWithholdingRuleHasARowEitherSide.
 constexpr double kEdgeNoise = 8;
+// An edge also keeps this share of its size over means of two and three times kEdgeSpan (the
+// largest difference over each within kEdgeSpan of it, the lesser of the two): a step keeps its
+// whole size whatever the span, the switch-on's ringing on it more; a peak of the noise shrinks
+// as its means take in more samples. Where a burst of noise (three times the lead's, 0.05 to
+// 0.3 ms, 40 a second; 0.04 to 0.15 kV rms, white and limited to 100 kHz, 300 kHz to 2 MHz,
+// 4 to 12 cylinders from 800 to 10,000 rpm, the three switch-on kinds, both polarities) was
+// taken for the switch-on, its edge kept 0.694 at most (202 dwells 0.05 to 2 ms wrong) bar one,
+// 0.993, over the previous burn's end, its edge in the ringing's first swing, whose bend the
+// longer means take in (left); the weakest switch-on edge taken right without bursts (those
+// records and the physics tables) keeps 0.711 (a lasting step at 0.06 kV, 300 kHz): 0.70 is
+// the middle. 0.72 loses a dwell of the first row of its test, 0.69 gives the second a dwell
+// 1.7 ms wrong. Past an edge that does not keep it the search goes on. Held by
+// SecondaryPhysics.TheSwitchOnEdgesKeepingHasARowEitherSide.
+constexpr double kEdgeKeep = 0.70;
 // A charge pulse is a switch-on only where it stands this many times over the spread of the
 // record's own noise (NoiseSpread over the switch-on window and at least the millisecond before
 // its close, differences kNoiseStep apart). Taken without it, the pulses the noise alone gives
@@ -174,21 +188,22 @@ double NoiseSpread(const double* fn, const double* fp, std::int64_t from, std::i
     return MedianOf(sizes) / (0.674 * std::numbers::sqrt2);
 }
 
-// The first switch-on edge in [from, to) (buffer indices; the samples 2 S either side held),
-// or -1: the third difference of the means over S samples, which a smooth swing leaves near
-// nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S),
+// The first switch-on edge in [from, to) (buffer indices; the samples 2 S before and 9 S after
+// held), or -1: the third difference of the means over S samples, which a smooth swing leaves
+// near nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S),
 // over kEdgeNoise times the spread the record's own noise gives that difference over the
-// window, and over every difference before it (a decaying ringing's half-waves weaken);
-// placed where the difference peaks within 2 S. sums and sizes are scratch.
+// window, and keeping kEdgeKeep of its size over the longer spans; placed where the difference
+// peaks within 2 S. sums and sizes are scratch.
 template <bool Two>
 std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
                               std::int64_t to, std::int64_t spreadTo, std::int64_t S, double share,
                               std::vector<double>& sums, std::vector<double>& sizes) {
     if (to <= from) return -1;
     spreadTo = std::max(spreadTo, to);
-    // The samples of [from - 2S, spreadTo + 2S) read once, summed from its start: sums[r]
-    // holds the first r of them; the swing over [from - 2S, to + 2S).
-    const auto n = static_cast<std::size_t>(spreadTo - from + 4 * S);
+    // The samples of [from - 2S, spreadTo + 9S) read once, summed from its start: sums[r]
+    // holds the first r of them; the swing over [from - 2S, to + 2S). The 7 S past the noise's
+    // stretch hold the longer spans of an edge at its end.
+    const auto n = static_cast<std::size_t>(spreadTo - from + 11 * S);
     const auto swing = static_cast<std::size_t>(to - from + 4 * S);
     sums.resize(n + 1);
     sums[0] = 0;
@@ -202,13 +217,27 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     for (std::size_t k = swing; k < n; ++k)
         sums[k + 1] =
             sums[k] + SecSignalAt<Two>(ng, ps, from - 2 * S + static_cast<std::int64_t>(k));
-    // The difference at sample from + k, of the four boxes [i-2S, i-S), [i-S, i), [i, i+S),
-    // [i+S, i+2S): b1 - 3 b2 + 3 b3 - b4.
-    const auto s = static_cast<std::size_t>(S);
-    const auto diff = [&](std::size_t k) {
+    // The difference at sample from + k over boxes of m S samples, of the four boxes
+    // [i-2mS, i-mS), [i-mS, i), [i, i+mS), [i+mS, i+2mS): b1 - 3 b2 + 3 b3 - b4.
+    const auto s = static_cast<std::ptrdiff_t>(S);
+    const auto diffOver = [&](std::ptrdiff_t k, std::ptrdiff_t m) {
         const double* P = sums.data() + k + 2 * s;
-        return 4 * (P[-static_cast<std::ptrdiff_t>(s)] + P[s]) - 6 * P[0] -
-               P[-2 * static_cast<std::ptrdiff_t>(s)] - P[2 * s];
+        return 4 * (P[-m * s] + P[m * s]) - 6 * P[0] - P[-2 * m * s] - P[2 * m * s];
+    };
+    const auto diff = [&](std::size_t k) { return diffOver(static_cast<std::ptrdiff_t>(k), 1); };
+    // Whether the edge peaking at from + k keeps kEdgeKeep of its size (best) over 2 S and 3 S
+    // (the largest difference over each within S of it, over the samples read); an edge within
+    // 3 S of the window's opening, where the longer boxes reach back into the burn's end, is
+    // taken as before.
+    const auto keeps = [&](std::ptrdiff_t k, double best) {
+        if (k < 3 * s) return true;
+        for (const std::ptrdiff_t m : {std::ptrdiff_t{2}, std::ptrdiff_t{3}}) {
+            const std::ptrdiff_t a = std::max(k - s, 2 * (m - 1) * s);
+            double most = -std::numeric_limits<double>::infinity();
+            for (std::ptrdiff_t q = a; q <= k + s; ++q) most = std::max(most, diffOver(q, m));
+            if (!(most > kEdgeKeep * static_cast<double>(m) * best)) return false;
+        }
+        return true;
     };
     const auto count = static_cast<std::size_t>(to - from);
     // The noise's spread: the median size of the differences a box apart (nearly
@@ -217,11 +246,12 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     // 0.674 of it.
     sizes.clear();
     const auto spreadCount = static_cast<std::size_t>(spreadTo - from);
-    for (std::size_t k = 0; k < spreadCount; k += s) sizes.push_back(std::fabs(diff(k)));
+    for (std::size_t k = 0; k < spreadCount; k += static_cast<std::size_t>(S))
+        sizes.push_back(std::fabs(diff(k)));
     const double spread = MedianOf(sizes) / 0.674;
     std::int64_t found = -1, at = -1;
     double best = 0;
-    double before =
+    const double before =
         std::max(share * 0.5 * (top - bottom) * static_cast<double>(S), kEdgeNoise * spread);
     for (std::size_t k = 0; k < count; ++k) {
         const double j = diff(k);
@@ -231,10 +261,14 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
             best = j;
             at = i;
         }
-        if (found < 0) before = std::max(before, j);
-        if (found >= 0 && i >= found + 2 * S) break;
+        if (found >= 0 && i >= found + 2 * S) {
+            if (keeps(static_cast<std::ptrdiff_t>(at - from), best)) return at;
+            // A peak of a burst of noise: the search goes on past it.
+            found = at = -1;
+            best = 0;
+        }
     }
-    return at;
+    return at >= 0 && keeps(static_cast<std::ptrdiff_t>(at - from), best) ? at : -1;
 }
 
 }  // namespace
@@ -987,7 +1021,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
         const std::int64_t spreadEnd =
             std::max<std::int64_t>(hi, ringFrom + std::llround(kSpreadSpan * rate));
-        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = spreadEnd + 2 * S - w.BaseIndex;
+        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = spreadEnd + 9 * S - w.BaseIndex;
         if (a >= w.KeptBase && b <= w.WritePos) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());

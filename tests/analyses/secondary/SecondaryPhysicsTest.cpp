@@ -1489,9 +1489,8 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
     }
     // Bursts of the noise at three times its level, 0.05 to 0.3 ms long, forty a second, white
     // and limited to the input's band: the sparks, their breakdowns and their burns as above.
-    // Known: a burst between the previous burn's ringing and the switch-on may be taken for the
-    // switch-on's edge, a few dwells of a few hundred wrong (README); they are counted, not
-    // checked.
+    // Known: a burst's pulse may still be taken for the switch-on's charge pulse, a dwell of a
+    // few hundred 0.08 ms wrong now and then (README); they are counted, not checked.
     acc.Dwell = std::numeric_limits<double>::infinity();
     for (const double noise : {0.04, 0.15}) {
         for (const double band : {0.0, 100e3}) {
@@ -1573,6 +1572,47 @@ TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
         TGiven given;
         CheckRecord(a, p, r, UnderNoise(), &given);
         EXPECT_EQ(given.Wrong, 0);
+    }
+}
+
+// The share of its size a switch-on edge keeps over longer means, a row either side: 6 cylinders
+// at 6,000 rpm under 0.06 kV of white noise at 300 kHz, a lasting step, whose weakest edge keeps
+// 0.711 of it (35 dwells given; the others, switched on in the previous burn's ringing, are
+// withheld); 6 at 3,000 rpm under 0.06 kV limited to 100 kHz at 1 MHz with bursts of it three
+// times as strong, one of which, taken, kept 0.694 and gave a dwell 1.7 ms wrong. Each dwell
+// given is right.
+TEST(SecondaryPhysics, TheSwitchOnEdgesKeepingHasARowEitherSide) {
+    const struct {
+        int Cylinders;
+        double Rpm, NoiseKv, BandHz, Rate;
+        TSwitchOn Kind;
+        double BurstsPerSecond;
+        std::uint32_t Seed;
+        int Given;  // dwells given at least
+    } rows[] = {{6, 6000, 0.06, 0, 3e5, TSwitchOn::LastingStep, 0, 9028, 35},
+                {6, 3000, 0.06, 100e3, 1e6, TSwitchOn::Ringing, 40, 9038, 0}};
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Cylinders = row.Cylinders;
+        p.Rpm = row.Rpm;
+        p.NoiseKv = row.NoiseKv;
+        p.NoiseBandHz = row.BandHz;
+        p.Rate = row.Rate;
+        p.SwitchOn = row.Kind;
+        p.BurstsPerSecond = row.BurstsPerSecond;
+        p.Seed = row.Seed;
+        p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message() << p.Cylinders << " cylinders, " << p.Rpm << " rpm");
+        TPhysicsRun a(r.Neg, r.Sync, p.Rate, p.Cylinders);
+        a.Whole();
+        TGiven given;
+        CheckRecord(a, p, r, UnderNoise(), &given);
+        std::printf("[ keep     ] %d of %d given, %d wrong\n",
+                    given.RingingGiven + given.AfterGiven, given.Ringing + given.After,
+                    given.Wrong);
+        EXPECT_EQ(given.Wrong, 0);
+        EXPECT_GE(given.RingingGiven + given.AfterGiven, row.Given);
     }
 }
 
