@@ -610,5 +610,54 @@ TEST(CompareCrankingPhysics, AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompres
     }
 }
 
+TEST(CompareCrankingPhysics, TheProgressRunsForwardWhetherTheStarterIsSoughtOnceOrTwice) {
+    // The detector reads the record for the starter's run and then the run's stretch for its
+    // ripple; the bar it reports never goes back. A healthy 4-cylinder, whose starter's run the
+    // first search finds, and one with a plug out at about 168 rpm on 5 mOhm, whose starter
+    // falls only 0.23 V: the first search finds no start, and the record is read again without
+    // the lines.
+    CrankingEngine found = EngineAt(4, 300);
+    CrankingEngine small = EngineAt(4, 160);
+    small.R0 = 0.005;
+    small.Rp = 0;
+    small.Seed = 4;
+    small.PlugOut = {3};
+    const struct {
+        const char* Name;
+        const CrankingEngine* E;
+        bool ReadTwice;
+    } cases[] = {{"found at once", &found, false}, {"sought twice", &small, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CrankingRecord r = MakeCrankingRecord(*c.E);
+        const auto n = static_cast<std::int64_t>(r.Volts.size());
+        std::int64_t clock = 0;
+        std::vector<std::int64_t> done;
+        TProgressSink sink(
+            [&](std::int64_t d, std::int64_t) {
+                done.push_back(d);
+                return false;
+            },
+            [&] { return clock += 51; });  // every poll reaches the window
+        CmpRun run;
+        run.Signal = r.Volts;
+        run.Rate = c.E->Rate;
+        run.N = c.E->Cylinders;
+        run.Progress = &sink;
+        run.ProgressTotal = 2 * n;
+        DetectCrankingRipple(run);
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        // Two searches over the whole record and the ripple's scan poll more often than twice
+        // a pass's blocks, one search and the scan less.
+        const std::int64_t onePass = (n + kCmpPollStride - 1) / kCmpPollStride;
+        ASSERT_EQ(static_cast<std::int64_t>(done.size()) > 2 * onePass, c.ReadTwice)
+            << done.size() << " polls";
+        for (std::size_t k = 1; k < done.size(); ++k)
+            EXPECT_GE(done[k], done[k - 1]) << "poll " << k;
+        // The mark search reports from n on.
+        EXPECT_LE(done.back(), n);
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -606,10 +606,22 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
 
 namespace {
 
+// A pass's share of the detector's progress: as it reads samples [from, to) the progress it
+// reports moves from Begin to End, so that the bar runs forward through the starter's
+// searches and the ripple's scan.
+struct ProgressShare {
+    double Begin = 0, End = 0;
+    std::int64_t At(std::int64_t j, std::int64_t from, std::int64_t to) const {
+        const double done =
+            to > from ? static_cast<double>(j - from) / static_cast<double>(to - from) : 1;
+        return CmpRound(Begin + (End - Begin) * done);
+    }
+};
+
 // The starter's run over the whole record: its start a fall of the 0.3 s means (V samples)
 // past fallLine, its stop a rise past riseLine. False when the user stopped.
 bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, double fallLine,
-                 double riseLine, StarterSearch& found) {
+                 double riseLine, ProgressShare shown, StarterSearch& found) {
     const std::int64_t n = run.Count();
     double before = 0, after = 0;
     for (std::int64_t from = 1; from <= 2 * V; from += kCmpPollStride) {
@@ -624,7 +636,7 @@ bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, do
     found.LargestFall = fallLine;
     found.LargestRise = riseLine;
     for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
-        if (!run.Poll(block)) return false;
+        if (!run.Poll(shown.At(block, V, last))) return false;
         const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
         found = SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, G, perV,
                               riseLine, found);
@@ -639,7 +651,8 @@ bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, do
 }
 
 // The compressions' events between the starter's start and stop, or the text.
-void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q);
+void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q,
+                    ProgressShare shown);
 
 }  // namespace
 
@@ -658,14 +671,17 @@ void DetectCrankingRipple(CmpRun& run) {
         run.FailureText = kCmpNoDataText;
         return;
     }
+    // The progress over the detector's n samples: the first search to half of them, a second
+    // one to three quarters, the ripple's scan on to the end.
+    const double fn = static_cast<double>(n);
     StarterSearch found;
-    if (!FindStarter(run, V, S, G, kStarterFall, kStarterRise, found)) return;
-    if (found.Start >= 0 && found.Stop >= 0) return RippleOfTheRun(run, found, S, Q);
+    if (!FindStarter(run, V, S, G, kStarterFall, kStarterRise, {0, fn / 2}, found)) return;
+    if (found.Start >= 0 && found.Stop >= 0) return RippleOfTheRun(run, found, S, Q, {fn / 2, fn});
     // A smaller fall or rise is a starter's only where the compressions' ripple follows it.
     const char* const text = found.Start < 0 ? kCmpNoStarterStartText : kCmpNoStarterStopText;
-    if (!FindStarter(run, V, S, G, 0, 0, found)) return;
+    if (!FindStarter(run, V, S, G, 0, 0, {fn / 2, 3 * fn / 4}, found)) return;
     if (found.Start >= 0 && found.Stop >= 0) {
-        RippleOfTheRun(run, found, S, Q);
+        RippleOfTheRun(run, found, S, Q, {3 * fn / 4, fn});
         if (run.Cancelled || !run.Events.empty()) return;
     }
     CmpFail(run);
@@ -674,7 +690,8 @@ void DetectCrankingRipple(CmpRun& run) {
 
 namespace {
 
-void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q) {
+void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q,
+                    ProgressShare shown) {
     const double largestFall = found.LargestFall, largestRise = found.LargestRise;
     const std::int64_t start = found.Start, stop = found.Stop;
     const std::int64_t from = start + 2 * S, to = stop - Q;
@@ -702,7 +719,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
          block += kCmpPollStride) {
-        if (!run.Poll(block)) {
+        if (!run.Poll(shown.At(block, from, last))) {
             end = CmpScanEnd::Cancelled;
             break;
         }
