@@ -486,21 +486,24 @@ double CompressionInterval(const std::vector<Extreme>& x, std::size_t first,
 constexpr double kCmpValleyLevel = 0.3;
 // The width below which the interval holds two compressions' crank angle. Without the marks, a
 // 4-cylinder with two plugs out opposite each other (150 to 350 rpm, 5 to 30 mOhm, polarising
-// or not) reads at most 0.152 sampled at the unit's rate, and every whole 4-cylinder engine
-// with its compressions evenly spaced (healthy, worn, half compression, diesels, every plug
-// out) at least 0.208 (a diesel at 163 rpm on 5 mOhm): the line stands midway. A battery logged
-// every 24 ms blurs the valleys: such a pair reads 0.116 to 0.22, and above the line it keeps
-// the 2-cylinder's chart or the text. The test that holds it:
-// CompareCrankingPhysics.WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfFour, the widest
-// sampled pair (0.152) and a logged one (0.179) charted right, a diesel (0.208) on its own
-// interval (0.15, 0.175 and 0.21 each fail a row).
-constexpr double kCmpLoneValley = 0.18;
+// or not, the noise up to four times the model's) reads at most 0.152 sampled at the unit's
+// rate; whole 4-cylinder engines with their compressions evenly spaced read at least 0.184:
+// the synthetic valleys of the tables 0.184 to 0.186 (CompareCrankingShare and
+// CompareCrankingPhysics.AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompression), and on the
+// cranking model healthy, worn, half compression, diesels and every plug out at least 0.208
+// (a diesel at 163 rpm on 5 mOhm). The line stands midway; those tables hold it from above
+// (0.185 fails them), and from below (0.15 fails it)
+// CompareCrankingPhysics.WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfFour. A battery
+// logged every 24 ms blurs the valleys: such a pair reads 0.116 to 0.22, and above the line it
+// keeps the 2-cylinder's chart or the text.
+constexpr double kCmpLoneValley = 0.168;
 // The width is read only where more than this share of the spacings of the strong valleys in
 // turn lie within 20 % of the interval: a dead cylinder's missing compression leaves at most
-// 0.75 of them so (its valleys may read narrow: a plug out at 278 rpm on 30 mOhm logged every
-// 24 ms, 0.178), the opposite pair all of them; the line stands midway (0.7 and 1 each fail a
-// row of the same test). Two plugs out side by side at about 166 rpm read all of them even and
-// narrow, and give the no-ripple text either way.
+// 0.75 of them so (at most 0.625 where its valleys read narrower than the line: a plug out at
+// 278 rpm on 30 mOhm logged every 24 ms, 0.143), the opposite pair all of them. The line stands
+// midway between 0.75 and 1 (0.6 and 1 each fail a row of the same test). Two plugs out side
+// by side at about 166 rpm read all of them even and narrow, and give the no-ripple text
+// either way.
 constexpr double kCmpEvenGaps = 0.875;
 
 // The compressions' valley width at kCmpValleyLevel as a share of the interval c: the voltage
