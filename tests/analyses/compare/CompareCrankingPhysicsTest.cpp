@@ -118,6 +118,7 @@ struct Row {
     std::string Name;
     CrankingEngine E;
     std::vector<int> Dead;  // places whose plug is out (places with less air: E.Seal)
+    bool Marks = true;      // recorded with the sync channel
 };
 
 // A place whose plug is out or that traps less air than a healthy one.
@@ -131,6 +132,42 @@ std::string Describe(const Row& row) {
     return row.Name + ", " + std::to_string(row.E.Cylinders) + " cylinders, R0 " +
            std::to_string(row.E.R0) + ", Rp " + std::to_string(row.E.Rp) + ", noise " +
            std::to_string(row.E.Noise);
+}
+
+// The row's engine recorded and detected: on the compression grid, every event in its own
+// place, one each in turn; a dead cylinder far below the others (the one after it reads
+// deeper, from the higher peak its gap leaves), a half compression below them all.
+void ExpectTheFaultyLowestInTheirOwnPlaces(Row row) {
+    for (const int d : row.Dead) row.E.PlugOut.push_back(d);
+    SCOPED_TRACE(Describe(row));
+    CrankingRecord r = MakeCrankingRecord(row.E);
+    if (!row.Marks) r.Sync.clear();
+    const CmpRun run = Detect(r, row.E);
+    if (run.Events.empty()) {
+        ADD_FAILURE() << run.FailureText << " at " << r.Rpm << " rpm";
+        return;
+    }
+    const int N = row.E.Cylinders;
+    const std::vector<int> places = PlacesOf(run, r);
+    for (std::size_t j = 1; j < places.size(); ++j)
+        ASSERT_EQ(places[j], (places[j - 1] + 1) % N) << "event " << j << " at " << r.Rpm;
+    std::vector<double> sum(static_cast<std::size_t>(N), 0), count(sum);
+    for (std::size_t j = 0; j < places.size(); ++j) {
+        sum[static_cast<std::size_t>(places[j])] += run.Events[2 * j + 1];
+        count[static_cast<std::size_t>(places[j])] += 1;
+    }
+    double lowestSound = 1e9, highestFaulty = -1;
+    for (int p = 0; p < N; ++p) {
+        const double mean =
+            sum[static_cast<std::size_t>(p)] / std::max(count[static_cast<std::size_t>(p)], 1.0);
+        if (Faulty(row, p)) {
+            highestFaulty = std::max(highestFaulty, mean);
+        } else {
+            lowestSound = std::min(lowestSound, mean);
+        }
+    }
+    EXPECT_LT(highestFaulty, (row.E.Seal.empty() ? 0.5 : 0.9) * lowestSound)
+        << "at " << r.Rpm << " rpm";
 }
 
 TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
@@ -310,40 +347,48 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     logged.Dead = {3};
     rows.push_back(logged);
 
-    for (Row& row : rows) {
-        for (const int d : row.Dead) row.E.PlugOut.push_back(d);
-        SCOPED_TRACE(Describe(row));
-        const CrankingRecord r = MakeCrankingRecord(row.E);
-        const CmpRun run = Detect(r, row.E);
-        if (run.Events.empty()) {
-            ADD_FAILURE() << run.FailureText << " at " << r.Rpm << " rpm";
-            continue;
-        }
-        const int N = row.E.Cylinders;
-        const std::vector<int> places = PlacesOf(run, r);
-        // On the compression grid: every event in its own place, one each in turn.
-        for (std::size_t j = 1; j < places.size(); ++j)
-            ASSERT_EQ(places[j], (places[j - 1] + 1) % N) << "event " << j << " at " << r.Rpm;
-        std::vector<double> sum(static_cast<std::size_t>(N), 0), count(sum);
-        for (std::size_t j = 0; j < places.size(); ++j) {
-            sum[static_cast<std::size_t>(places[j])] += run.Events[2 * j + 1];
-            count[static_cast<std::size_t>(places[j])] += 1;
-        }
-        double lowestSound = 1e9, highestFaulty = -1;
-        for (int p = 0; p < N; ++p) {
-            const double mean = sum[static_cast<std::size_t>(p)] /
-                                std::max(count[static_cast<std::size_t>(p)], 1.0);
-            if (Faulty(row, p)) {
-                highestFaulty = std::max(highestFaulty, mean);
-            } else {
-                lowestSound = std::min(lowestSound, mean);
-            }
-        }
-        // A dead cylinder far below the others (the one after it reads deeper, from the
-        // higher peak its gap leaves), a half compression below them all.
-        EXPECT_LT(highestFaulty, (row.E.Seal.empty() ? 0.5 : 0.9) * lowestSound)
-            << "at " << r.Rpm << " rpm";
-    }
+    for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
+}
+
+TEST(CompareCrankingPhysics, WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfFour) {
+    // Without the sync channel a 4-cylinder with two plugs out opposite each other, its live
+    // compressions evenly twice the interval apart, reads as a 2-cylinder but for the valleys:
+    // a compression's valley spans a narrow share of twice the interval (the pair sampled at the
+    // unit's rate, 150 to 350 rpm, 5 to 30 mOhm, reads at most 0.152) and a wider one of a whole
+    // engine's (the model's at least 0.208, the synthetic valleys of the tables at least 0.184).
+    // Pairs slow and fast and the widest of them (0.152, at about 261 rpm on 30 mOhm
+    // polarising); a whole diesel at about 163 rpm on 5 mOhm reading 0.208; a plug out at about
+    // 278 rpm on 30 mOhm logged every 24 ms, whose valleys read 0.143 but whose missing
+    // compression leaves only 0.625 of the strong valleys' spacings even.
+    const auto pair = [](int first, double rpm, double ohms, bool polarising, std::uint64_t seed) {
+        Row row{"plugs " + std::to_string(first) + " and " + std::to_string(first + 2) +
+                    " out, no marks",
+                EngineAt(4, rpm)};
+        row.E.R0 = ohms;
+        row.E.Rp = polarising ? 0.004 : 0;
+        row.E.Seed = seed;
+        row.Dead = {first, first + 2};
+        row.Marks = false;
+        return row;
+    };
+    std::vector<Row> rows = {pair(0, 150, 0.005, false, 7001), pair(1, 190, 0.03, true, 7299),
+                             pair(0, 290, 0.03, true, 7159), pair(1, 350, 0.02, false, 7453)};
+    Row diesel{"diesel, no marks", EngineAt(4, 160)};
+    diesel.E.Ratio = 20;
+    diesel.E.Inertia *= 1.5;
+    diesel.E.R0 = 0.005;
+    diesel.E.Rp = 0;
+    diesel.E.Seed = 7367;
+    diesel.Marks = false;
+    rows.push_back(diesel);
+    Row one{"plug 1 out on 30 mOhm, logged, no marks", EngineAt(4, 360)};
+    one.E.R0 = 0.03;
+    one.E.LogEvery = 0.024;
+    one.E.Seed = 16955;
+    one.Dead = {1};
+    one.Marks = false;
+    rows.push_back(one);
+    for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
 }
 
 TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
@@ -607,6 +652,55 @@ TEST(CompareCrankingPhysics, AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompres
         }
         ASSERT_GT(n, 5);
         EXPECT_NEAR(place / n / (others / nOthers), c.Want, 0.1);
+    }
+}
+
+TEST(CompareCrankingPhysics, TheProgressRunsForwardWhetherTheStarterIsSoughtOnceOrTwice) {
+    // The detector reads the record for the starter's run and then the run's stretch for its
+    // ripple; the bar it reports never goes back. A healthy 4-cylinder, whose starter's run the
+    // first search finds, and one with a plug out at about 168 rpm on 5 mOhm, whose starter
+    // falls only 0.23 V: the first search finds no start, and the record is read again without
+    // the lines.
+    CrankingEngine found = EngineAt(4, 300);
+    CrankingEngine small = EngineAt(4, 160);
+    small.R0 = 0.005;
+    small.Rp = 0;
+    small.Seed = 4;
+    small.PlugOut = {3};
+    const struct {
+        const char* Name;
+        const CrankingEngine* E;
+        bool ReadTwice;
+    } cases[] = {{"found at once", &found, false}, {"sought twice", &small, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CrankingRecord r = MakeCrankingRecord(*c.E);
+        const auto n = static_cast<std::int64_t>(r.Volts.size());
+        std::int64_t clock = 0;
+        std::vector<std::int64_t> done;
+        TProgressSink sink(
+            [&](std::int64_t d, std::int64_t) {
+                done.push_back(d);
+                return false;
+            },
+            [&] { return clock += 51; });  // every poll reaches the window
+        CmpRun run;
+        run.Signal = r.Volts;
+        run.Rate = c.E->Rate;
+        run.N = c.E->Cylinders;
+        run.Progress = &sink;
+        run.ProgressTotal = 2 * n;
+        DetectCrankingRipple(run);
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        // Two searches over the whole record and the ripple's scan poll more often than twice
+        // a pass's blocks, one search and the scan less.
+        const std::int64_t onePass = (n + kCmpPollStride - 1) / kCmpPollStride;
+        ASSERT_EQ(static_cast<std::int64_t>(done.size()) > 2 * onePass, c.ReadTwice)
+            << done.size() << " polls";
+        for (std::size_t k = 1; k < done.size(); ++k)
+            EXPECT_GE(done[k], done[k - 1]) << "poll " << k;
+        // The mark search reports from n on.
+        EXPECT_LE(done.back(), n);
     }
 }
 

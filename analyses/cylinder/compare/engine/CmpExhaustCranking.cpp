@@ -477,6 +477,92 @@ double CompressionInterval(const std::vector<Extreme>& x, std::size_t first,
     return mean;
 }
 
+// A compression's valley spans about the same crank angle whatever the interval between
+// compressions, so as a share of the interval it is narrow where the interval holds a dead
+// cylinder's strokes besides (every second compression dead on a 4-cylinder: the live ones
+// come evenly at twice the interval, as a 2-cylinder's) and wide where it is a whole engine's.
+// The valley's edges: where the voltage between two compressions stands this share of its
+// swing above its lowest.
+constexpr double kCmpValleyLevel = 0.3;
+// The width below which the interval holds two compressions' crank angle. Without the marks, a
+// 4-cylinder with two plugs out opposite each other (150 to 350 rpm, 5 to 30 mOhm, polarising
+// or not, the noise up to four times the model's) reads at most 0.152 sampled at the unit's
+// rate; whole 4-cylinder engines with their compressions evenly spaced read at least 0.184:
+// the synthetic valleys of the tables 0.184 to 0.186 (CompareCrankingShare and
+// CompareCrankingPhysics.AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompression), and on the
+// cranking model healthy, worn, half compression, diesels and every plug out at least 0.208
+// (a diesel at 163 rpm on 5 mOhm). The line stands midway; those tables hold it from above
+// (0.185 fails them), and from below (0.15 fails it)
+// CompareCrankingPhysics.WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfFour. A battery
+// logged every 24 ms blurs the valleys: such a pair reads 0.116 to 0.22, and above the line it
+// keeps the 2-cylinder's chart or the text.
+constexpr double kCmpLoneValley = 0.168;
+// The width is read only where more than this share of the spacings of the strong valleys in
+// turn lie within 20 % of the interval: a dead cylinder's missing compression leaves at most
+// 0.75 of them so (at most 0.625 where its valleys read narrower than the line: a plug out at
+// 278 rpm on 30 mOhm logged every 24 ms, 0.143), the opposite pair all of them. The line stands
+// midway between 0.75 and 1 (0.6 and 1 each fail a row of the same test). Two plugs out side
+// by side at about 166 rpm read all of them even and narrow, and give the no-ripple text
+// either way.
+constexpr double kCmpEvenGaps = 0.875;
+
+// The compressions' valley width at kCmpValleyLevel as a share of the interval c: the voltage
+// between each two strong valleys c apart (within 20 %) in kBins bins of the gap, each gap's
+// from its lowest bin as a share of its swing, averaged over the gaps; the width is the share
+// of the gap from its start to where that mean first rises past the level and from where it
+// last falls past it to the end. NaN where kCmpEvenGaps of the gaps or fewer are c apart.
+double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first,
+                   const std::vector<double>& depth, double c) {
+    constexpr int kBins = 32;
+    const double deep = DeepValley(depth);
+    std::vector<double> at;
+    for (std::size_t v = 0; v < depth.size(); ++v)
+        if (StrongValley(depth, v, deep)) at.push_back(static_cast<double>(x[first + 2 * v].At));
+    std::vector<double> mean(kBins, 0);
+    int gaps = 0, even = 0;
+    for (std::size_t k = 1; k < at.size(); ++k) {
+        ++gaps;
+        if (std::fabs(at[k] - at[k - 1] - c) / c >= 0.2) continue;
+        const auto i0 = static_cast<std::int64_t>(at[k - 1]), i1 = static_cast<std::int64_t>(at[k]);
+        const CmpSamples s = run.Samples(i0, i1);
+        double sum[kBins] = {}, count[kBins] = {};
+        for (std::int64_t i = i0; i < i1; ++i) {
+            const auto bin = static_cast<std::size_t>((i - i0) * kBins / (i1 - i0));
+            sum[bin] += s[i];
+            count[bin] += 1;
+        }
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (int j = 0; j < kBins; ++j) {
+            sum[j] /= std::max(count[j], 1.0);
+            lo = std::min(lo, sum[j]);
+            hi = std::max(hi, sum[j]);
+        }
+        if (!(hi > lo)) continue;
+        for (int j = 0; j < kBins; ++j)
+            mean[static_cast<std::size_t>(j)] += (sum[j] - lo) / (hi - lo);
+        ++even;
+    }
+    if (even == 0 || even <= kCmpEvenGaps * static_cast<double>(gaps))
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto [lo, hi] = std::minmax_element(mean.begin(), mean.end());
+    const double level = *lo + kCmpValleyLevel * (*hi - *lo);
+    // Bin j's mean stands at its middle, j + 0.5 bins into the gap.
+    double rise = kBins, fall = kBins;
+    for (int j = 0; j < kBins; ++j) {
+        const auto J = static_cast<std::size_t>(j);
+        if (mean[J] < level) continue;
+        rise = j == 0 ? 0.5 : j - 0.5 + (level - mean[J - 1]) / (mean[J] - mean[J - 1]);
+        break;
+    }
+    for (int j = kBins - 1; j >= 0; --j) {
+        const auto J = static_cast<std::size_t>(j);
+        if (mean[J] < level) continue;
+        fall = j == kBins - 1 ? 0.5 : kBins - j - 0.5 - (mean[J] - level) / (mean[J] - mean[J + 1]);
+        break;
+    }
+    return (rise + fall) / kBins;
+}
+
 // How near the found interval must hold a whole share of the marks' cycle for the marks to
 // count: on the engines of the tables the marks' cycle holds the found intervals to within
 // 0.06 of a whole number, while marks that do not follow the crank hold any number (2.67
@@ -606,10 +692,22 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
 
 namespace {
 
+// A pass's share of the detector's progress: as it reads samples [from, to) the progress it
+// reports moves from Begin to End, so that the bar runs forward through the starter's
+// searches and the ripple's scan.
+struct ProgressShare {
+    double Begin = 0, End = 0;
+    std::int64_t At(std::int64_t j, std::int64_t from, std::int64_t to) const {
+        const double done =
+            to > from ? static_cast<double>(j - from) / static_cast<double>(to - from) : 1;
+        return CmpRound(Begin + (End - Begin) * done);
+    }
+};
+
 // The starter's run over the whole record: its start a fall of the 0.3 s means (V samples)
 // past fallLine, its stop a rise past riseLine. False when the user stopped.
 bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, double fallLine,
-                 double riseLine, StarterSearch& found) {
+                 double riseLine, ProgressShare shown, StarterSearch& found) {
     const std::int64_t n = run.Count();
     double before = 0, after = 0;
     for (std::int64_t from = 1; from <= 2 * V; from += kCmpPollStride) {
@@ -624,7 +722,7 @@ bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, do
     found.LargestFall = fallLine;
     found.LargestRise = riseLine;
     for (std::int64_t block = V, last = n - V; block < last; block += kCmpPollStride) {
-        if (!run.Poll(block)) return false;
+        if (!run.Poll(shown.At(block, V, last))) return false;
         const std::int64_t blockEnd = std::min(last, block + kCmpPollStride);
         found = SearchStarter(run.Samples(block - V, blockEnd + V), block, blockEnd, V, S, G, perV,
                               riseLine, found);
@@ -639,7 +737,8 @@ bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, do
 }
 
 // The compressions' events between the starter's start and stop, or the text.
-void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q);
+void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q,
+                    ProgressShare shown);
 
 }  // namespace
 
@@ -658,14 +757,17 @@ void DetectCrankingRipple(CmpRun& run) {
         run.FailureText = kCmpNoDataText;
         return;
     }
+    // The progress over the detector's n samples: the first search to half of them, a second
+    // one to three quarters, the ripple's scan on to the end.
+    const double fn = static_cast<double>(n);
     StarterSearch found;
-    if (!FindStarter(run, V, S, G, kStarterFall, kStarterRise, found)) return;
-    if (found.Start >= 0 && found.Stop >= 0) return RippleOfTheRun(run, found, S, Q);
+    if (!FindStarter(run, V, S, G, kStarterFall, kStarterRise, {0, fn / 2}, found)) return;
+    if (found.Start >= 0 && found.Stop >= 0) return RippleOfTheRun(run, found, S, Q, {fn / 2, fn});
     // A smaller fall or rise is a starter's only where the compressions' ripple follows it.
     const char* const text = found.Start < 0 ? kCmpNoStarterStartText : kCmpNoStarterStopText;
-    if (!FindStarter(run, V, S, G, 0, 0, found)) return;
+    if (!FindStarter(run, V, S, G, 0, 0, {fn / 2, 3 * fn / 4}, found)) return;
     if (found.Start >= 0 && found.Stop >= 0) {
-        RippleOfTheRun(run, found, S, Q);
+        RippleOfTheRun(run, found, S, Q, {3 * fn / 4, fn});
         if (run.Cancelled || !run.Events.empty()) return;
     }
     CmpFail(run);
@@ -674,7 +776,8 @@ void DetectCrankingRipple(CmpRun& run) {
 
 namespace {
 
-void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q) {
+void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q,
+                    ProgressShare shown) {
     const double largestFall = found.LargestFall, largestRise = found.LargestRise;
     const std::int64_t start = found.Start, stop = found.Stop;
     const std::int64_t from = start + 2 * S, to = stop - Q;
@@ -702,7 +805,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     CmpScanEnd end = CmpScanEnd::Done;
     for (std::int64_t block = from, last = to; block < last && end == CmpScanEnd::Done;
          block += kCmpPollStride) {
-        if (!run.Poll(block)) {
+        if (!run.Poll(shown.At(block, from, last))) {
             end = CmpScanEnd::Cancelled;
             break;
         }
@@ -755,6 +858,12 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
             std::fabs(q - k) < kCmpMarksAgree) {
             interval /= k;
             u /= k;
+        } else if (cycle == 0 && run.N == 4 &&
+                   ValleyWidth(run, extremes, first, depth, interval) < kCmpLoneValley) {
+            // Without the marks the valleys tell it: a live compression's valley spans a
+            // narrow share of twice the interval.
+            interval /= 2;
+            u /= 2;
         }
     }
     const double fQ = static_cast<double>(Q);
