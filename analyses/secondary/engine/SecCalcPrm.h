@@ -66,6 +66,9 @@ struct TSparkScore {
     std::int64_t ChargeEdge = -1;
     // A switch-on lies inside the burn: its voltage and time are withheld.
     std::uint8_t BurnSpoiled = 0;
+    // The spark burned on past the burn's end as found: its time is withheld, its voltage
+    // given.
+    std::uint8_t BurnTimeWithheld = 0;
 };
 
 // What a link of the spark chain is; the numbers are the kinds' stored values.

@@ -55,6 +55,19 @@ double MedianOf(std::vector<double>& values) {
 // 0.109 to 0.116, of 0.8 kV 0.14 to 0.21).
 constexpr double kBurnLeftShare = 0.9;
 constexpr double kBurnLastRise = 0.1;
+// An open lead's end found inside its burn (10 to 55 us short of where the spark goes out):
+// the coil rings from the line, so the level after stands short of kBurnLeftShare, but the
+// spark burned on past the end as found. Its voltage is given and its time withheld where the
+// two means over kEdgeSpan just after the end stand nearer rest than the line by less than
+// kBurnOnShare of it (such ends -0.14 to 0.006; a line read into a 4.7 kV swing of a 6 kHz
+// ring 0.237 to 0.40, a switch-on step taken for the end 0.64 and more: 0.12 is the middle),
+// and the level after has come kBurnOnLeft of the way to rest (such ends 0.497 to 0.79; an end
+// found so early that the level after has hardly left the line, the line read over its first
+// part up to 5 % short, 0.165 and less; a burn going on past the 0.2 ms after a switch-on pulse
+// inside it, 0.02 and less: 0.33 is the middle). Scratch moves: kBurnOnShare -0.05 and 0.24,
+// kBurnOnLeft 0.64 and 0.09 fail SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
+constexpr double kBurnOnShare = 0.12;
+constexpr double kBurnOnLeft = 0.33;
 // The burning line's ends, against its middle level (the median of its samples). The line
 // starts at the first sample past the breakdown no further from rest than the middle of the
 // first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
@@ -786,7 +799,7 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
     } else {
         TSparkScore e = *entry;
         MeasureDwellAndBurn(e);
-        w.WithheldBurnEnd = e.BurnSpoiled && e.BurnIdx >= 0
+        w.WithheldBurnEnd = (e.BurnSpoiled || e.BurnTimeWithheld) && e.BurnIdx >= 0
                                 ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
                                 : -1;
         const auto K = static_cast<std::size_t>(e.Index);
@@ -795,7 +808,7 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
         if (!e.BurnSpoiled && e.StepIdx >= 0 &&
             static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
             c.BurnVoltage = w.BurnVolt[static_cast<std::size_t>(e.StepIdx)];
-        if (!e.BurnSpoiled && e.BurnIdx >= 0)
+        if (!e.BurnSpoiled && !e.BurnTimeWithheld && e.BurnIdx >= 0)
             c.BurnSamples = static_cast<std::int32_t>(
                 w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] - c.Position);
         // Without a switch-on seen the dwell is not known: the interval less the previous
@@ -1070,6 +1083,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // SecondaryPhysics.EverySparkAndItsMeasuresFromIdleToTopSpeed and
     // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn.
     entry.BurnSpoiled = 0;
+    entry.BurnTimeWithheld = 0;
     if (entry.BurnIdx >= 0) {
         const auto margin = std::llround(kBurnEndMargin * (w.W05 / 5e-4));
         const std::int64_t end = w.BurnEndList.Pos[static_cast<std::size_t>(entry.BurnIdx)];
@@ -1224,9 +1238,19 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     // run's close); were they not, the level after would go unread.
                     const bool afterHeld = end + W - w.BaseIndex <= w.WritePos;
                     const double last = meanOver(lastFrom, to);
-                    if ((afterHeld && (meanOver(end, end + W) - line) * away < kBurnLeftShare) ||
-                        (last - line) * away > kBurnLastRise)
+                    const double left =
+                        afterHeld ? (meanOver(end, end + W) - line) * away : kBurnLeftShare;
+                    if ((last - line) * away > kBurnLastRise) {
                         entry.BurnSpoiled = 1;
+                    } else if (left < kBurnLeftShare) {
+                        // The spark burned on past the end as found (kBurnOnShare): the line
+                        // read up to there is the burn's, its time is not.
+                        if (left >= kBurnOnLeft &&
+                            (meanOver(end, end + 2 * S) - line) * away < kBurnOnShare)
+                            entry.BurnTimeWithheld = 1;
+                        else
+                            entry.BurnSpoiled = 1;
+                    }
                 }
             } else {
                 // No line before the end found: no burn ended there.

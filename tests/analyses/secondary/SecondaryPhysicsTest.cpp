@@ -984,6 +984,57 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
             checkBars(a, r, p.OpenLead);
         }
     }
+    // The burn's end found inside an open lead's burn, 10 to 55 us short of where the spark goes
+    // out: the coil rings from the line, so the level over the 0.2 ms after the end stands short
+    // of a spark gone out (0.60 to 0.73 of the burn voltage towards rest), but the two means just
+    // after it lie on the line (-0.14 to -0.04 of it). Its voltage is given, its time withheld,
+    // and the cylinder gets its bar; before, every such burn was withheld. The third row's burns
+    // are withheld: a 6 kHz ring swinging the lead 4.7 kV on read into the line (-4.5 to -5.8 kV
+    // against -3.5 to -3.8; the means just after the end 0.237 and more), or an end found so
+    // early that the level after has hardly left the line (0.165 and less; a line read over its
+    // first part, up to 5 % short). Upright, whole records.
+    const struct {
+        double Rpm, Ring, Rate, Noise, Burn, Peak, Rise, Flash, Collapse, RingKv, KvPerCode;
+        std::uint32_t Seed;
+        bool Shown;  // the open lead's burn voltages given, nearly all, and its bar shown
+    } ends[] = {
+        {6000, 3e3, 5e5, 0.043, 0.171e-3, 38.3, 57e-6, -3.6e-6, 3.4e-6, 1.25, 0.02, 9126, true},
+        {800, 3e3, 3e5, 0.06, 0.159e-3, 38.7, 40e-6, 1e-6, 1.7e-6, 4.22, 0.01, 9150, true},
+        {3000, 6e3, 2e6, 0.058, 0.136e-3, 32.6, 55e-6, 1.8e-6, 4.2e-6, 4.72, 0.02, 9137, false},
+    };
+    for (const auto& row : ends) {
+        TIgnition p;
+        p.Rpm = row.Rpm;
+        p.Seconds = RecordSeconds(4, row.Rpm);
+        p.OpenLead = 2;
+        p.OpenBurn = row.Burn;
+        p.OpenPeakKv = row.Peak;
+        p.OpenRise = row.Rise;
+        p.OpenFlash = row.Flash;
+        p.OpenCollapse = row.Collapse;
+        p.OpenRingKv = row.RingKv;
+        p.RingHz = row.Ring;
+        p.NoiseKv = row.Noise;
+        p.NoiseBandHz = 100e3;
+        p.Rate = row.Rate;
+        p.KvPerCode = row.KvPerCode;
+        p.Seed = row.Seed;
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << "an open lead burning " << row.Burn * 1e3 << " ms, " << row.Rpm << " rpm, "
+                     << p.Rate / 1e3 << " kHz, ring " << row.Ring / 1e3 << " kHz swinging "
+                     << row.RingKv << " kV on, upright, whole record");
+        TPhysicsRun a(r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
+        a.Whole();
+        TGiven given;
+        CheckRecord(a, p, r, noisy, &given);
+        std::printf("[ open     ] end found inside the burn: %d of %d burn voltages given\n",
+                    given.OpenGiven, given.OpenBurns);
+        if (row.Shown) {
+            EXPECT_GE(given.OpenGiven, 0.85 * given.OpenBurns);
+            checkBars(a, r);
+        }
+    }
     std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
                 all.OpenBurns);
     std::printf("[ open     ] flash-over at the peak: %d of %d burn voltages given\n",
