@@ -309,6 +309,18 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     logged.E.LogEvery = 0.024;
     logged.Dead = {3};
     rows.push_back(logged);
+    // Logged every 24 ms on 5 mOhm polarising, each plug out at about 199 rpm: walking back from
+    // the compression after the dead cylinder, the grid meets the dead one's friction bump, and
+    // a walk that took it put the dead cylinder one place late.
+    for (const auto& [dead, seed] :
+         {std::pair{0, 1}, std::pair{1, 6}, std::pair{2, 3}, std::pair{3, 2}}) {
+        Row coarse{"plug out, logged every 24 ms on 5 mOhm", EngineAt(4, 190)};
+        coarse.E.LogEvery = 0.024;
+        coarse.E.R0 = 0.005;
+        coarse.E.Seed = static_cast<std::uint64_t>(seed);
+        coarse.Dead = {dead};
+        rows.push_back(coarse);
+    }
 
     for (Row& row : rows) {
         for (const int d : row.Dead) row.E.PlugOut.push_back(d);
