@@ -346,6 +346,30 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     logged.E.LogEvery = 0.024;
     logged.Dead = {3};
     rows.push_back(logged);
+    // Logged every 24 ms on 5 mOhm polarising, each plug out at about 199 rpm: walking back from
+    // the compression after the dead cylinder, the grid meets the dead one's friction bump, and
+    // a walk that took it put the dead cylinder one place late.
+    for (const auto& [dead, seed] :
+         {std::pair{0, 1}, std::pair{1, 6}, std::pair{2, 3}, std::pair{3, 2}}) {
+        Row coarse{"plug out, logged every 24 ms on 5 mOhm", EngineAt(4, 190)};
+        coarse.E.LogEvery = 0.024;
+        coarse.E.R0 = 0.005;
+        coarse.E.Seed = static_cast<std::uint64_t>(seed);
+        coarse.Dead = {dead};
+        rows.push_back(coarse);
+    }
+    // Just above the covered speeds with a plug out on 30 mOhm: a V8 at a mean of about 152 rpm
+    // and a 3-cylinder polarising its battery at about 151.8 rpm, whose live compressions lie
+    // more than 0.8 / N s apart, while the grid's mean step holds the mean speed
+    // (BelowTheCoveredSpeedsTheNoRippleText has them at 148 rpm).
+    for (const auto& [N, rpm, polarising] :
+         {std::tuple{8, 193.0, false}, std::tuple{3, 173.0, true}}) {
+        Row fast{"plug 1 out, just above 150 rpm", EngineAt(N, rpm)};
+        fast.E.R0 = 0.03;
+        fast.E.Rp = polarising ? 0.004 : 0;
+        fast.Dead = {1};
+        rows.push_back(fast);
+    }
 
     for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
 }
@@ -535,24 +559,25 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
         EXPECT_TRUE(run.Events.empty());
         EXPECT_EQ(run.FailureText, kCmpNoRippleText);
     };
-    // The compression interval may be at most twice 0.4 / N s: 150 rpm whatever N. Engines
-    // cranking at 140 rpm get the text; the table above holds those just above 150.
+    // The compressions may lie at most twice 0.4 / N s apart, on the shortest spacing of two or
+    // on the grid's mean step over whole cycles, missing ones counted: 150 rpm whatever N.
+    // Engines cranking at 140 rpm get the text; the table above holds those just above 150.
     for (const int N : {4, 6, 8}) {
         SCOPED_TRACE(N);
         expectText(EngineAt(N, 140), 130, 148);
     }
     // With a plug out the crank speeds up through the dead cylinder's strokes, and the live
-    // compressions lie further apart than the mean speed says: a V8 at a mean of about 150.4
-    // rpm and a 3-cylinder polarising its battery at about 153.5 rpm, on 30 mOhm, have them
-    // more than 0.8 / N s apart and get the text.
-    for (const auto& [N, rpm, polarising, hi] :
-         {std::tuple{8, 190.0, false, 151.0}, std::tuple{3, 175.0, true, 154.0}}) {
+    // compressions lie further apart than the mean speed says; the mean step holds it. A V8 at a
+    // mean of about 148.3 rpm and a 3-cylinder polarising its battery at about 147.8 rpm, on 30
+    // mOhm, get the text (the table above has them at 152 rpm).
+    for (const auto& [N, rpm, polarising] :
+         {std::tuple{8, 186.0, false}, std::tuple{3, 168.0, true}}) {
         SCOPED_TRACE(N);
         CrankingEngine slow = EngineAt(N, rpm);
         slow.R0 = 0.03;
         slow.Rp = polarising ? 0.004 : 0;
         slow.PlugOut = {1};
-        expectText(slow, 150, hi);
+        expectText(slow, 147, 149);
     }
     // A V8 with a plug out whose starter cannot turn it on 30 mOhm: it stalls, and the text
     // names the battery and the starter.
@@ -560,6 +585,15 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     stalled.R0 = 0.03;
     stalled.PlugOut = {0};
     expectText(stalled, -1, 1);
+    // A V8 its starter turns at about 128 rpm on 30 mOhm, logged every 24 ms: no whole cycle of
+    // compressions is taken, and the shortest spacing of two stands in for the mean step.
+    CrankingEngine dragging = EngineAt(8, 310);
+    dragging.R0 = 0.03;
+    dragging.Rp = 0;
+    dragging.LogEvery = 0.024;
+    dragging.PlugOut = {7};
+    dragging.Seed = 6362;
+    expectText(dragging, 125, 131);
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
     CrankingEngine diesel = EngineAt(6, 160);
     diesel.Ratio = 20;

@@ -607,16 +607,19 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 // one's friction bump up to 0.28 of an interval early (a 4-cylinder with a plug out at 160 to
 // 177 rpm on 30 mOhm), and a walk that took it would put every event before it one place off.
 // A valley's depth is the highest peak since the event before it (an interval before the
-// first) less its value. The last valley writes no event.
-void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
-                     const std::vector<double>& depth, double c, int N, std::vector<double>& ev) {
+// first) less its value. The last valley writes no event. Returns the mean step over whole
+// cycles from the first compression taken, missing ones counted (0 without a whole cycle): the
+// engine's mean speed, which the found interval of the live compressions overstates where the
+// crank speeds up through a dead stroke.
+double CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
+                       const std::vector<double>& depth, double c, int N, std::vector<double>& ev) {
     const std::size_t valleys = depth.size();
-    if (valleys < 2) return;
+    if (valleys < 2) return 0;
     const auto atOf = [&](std::size_t v) { return static_cast<double>(x[first + 2 * v].At); };
     std::size_t anchor = valleys;
     for (std::size_t v = 0; v < valleys && v < static_cast<std::size_t>(N) + 1; ++v)
         if (!std::isnan(depth[v]) && (anchor == valleys || depth[v] > depth[anchor])) anchor = v;
-    if (anchor == valleys) return;
+    if (anchor == valleys) return 0;
     const double lastAt = atOf(valleys - 1);
     const double deep = DeepValley(depth);
     std::vector<double> positions(valleys);
@@ -686,6 +689,14 @@ void CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
         ev.push_back(d);
         previous = all[k];
     }
+    // Over whole cycles from the first compression taken: within a cycle the steps differ.
+    std::size_t a = all.size(), b = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (static_cast<std::size_t>(from[k]) == valleys) continue;
+        if (a == all.size()) a = k;
+        if ((k - a) % static_cast<std::size_t>(N) == 0) b = k;
+    }
+    return a < b ? (all[b] - all[a]) / static_cast<double>(b - a) : 0;
 }
 
 }  // namespace
@@ -867,7 +878,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
         }
     }
     const double fQ = static_cast<double>(Q);
-    if (!(interval > 0) || u < 0.6 * fQ || u > 2 * fQ) {
+    if (!(interval > 0) || u < 0.6 * fQ) {
         run.FailureText = kCmpNoRippleText;
         return;
     }
@@ -876,9 +887,18 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
         return;
     }
 
+    // The engine cranks at 150 rpm or more: the compressions lie at most twice 0.4 / N s apart,
+    // on the shortest spacing u of two or on the grid's mean step. With a plug out the crank
+    // speeds up through the dead strokes and the live compressions lie further apart than the
+    // mean speed says (u more than 0.8 / N s at a mean of 150 to 153.5 rpm); the step, whole
+    // cycles with the missing compressions counted, reads the mean speed to within -0.65 % to
+    // +0.1 % from 140 to 165 rpm on the cranking model. Without a whole cycle taken, u alone.
+    // CompareCrankingPhysics holds the line with engines with a plug out at 148 rpm (the text;
+    // a line at 2.03 charts them) and at 152 rpm (a chart; a line at 1.97 gives the text).
     std::vector<double>& ev = run.Events;
-    CompressionGrid(extremes, first, depth, interval, run.N, ev);
-    if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2) {
+    const double step = CompressionGrid(extremes, first, depth, interval, run.N, ev);
+    const double spacing = step > 0 ? std::min(step, u) : u;
+    if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2 || spacing > 2 * fQ) {
         CmpFail(run);
         run.FailureText = kCmpNoRippleText;
         return;
