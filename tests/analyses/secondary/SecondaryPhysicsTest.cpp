@@ -1557,92 +1557,20 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
     }
 }
 
-// The line a charge pulse stands over the record's own noise, a row either side: 4 cylinders
-// at 8,000 rpm under 0.10 kV of white noise at 300 kHz, whose weakest switch-on pulses stand
-// 4.46 to 5 times the noise's spread (the other dwells there are switched on in the previous
-// burn's ringing and withheld), all 126 of them given; 8 cylinders at 3,000 rpm under 0.08 kV
-// limited to 100 kHz at 500 kHz, whose noise pulses, taken, gave 27 dwells 0.5 to 1.5 ms wrong.
-// Each dwell given is right.
-TEST(SecondaryPhysics, TheChargePulsesNoiseLineHasARowEitherSide) {
-    const struct {
-        int Cylinders;
-        double Rpm, NoiseKv, BandHz, Rate;
-        std::uint32_t Seed;
-        bool Invert;
-        int Given;  // dwells given at least
-    } rows[] = {{4, 8000, 0.10, 0, 3e5, 5088, false, 126},
-                {8, 3000, 0.08, 100e3, 5e5, 5077, true, 0}};
-    for (const auto& row : rows) {
-        TIgnition p;
-        p.Cylinders = row.Cylinders;
-        p.Rpm = row.Rpm;
-        p.NoiseKv = row.NoiseKv;
-        p.NoiseBandHz = row.BandHz;
-        p.Rate = row.Rate;
-        p.Seed = row.Seed;
-        p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
-        const TIgnitionRecord r = MakeIgnition(p);
-        SCOPED_TRACE(testing::Message() << p.Cylinders << " cylinders, " << p.Rpm << " rpm");
-        TPhysicsRun a(row.Invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
-        a.Whole();
-        TGiven given;
-        CheckRecord(a, p, r, UnderNoise(), &given);
-        std::printf("[ line     ] %d of %d given, %d wrong\n",
-                    given.RingingGiven + given.AfterGiven, given.Ringing + given.After,
-                    given.Wrong);
-        EXPECT_EQ(given.Wrong, 0);
-        EXPECT_GE(given.RingingGiven + given.AfterGiven, row.Given);
-    }
-}
+// A record of one row either side of a switch-on line, whole: every dwell given right, at least
+// Given of them.
+struct TLineRow {
+    int Cylinders;
+    double Rpm, NoiseKv, BandHz, Rate;
+    std::uint32_t Seed;
+    bool Invert;
+    int Given;  // dwells given at least
+    TSwitchOn Kind = TSwitchOn::Ringing;
+    double BurstsPerSecond = 0;
+};
 
-// A charge pulse a stronger one follows within 0.62 ms is no switch-on, a row either side: 8
-// cylinders at 3,000 rpm, the coil switched on 0.7 ms after the burn's end, under 0.15 kV of noise.
-// White at 300 kHz, the last swing of the burn's ringing with the noise on it stands 0.123 ms
-// before a switch-on and, taken, gives its dwell that much long; limited to 100 kHz at 1 MHz, a
-// noise pulse stronger than a switch-on's follows it 1.09 ms later and, were the switch-on passed
-// over for it, would give its dwell 1.09 ms short. Each dwell given is right.
-TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
-    const struct {
-        double BandHz, Rate;
-        std::uint32_t Seed;
-    } rows[] = {{0, 3e5, 10033}, {100e3, 1e6, 10133}};
-    for (const auto& row : rows) {
-        TIgnition p;
-        p.Cylinders = 8;
-        p.Rpm = 3000;
-        p.NoiseKv = 0.15;
-        p.NoiseBandHz = row.BandHz;
-        p.Rate = row.Rate;
-        p.Seed = row.Seed;
-        p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
-        const TIgnitionRecord r = MakeIgnition(p);
-        SCOPED_TRACE(testing::Message()
-                     << "band " << row.BandHz / 1e3 << " kHz, seed " << row.Seed);
-        TPhysicsRun a(Inverted(r.Neg), r.Sync, p.Rate, p.Cylinders);
-        a.Whole();
-        TGiven given;
-        CheckRecord(a, p, r, UnderNoise(), &given);
-        EXPECT_EQ(given.Wrong, 0);
-    }
-}
-
-// The share of its size a switch-on edge keeps over longer means, a row either side: 6 cylinders
-// at 6,000 rpm under 0.06 kV of white noise at 300 kHz, a lasting step, whose weakest edge keeps
-// 0.711 of it (35 dwells given; the others, switched on in the previous burn's ringing, are
-// withheld); 6 at 3,000 rpm under 0.06 kV limited to 100 kHz at 1 MHz with bursts of it three
-// times as strong, one of which, taken, kept 0.694 and gave a dwell 1.7 ms wrong. Each dwell
-// given is right.
-TEST(SecondaryPhysics, TheSwitchOnEdgesKeepingHasARowEitherSide) {
-    const struct {
-        int Cylinders;
-        double Rpm, NoiseKv, BandHz, Rate;
-        TSwitchOn Kind;
-        double BurstsPerSecond;
-        std::uint32_t Seed;
-        int Given;  // dwells given at least
-    } rows[] = {{6, 6000, 0.06, 0, 3e5, TSwitchOn::LastingStep, 0, 9028, 35},
-                {6, 3000, 0.06, 100e3, 1e6, TSwitchOn::Ringing, 40, 9038, 0}};
-    for (const auto& row : rows) {
+void CheckLineRows(const char* line, std::initializer_list<TLineRow> rows) {
+    for (const TLineRow& row : rows) {
         TIgnition p;
         p.Cylinders = row.Cylinders;
         p.Rpm = row.Rpm;
@@ -1654,17 +1582,52 @@ TEST(SecondaryPhysics, TheSwitchOnEdgesKeepingHasARowEitherSide) {
         p.Seed = row.Seed;
         p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
         const TIgnitionRecord r = MakeIgnition(p);
-        SCOPED_TRACE(testing::Message() << p.Cylinders << " cylinders, " << p.Rpm << " rpm");
-        TPhysicsRun a(r.Neg, r.Sync, p.Rate, p.Cylinders);
+        SCOPED_TRACE(testing::Message()
+                     << p.Cylinders << " cylinders, " << p.Rpm << " rpm, " << p.NoiseKv
+                     << " kV, band " << p.NoiseBandHz / 1e3 << " kHz, seed " << p.Seed);
+        TPhysicsRun a(row.Invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
         a.Whole();
         TGiven given;
         CheckRecord(a, p, r, UnderNoise(), &given);
-        std::printf("[ keep     ] %d of %d given, %d wrong\n",
+        std::printf("[ %-8s ] %d of %d given, %d wrong\n", line,
                     given.RingingGiven + given.AfterGiven, given.Ringing + given.After,
                     given.Wrong);
         EXPECT_EQ(given.Wrong, 0);
         EXPECT_GE(given.RingingGiven + given.AfterGiven, row.Given);
     }
+}
+
+// The line a charge pulse stands over the record's own noise, a row either side: 4 cylinders
+// at 8,000 rpm under 0.10 kV of white noise at 300 kHz, whose weakest switch-on pulses stand
+// 4.46 to 5 times the noise's spread (the other dwells there are switched on in the previous
+// burn's ringing and withheld), all 126 of them given; 8 cylinders at 3,000 rpm under 0.08 kV
+// limited to 100 kHz at 500 kHz, whose noise pulses, taken, gave 27 dwells 0.5 to 1.5 ms wrong.
+// Each dwell given is right.
+TEST(SecondaryPhysics, TheChargePulsesNoiseLineHasARowEitherSide) {
+    CheckLineRows("line", {{4, 8000, 0.10, 0, 3e5, 5088, false, 126},
+                           {8, 3000, 0.08, 100e3, 5e5, 5077, true, 0}});
+}
+
+// A charge pulse a stronger one follows within 0.62 ms is no switch-on, a row either side: 8
+// cylinders at 3,000 rpm, the coil switched on 0.7 ms after the burn's end, under 0.15 kV of noise.
+// White at 300 kHz, the last swing of the burn's ringing with the noise on it stands 0.123 ms
+// before a switch-on and, taken, gives its dwell that much long; limited to 100 kHz at 1 MHz, a
+// noise pulse stronger than a switch-on's follows it 1.09 ms later and, were the switch-on passed
+// over for it, would give its dwell 1.09 ms short. Each dwell given is right.
+TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
+    CheckLineRows("stronger", {{8, 3000, 0.15, 0, 3e5, 10033, true, 0},
+                               {8, 3000, 0.15, 100e3, 1e6, 10133, true, 0}});
+}
+
+// The share of its size a switch-on edge keeps over longer means, a row either side: 6 cylinders
+// at 6,000 rpm under 0.06 kV of white noise at 300 kHz, a lasting step, whose weakest edge keeps
+// 0.711 of it (35 dwells given; the others, switched on in the previous burn's ringing, are
+// withheld); 6 at 3,000 rpm under 0.06 kV limited to 100 kHz at 1 MHz with bursts of it three
+// times as strong, one of which, taken, kept 0.694 and gave a dwell 1.7 ms wrong. Each dwell
+// given is right.
+TEST(SecondaryPhysics, TheSwitchOnEdgesKeepingHasARowEitherSide) {
+    CheckLineRows("keep", {{6, 6000, 0.06, 0, 3e5, 9028, false, 35, TSwitchOn::LastingStep},
+                           {6, 3000, 0.06, 100e3, 1e6, 9038, false, 0, TSwitchOn::Ringing, 40}});
 }
 
 // The faults the analysis shows under the probe's noise (0.04, 0.10 and 0.15 kV rms): an open
