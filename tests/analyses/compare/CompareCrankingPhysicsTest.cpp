@@ -358,6 +358,22 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         coarse.Dead = {dead};
         rows.push_back(coarse);
     }
+    // A V8 logged every 24 ms with a plug out at about 247 to 301 rpm, under 2.7 readings a
+    // compression: the valleys' spacings snap to the readings, and the interval they give comes
+    // out up to a tenth short; a grid walked on it steps short and puts missing compressions
+    // among the live ones. The marks' cycle holds the mean interval.
+    for (const auto& [rpm, ohms, polarising, dead, seed] :
+         {std::tuple{220.0, 0.005, false, 0, 11235}, std::tuple{220.0, 0.005, true, 1, 11236},
+          std::tuple{260.0, 0.012, false, 4, 11688}, std::tuple{300.0, 0.012, true, 2, 12086},
+          std::tuple{260.0, 0.005, true, 6, 11641}}) {
+        Row coarse{"V8 plug out, logged every 24 ms", EngineAt(8, rpm)};
+        coarse.E.LogEvery = 0.024;
+        coarse.E.R0 = ohms;
+        coarse.E.Rp = polarising ? 0.004 : 0;
+        coarse.E.Seed = static_cast<std::uint64_t>(seed);
+        coarse.Dead = {dead};
+        rows.push_back(coarse);
+    }
     // Just above the covered speeds with a plug out on 30 mOhm: a V8 at a mean of about 152 rpm
     // and a 3-cylinder polarising its battery at about 151.8 rpm, whose live compressions lie
     // more than 0.8 / N s apart, while the grid's mean step holds the mean speed

@@ -855,6 +855,12 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     const std::vector<double> depth = ValleyDepths(extremes, first);
     double u = 0;
     double interval = CompressionInterval(extremes, first, depth, static_cast<double>(S), u);
+    // The grid's step: the marks' cycle over N where it holds about N found intervals. A battery
+    // logged every so often (24 ms, under 2.7 readings a compression on a V8) puts each valley on
+    // a reading, and the spacings within a fifth of the shortest leave out the longer ones: the
+    // interval comes out up to a tenth short, and a grid stepping short falls behind the live
+    // compressions and puts missing ones among them.
+    double marked = 0;
     // Every second compression dead (a 4-cylinder with two plugs out opposite each other)
     // leaves live ones spaced twice the interval, evenly, as a 2-cylinder's: the marks' cycle
     // holds N intervals, so one that holds about N / k of the found ones (k dividing N) has k
@@ -869,6 +875,8 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
             std::fabs(q - k) < kCmpMarksAgree) {
             interval /= k;
             u /= k;
+        } else if (cycle > 0 && k == 1 && std::fabs(q - k) < kCmpMarksAgree) {
+            marked = cycle / run.N;
         } else if (cycle == 0 && run.N == 4 &&
                    ValleyWidth(run, extremes, first, depth, interval) < kCmpLoneValley) {
             // Without the marks the valleys tell it: a live compression's valley spans a
@@ -896,7 +904,8 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // CompareCrankingPhysics holds the line with engines with a plug out at 148 rpm (the text;
     // a line at 2.03 charts them) and at 152 rpm (a chart; a line at 1.97 gives the text).
     std::vector<double>& ev = run.Events;
-    const double step = CompressionGrid(extremes, first, depth, interval, run.N, ev);
+    const double step =
+        CompressionGrid(extremes, first, depth, marked > 0 ? marked : interval, run.N, ev);
     const double spacing = step > 0 ? std::min(step, u) : u;
     if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2 || spacing > 2 * fQ) {
         CmpFail(run);
