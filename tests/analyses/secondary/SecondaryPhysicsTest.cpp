@@ -840,6 +840,32 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
     }
 }
 
+// An open lead on cylinder 3 of four whose gap flashes over near the coil's peak.
+struct TOpenAtPeak {
+    double Rpm, Ring, Rate, NoiseKv, BandHz, Burn, PeakKv, Rise, Flash, Collapse, RingKv, KvPerCode;
+    std::uint32_t Seed;
+};
+
+TIgnition OpenLeadAtItsPeak(const TOpenAtPeak& o) {
+    TIgnition p;
+    p.Rpm = o.Rpm;
+    p.Seconds = RecordSeconds(4, o.Rpm);
+    p.OpenLead = 2;
+    p.OpenBurn = o.Burn;
+    p.OpenPeakKv = o.PeakKv;
+    p.OpenRise = o.Rise;
+    p.OpenFlash = o.Flash;
+    p.OpenCollapse = o.Collapse;
+    p.OpenRingKv = o.RingKv;
+    p.RingHz = o.Ring;
+    p.NoiseKv = o.NoiseKv;
+    p.NoiseBandHz = o.BandHz;
+    p.Rate = o.Rate;
+    p.KvPerCode = o.KvPerCode;
+    p.Seed = o.Seed;
+    return p;
+}
+
 // An open lead on cylinder 3 of four (the lead off its plug): its coil climbs to about
 // 30 kV before the gap flashes over, and the spark burns 0.1 to 0.5 ms at 3.5 to 4 kV
 // while the other cylinders burn as usual. Its burn voltage is the burning line's level
@@ -949,22 +975,10 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     noisy.OpenBurnTime = std::numeric_limits<double>::infinity();
     TGiven peaksGiven;
     for (const auto& row : peaks) {
-        TIgnition p;
-        p.Rpm = row.Rpm;
-        p.Seconds = RecordSeconds(4, row.Rpm);
-        p.OpenLead = 2;
-        p.OpenBurn = row.Burn;
-        p.OpenPeakKv = 32 + k % 3 * 4;
-        p.OpenRise = 40e-6;
-        p.OpenFlash = row.Flash;
-        p.OpenCollapse = 3e-6;
-        p.OpenRingKv = row.RingKv;
-        p.RingHz = row.Ring;
-        p.NoiseKv = 0.10;
-        p.NoiseBandHz = k % 2 == 0 ? 0 : 100e3;
-        p.Rate = row.Rate;
-        p.KvPerCode = 0.02;
-        p.Seed = static_cast<std::uint32_t>(1800 + k++);
+        const TIgnition p = OpenLeadAtItsPeak(
+            {row.Rpm, row.Ring, row.Rate, 0.10, k % 2 == 0 ? 0 : 100e3, row.Burn, 32.0 + k % 3 * 4,
+             40e-6, row.Flash, 3e-6, row.RingKv, 0.02, static_cast<std::uint32_t>(1800 + k)});
+        ++k;
         const TIgnitionRecord r = MakeIgnition(p);
         for (const bool chunked : {false, true}) {
             const bool invert = chunked == (k % 2 == 0);
@@ -994,36 +1008,22 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     // early that the level after has hardly left the line (0.165 and less; a line read over its
     // first part, up to 5 % short). Upright, whole records.
     const struct {
-        double Rpm, Ring, Rate, Noise, Burn, Peak, Rise, Flash, Collapse, RingKv, KvPerCode;
-        std::uint32_t Seed;
+        TOpenAtPeak Lead;
         bool Shown;  // the open lead's burn voltages given, nearly all, and its bar shown
     } ends[] = {
-        {6000, 3e3, 5e5, 0.043, 0.171e-3, 38.3, 57e-6, -3.6e-6, 3.4e-6, 1.25, 0.02, 9126, true},
-        {800, 3e3, 3e5, 0.06, 0.159e-3, 38.7, 40e-6, 1e-6, 1.7e-6, 4.22, 0.01, 9150, true},
-        {3000, 6e3, 2e6, 0.058, 0.136e-3, 32.6, 55e-6, 1.8e-6, 4.2e-6, 4.72, 0.02, 9137, false},
+        {{6000, 3e3, 5e5, 0.043, 100e3, 0.171e-3, 38.3, 57e-6, -3.6e-6, 3.4e-6, 1.25, 0.02, 9126},
+         true},
+        {{800, 3e3, 3e5, 0.06, 100e3, 0.159e-3, 38.7, 40e-6, 1e-6, 1.7e-6, 4.22, 0.01, 9150}, true},
+        {{3000, 6e3, 2e6, 0.058, 100e3, 0.136e-3, 32.6, 55e-6, 1.8e-6, 4.2e-6, 4.72, 0.02, 9137},
+         false},
     };
     for (const auto& row : ends) {
-        TIgnition p;
-        p.Rpm = row.Rpm;
-        p.Seconds = RecordSeconds(4, row.Rpm);
-        p.OpenLead = 2;
-        p.OpenBurn = row.Burn;
-        p.OpenPeakKv = row.Peak;
-        p.OpenRise = row.Rise;
-        p.OpenFlash = row.Flash;
-        p.OpenCollapse = row.Collapse;
-        p.OpenRingKv = row.RingKv;
-        p.RingHz = row.Ring;
-        p.NoiseKv = row.Noise;
-        p.NoiseBandHz = 100e3;
-        p.Rate = row.Rate;
-        p.KvPerCode = row.KvPerCode;
-        p.Seed = row.Seed;
+        const TIgnition p = OpenLeadAtItsPeak(row.Lead);
         const TIgnitionRecord r = MakeIgnition(p);
         SCOPED_TRACE(testing::Message()
-                     << "an open lead burning " << row.Burn * 1e3 << " ms, " << row.Rpm << " rpm, "
-                     << p.Rate / 1e3 << " kHz, ring " << row.Ring / 1e3 << " kHz swinging "
-                     << row.RingKv << " kV on, upright, whole record");
+                     << "an open lead burning " << p.OpenBurn * 1e3 << " ms, " << p.Rpm << " rpm, "
+                     << p.Rate / 1e3 << " kHz, ring " << p.RingHz / 1e3 << " kHz swinging "
+                     << p.OpenRingKv << " kV on, upright, whole record");
         TPhysicsRun a(r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
         a.Whole();
         TGiven given;

@@ -871,11 +871,11 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
             CycleFromMarks(run, from, std::min(to, from + CmpRound(10 * run.N * interval) + 1));
         const double q = cycle > 0 ? run.N * interval / cycle : 1;
         const double k = std::round(q);
-        if (k >= 2 && k <= run.N && run.N % static_cast<int>(k) == 0 &&
-            std::fabs(q - k) < kCmpMarksAgree) {
+        const bool agree = cycle > 0 && std::fabs(q - k) < kCmpMarksAgree;
+        if (agree && k >= 2 && k <= run.N && run.N % static_cast<int>(k) == 0) {
             interval /= k;
             u /= k;
-        } else if (cycle > 0 && k == 1 && std::fabs(q - k) < kCmpMarksAgree) {
+        } else if (agree && k == 1) {
             marked = cycle / run.N;
         } else if (cycle == 0 && run.N == 4 &&
                    ValleyWidth(run, extremes, first, depth, interval) < kCmpLoneValley) {
