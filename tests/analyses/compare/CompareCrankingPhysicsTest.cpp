@@ -374,6 +374,28 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         coarse.Dead = {dead};
         rows.push_back(coarse);
     }
+    // The same without the marks, at about 259 to 303 rpm, healthy, with a plug out and with
+    // four times the noise: the valleys' own period stands in for the marks' cycle. At about
+    // 259 rpm it lies 1.099 of the interval found (sought within 1.05 of it, the grid steps
+    // short). A V8 at about 157 rpm on 30 mOhm with four times the noise lines its valleys up
+    // best at 1.14 of the interval, where its speed wanders: a grid stepped on that leaves more
+    // of its compressions missing than one on the interval.
+    for (const auto& [rpm, ohms, polarising, dead, loud, seed] :
+         {std::tuple{230.0, 0.009, false, 5, false, 31493},
+          std::tuple{250.0, 0.009, true, 5, true, 31621},
+          std::tuple{240.0, 0.005, false, -1, false, 31542},
+          std::tuple{250.0, 0.005, false, -1, false, 31602},
+          std::tuple{280.0, 0.03, false, 7, true, 31831}}) {
+        Row coarse{"V8, logged every 24 ms, no marks", EngineAt(8, rpm)};
+        coarse.E.LogEvery = 0.024;
+        coarse.E.R0 = ohms;
+        coarse.E.Rp = polarising ? 0.004 : 0;
+        coarse.E.Seed = static_cast<std::uint64_t>(seed);
+        if (loud) coarse.E.Noise *= 4;
+        if (dead >= 0) coarse.Dead = {dead};
+        coarse.Marks = false;
+        rows.push_back(coarse);
+    }
     // Just above the covered speeds with a plug out on 30 mOhm: a V8 at a mean of about 152 rpm
     // and a 3-cylinder polarising its battery at about 151.8 rpm, whose live compressions lie
     // more than 0.8 / N s apart, while the grid's mean step holds the mean speed
@@ -663,7 +685,9 @@ TEST(CompareCrankingPhysics, AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompres
     // dead place, no spacing of two compressions shortens; place 3 a little deeper, so that the
     // walk starts from it and reaches every place 0 forward). On the grid, a valley 0.45 of the
     // others' depth is a compression and one 0.35 deep none (a strong valley is at least 0.4 of
-    // the deep ones').
+    // the deep ones'). With place 0 0.32 late the valleys line up as well on four fifths of the
+    // interval, the missing compressions counted, and a grid stepping on that (its own period
+    // sought within 1.25 of the interval) walks five steps a cycle.
     const struct {
         double Depth[4], Shift[4];
         std::size_t Place;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -563,6 +564,57 @@ double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first
     return (rise + fall) / kBins;
 }
 
+// How far from the found interval the strong valleys' own period is sought, a factor either
+// way. A battery logged every 24 ms puts the valleys of a V8 at 250 to 310 rpm, 2.1 to 2.6
+// readings a compression, on the readings: their spacings come two or three readings apart,
+// and the interval from the shortest ones comes out short (the own period up to 1.1 of it).
+// A grid stepping within a few hundredths of the period stands: a V8 at about 259 rpm, its
+// own period 1.099 of the interval, stands with a span of 1.06 and not with 1.05. Further
+// off, periods that line the valleys up as well, the missing compressions counted, come in:
+// a 4-cylinder with place 1 dead and place 0 a third of an interval late lines up on four
+// fifths of its period from a span of 1.25 (1.24 stands), and its grid walks five steps a
+// cycle. The span stands midway; CompareCrankingPhysics holds both rows
+// (ADeadOrWeakCylinderIsTheLowestInItsOwnPlace, AValleyWithinThreeTenthsOfTheGridIsItsPlaces-
+// Compression).
+constexpr double kCmpOwnPeriodSpan = 1.15;
+
+// The strong valleys' own period: of the periods within kCmpOwnPeriodSpan of the interval c,
+// the one at which their times line up best (the mean of the unit vectors of their phases
+// longest), in steps of a thousandth of c; 0 with fewer than three.
+double ValleyPeriod(const std::vector<Extreme>& x, std::size_t first,
+                    const std::vector<double>& depth, double c) {
+    const double deep = DeepValley(depth);
+    std::vector<double> at;
+    for (std::size_t v = 0; v < depth.size(); ++v)
+        if (StrongValley(depth, v, deep)) at.push_back(static_cast<double>(x[first + 2 * v].At));
+    if (at.size() < 3) return 0;
+    const double lo = c / kCmpOwnPeriodSpan, hi = c * kCmpOwnPeriodSpan;
+    const int steps = static_cast<int>(std::ceil((hi - lo) / (0.001 * c)));
+    double best = 0, longest = -1;
+    for (int j = 0; j <= steps; ++j) {
+        const double p = lo + (hi - lo) * j / steps;
+        double cs = 0, sn = 0;
+        for (const double t : at) {
+            const double phase = 2 * std::numbers::pi * (t - at[0]) / p;
+            cs += std::cos(phase);
+            sn += std::sin(phase);
+        }
+        if (cs * cs + sn * sn > longest) {
+            longest = cs * cs + sn * sn;
+            best = p;
+        }
+    }
+    return best;
+}
+
+// The share of missing compressions among the grid's events (time, depth pairs): those of
+// depth 0; 1 without events.
+double MissingOnTheGrid(const std::vector<double>& ev) {
+    std::size_t missing = 0;
+    for (std::size_t k = 1; k < ev.size(); k += 2) missing += ev[k] == 0 ? 1 : 0;
+    return ev.empty() ? 1 : static_cast<double>(missing) / static_cast<double>(ev.size() / 2);
+}
+
 // How near the found interval must hold a whole share of the marks' cycle for the marks to
 // count: on the engines of the tables the marks' cycle holds the found intervals to within
 // 0.06 of a whole number, while marks that do not follow the crank hold any number (2.67
@@ -860,15 +912,14 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // a reading, and the spacings within a fifth of the shortest leave out the longer ones: the
     // interval comes out up to a tenth short, and a grid stepping short falls behind the live
     // compressions and puts missing ones among them.
-    double marked = 0;
+    double marked = 0, cycle = 0;
     // Every second compression dead (a 4-cylinder with two plugs out opposite each other)
     // leaves live ones spaced twice the interval, evenly, as a 2-cylinder's: the marks' cycle
     // holds N intervals, so one that holds about N / k of the found ones (k dividing N) has k
     // compressions to each found one.
     if (interval > 0) {
         // Ten cycles at most: the found interval is at least the compressions' own.
-        const double cycle =
-            CycleFromMarks(run, from, std::min(to, from + CmpRound(10 * run.N * interval) + 1));
+        cycle = CycleFromMarks(run, from, std::min(to, from + CmpRound(10 * run.N * interval) + 1));
         const double q = cycle > 0 ? run.N * interval / cycle : 1;
         const double k = std::round(q);
         const bool agree = cycle > 0 && std::fabs(q - k) < kCmpMarksAgree;
@@ -904,8 +955,25 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // CompareCrankingPhysics holds the line with engines with a plug out at 148 rpm (the text;
     // a line at 2.03 charts them) and at 152 rpm (a chart; a line at 1.97 gives the text).
     std::vector<double>& ev = run.Events;
-    const double step =
+    double step =
         CompressionGrid(extremes, first, depth, marked > 0 ? marked : interval, run.N, ev);
+    // Without the marks the strong valleys' own period stands in for the marks' cycle over N
+    // where the grid stepped on it leaves a smaller share of its compressions missing (a longer
+    // step leaves fewer events, and fewer missing among them): on a logged battery the
+    // interval comes out short and a grid stepping on it puts missing compressions among the
+    // live ones, while where the crank's speed wanders the own period may line the valleys up
+    // best a cycle's share off (a V8 at 157 rpm on 30 mOhm with four times the noise: 1.14 of
+    // the interval).
+    if (cycle == 0 && interval > 0) {
+        const double own = ValleyPeriod(extremes, first, depth, interval);
+        std::vector<double> other;
+        const double otherStep =
+            own > 0 ? CompressionGrid(extremes, first, depth, own, run.N, other) : 0;
+        if (own > 0 && MissingOnTheGrid(other) < MissingOnTheGrid(ev)) {
+            ev.swap(other);
+            step = otherStep;
+        }
+    }
     const double spacing = step > 0 ? std::min(step, u) : u;
     if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2 || spacing > 2 * fQ) {
         CmpFail(run);
