@@ -565,6 +565,55 @@ TEST(CompareCrankingPhysics, MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressio
     }
 }
 
+TEST(CompareCrankingPhysics, MarksHoldingAboutNFoundIntervalsSetTheGridsStep) {
+    // A 4-cylinder at 300 rpm whose crank hurries through every second stroke: places 1 and 3
+    // come 0.15 of an interval early, the compressions alternately 0.85 and 1.15 intervals
+    // apart. The interval found from the shortest spacings is 0.85 of the mean, and a grid
+    // stepping on it puts missing compressions among the live ones. Marks whose cycle holds
+    // 1 +- 0.15 of the found intervals set the step (at 0.85 the grid of four, every place in
+    // turn; at 1.15 a grid of their own); at 1 +- 0.25 they do not follow the crank, and the
+    // events are those the valleys give without marks.
+    const double depth[4] = {1, 1, 1, 1.05}, shift[4] = {0, -0.15, 0, -0.15};
+    const auto detect = [&](double held) {
+        CmpRun run;
+        run.Signal = GridRecord(depth, shift);
+        run.Rate = 10000;
+        run.N = 4;
+        if (held > 0) {
+            // 1000 samples an interval; the found one is 850.
+            run.Sync.assign(run.Signal.size(), 128);
+            for (double at = 5000; at + 20 < static_cast<double>(run.Sync.size());
+                 at += 4 * 850 / held)
+                for (int j = 0; j < 20; ++j) run.Sync[static_cast<std::size_t>(at) + j] = 40;
+        }
+        DetectCrankingRipple(run);
+        return run.Events;
+    };
+    const std::vector<double> unmarked = detect(0);
+    ASSERT_FALSE(unmarked.empty());
+    for (const double held : {0.75, 0.85, 1.15, 1.25}) {
+        SCOPED_TRACE(held);
+        const std::vector<double> events = detect(held);
+        const bool used = std::fabs(held - 1) < 0.2;
+        EXPECT_EQ(events != unmarked, used);
+        if (held != 0.85) continue;
+        // Each event on its own compression (compression j at 5000 + 1000 j samples, an odd one
+        // 150 early), one each in turn, none missing.
+        ASSERT_FALSE(events.empty());
+        long long previous = 0;
+        for (std::size_t k = 0; k < events.size(); k += 2) {
+            const long long j = std::llround((events[k] - 5000) / 1000 + 0.075);
+            const double at = 5000 + 1000 * static_cast<double>(j) - (j % 2 != 0 ? 150 : 0);
+            EXPECT_NEAR(events[k], at, 20) << "event " << k / 2;
+            EXPECT_GT(events[k + 1], 0.5) << "a missing compression at " << j;
+            if (k > 0) {
+                EXPECT_EQ(j, previous + 1) << "event " << k / 2;
+            }
+            previous = j;
+        }
+    }
+}
+
 TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     // The engine cranking between lo and hi rpm gets the text and no events.
     const auto expectText = [](const CrankingEngine& e, double lo, double hi) {

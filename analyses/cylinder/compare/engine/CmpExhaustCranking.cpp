@@ -567,8 +567,10 @@ double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first
 // count: on the engines of the tables the marks' cycle holds the found intervals to within
 // 0.06 of a whole number, while marks that do not follow the crank hold any number (2.67
 // where they came at 800 rpm while the starter cranked at 320).
-// CompareCrankingPhysics.MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions holds it
-// (2 +- 0.15 used, 2 +- 0.25 not).
+// CompareCrankingPhysics.MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions holds it where
+// they hold two (2 +- 0.15 used, 2 +- 0.25 not), and
+// CompareCrankingPhysics.MarksHoldingAboutNFoundIntervalsSetTheGridsStep where they hold one
+// (1 +- 0.15 used, 1 +- 0.25 not).
 constexpr double kCmpMarksAgree = 0.2;
 
 // The engine's cycle from the first-cylinder marks over samples [from, to): the median
