@@ -482,6 +482,15 @@ TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
     Row loud{"healthy, loud", EngineAt(6, 250)};
     loud.E.Noise *= 4;
     rows.push_back(loud);
+    // A diesel 4-cylinder at a mean of about 150.04 rpm on 30 mOhm polarising, whose marks read
+    // the cycle 2.006 times 0.4 s over its first ten cycles, inside the marks' bound.
+    Row marked{"diesel, its marks just slower than 150 rpm", EngineAt(4, 220)};
+    marked.E.Ratio = 20;
+    marked.E.Inertia *= 1.5;
+    marked.E.R0 = 0.03;
+    marked.E.Rp = 0.004;
+    marked.E.Seed = 47698;
+    rows.push_back(marked);
 
     for (const Row& row : rows) {
         SCOPED_TRACE(Describe(row));
@@ -659,6 +668,31 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     dragging.PlugOut = {7};
     dragging.Seed = 6362;
     expectText(dragging, 125, 131);
+    // Below 150 rpm the starter overruns the crank after each compression and catches it again,
+    // a dip read as a compression; the interval found, from a compression to it, passes the bound
+    // on the spacing, and the grid stepping on it stands off the compressions. The marks' cycle
+    // bounds the speed: a worn 4-cylinder at about 147.9 rpm on 20 mOhm polarising (its marks'
+    // cycle 2.030 times 0.4 s) gets the text; a 4-cylinder with plugs 0 and 2 out at about 144
+    // rpm on 5 mOhm no chart (its starter falls less than 0.5 V, and without the ripple's events
+    // the text is the start's).
+    CrankingEngine worn = EngineAt(4, 155);
+    worn.R0 = 0.02;
+    worn.RingLeak *= 4;
+    worn.Seed = 46491;
+    expectText(worn, 147, 149);
+    CrankingEngine overrun = EngineAt(4, 140);
+    overrun.R0 = 0.005;
+    overrun.Rp = 0;
+    overrun.PlugOut = {0, 2};
+    overrun.Seed = 42381;
+    {
+        const CrankingRecord r = MakeCrankingRecord(overrun);
+        ASSERT_GT(r.Rpm, 143);
+        ASSERT_LT(r.Rpm, 145);
+        const CmpRun run = Detect(r, overrun);
+        EXPECT_TRUE(run.Events.empty());
+        EXPECT_EQ(run.FailureText, kCmpNoStarterStartText);
+    }
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
     CrankingEngine diesel = EngineAt(6, 160);
     diesel.Ratio = 20;

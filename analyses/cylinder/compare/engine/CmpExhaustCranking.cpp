@@ -573,6 +573,23 @@ double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first
 // (1 +- 0.15 used, 1 +- 0.25 not).
 constexpr double kCmpMarksAgree = 0.2;
 
+// The marks' cycle over N at most this many times 0.4 / N s. Below about 150 rpm the starter
+// overruns the crank after each compression and catches it again, and that catch dips the
+// voltage by about 0.4 of a compression's valley, a strong valley: the found interval is the gap
+// from a compression to it, 0.55 to 0.7 of the compressions', and passes the bound on the
+// spacing, and the grid stepping on it stands off the compressions. The marks hold the mean
+// speed. On the cranking model (3 to 8 cylinders, one or two plugs out, healthy, worn, weak,
+// diesels, every plug out, 140 to 350 rpm, 5 to 30 mOhm, polarising or not) the nearest such
+// chart reads 2.030, a worn 4-cylinder at about 147.9 rpm on 20 mOhm polarising, and engines
+// cranking at a mean of 150 rpm or more read at most 2.006 over their first ten cycles, a diesel
+// 4-cylinder at 150.04 rpm on 30 mOhm polarising. The line stands midway:
+// CompareCrankingPhysics.BelowTheCoveredSpeedsTheNoRippleText holds the worn engine (a line at
+// 2.035 charts it off the grid) and a 4-cylinder with plugs 0 and 2 out at about 144 rpm,
+// ACompressingEngineAlwaysGivesItsEvents the diesel (a line at 2.0 gives the text). Without the
+// marks such a record may still chart off the grid, and so may one whose marks read the cycle
+// short of the line (a worn 4-cylinder at 149.97 rpm on 20 mOhm reads 2.000).
+constexpr double kCmpSlowestMarks = 2.018;
+
 // The engine's cycle from the first-cylinder marks over samples [from, to): the median
 // spacing of the marks in turn; 0 without a sync channel or with fewer than three marks.
 double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
@@ -862,15 +879,14 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // a reading, and the spacings within a fifth of the shortest leave out the longer ones: the
     // interval comes out up to a tenth short, and a grid stepping short falls behind the live
     // compressions and puts missing ones among them.
-    double marked = 0;
+    double marked = 0, cycle = 0;
     // Every second compression dead (a 4-cylinder with two plugs out opposite each other)
     // leaves live ones spaced twice the interval, evenly, as a 2-cylinder's: the marks' cycle
     // holds N intervals, so one that holds about N / k of the found ones (k dividing N) has k
     // compressions to each found one.
     if (interval > 0) {
         // Ten cycles at most: the found interval is at least the compressions' own.
-        const double cycle =
-            CycleFromMarks(run, from, std::min(to, from + CmpRound(10 * run.N * interval) + 1));
+        cycle = CycleFromMarks(run, from, std::min(to, from + CmpRound(10 * run.N * interval) + 1));
         const double q = cycle > 0 ? run.N * interval / cycle : 1;
         const double k = std::round(q);
         const bool agree = cycle > 0 && std::fabs(q - k) < kCmpMarksAgree;
@@ -905,11 +921,13 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // +0.1 % from 140 to 165 rpm on the cranking model. Without a whole cycle taken, u alone.
     // CompareCrankingPhysics holds the line with engines with a plug out at 148 rpm (the text;
     // a line at 2.03 charts them) and at 152 rpm (a chart; a line at 1.97 gives the text).
+    // Where the marks give the cycle, it bounds the mean speed as well (kCmpSlowestMarks).
     std::vector<double>& ev = run.Events;
     const double step =
         CompressionGrid(extremes, first, depth, marked > 0 ? marked : interval, run.N, ev);
     const double spacing = step > 0 ? std::min(step, u) : u;
-    if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2 || spacing > 2 * fQ) {
+    if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2 || spacing > 2 * fQ ||
+        cycle > kCmpSlowestMarks * run.N * fQ) {
         CmpFail(run);
         run.FailureText = kCmpNoRippleText;
         return;
