@@ -668,6 +668,11 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     dragging.PlugOut = {7};
     dragging.Seed = 6362;
     expectText(dragging, 125, 131);
+    // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
+    CrankingEngine diesel = EngineAt(6, 160);
+    diesel.Ratio = 20;
+    diesel.Inertia *= 1.5;
+    expectText(diesel, 145, 150);
     // Below 150 rpm the starter overruns the crank after each compression and catches it again,
     // a dip read as a compression; the interval found, from a compression to it, passes the bound
     // on the spacing, and the grid stepping on it stands off the compressions. The marks' cycle
@@ -693,11 +698,6 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
         EXPECT_TRUE(run.Events.empty());
         EXPECT_EQ(run.FailureText, kCmpNoStarterStartText);
     }
-    // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
-    CrankingEngine diesel = EngineAt(6, 160);
-    diesel.Ratio = 20;
-    diesel.Inertia *= 1.5;
-    expectText(diesel, 145, 150);
 }
 
 TEST(CompareCrankingPhysics, AStopGivesBackHalfTheStartersFall) {
