@@ -565,8 +565,10 @@ double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first
 
 // How near the found interval must hold a whole share of the marks' cycle for the marks to
 // count: on the engines of the tables the marks' cycle holds the found intervals to within
-// 0.06 of a whole number, while marks that do not follow the crank hold any number (2.67
-// where they came at 800 rpm while the starter cranked at 320).
+// 0.06 of a whole number (sampled on the cranking model from 150 to 350 rpm, 3 to 8 cylinders,
+// one or two plugs out, healthy, worn, weak, diesels, 5 to 30 mOhm, within 0.12: two plugs out,
+// the found interval a tenth long), while marks that do not follow the crank hold any number
+// (2.67 where they came at 800 rpm while the starter cranked at 320).
 // CompareCrankingPhysics.MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions holds it where
 // they hold two (2 +- 0.15 used, 2 +- 0.25 not), and
 // CompareCrankingPhysics.MarksHoldingAboutNFoundIntervalsSetTheGridsStep where they hold one
