@@ -504,6 +504,15 @@ TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
     Row loud{"healthy, loud", EngineAt(6, 250)};
     loud.E.Noise *= 4;
     rows.push_back(loud);
+    // A diesel 4-cylinder at a mean of about 150.04 rpm on 30 mOhm polarising, whose marks read
+    // the cycle 2.006 times 0.4 s over its first ten cycles, inside the marks' bound.
+    Row marked{"diesel, its marks just slower than 150 rpm", EngineAt(4, 220)};
+    marked.E.Ratio = 20;
+    marked.E.Inertia *= 1.5;
+    marked.E.R0 = 0.03;
+    marked.E.Rp = 0.004;
+    marked.E.Seed = 47698;
+    rows.push_back(marked);
 
     for (const Row& row : rows) {
         SCOPED_TRACE(Describe(row));
@@ -587,6 +596,55 @@ TEST(CompareCrankingPhysics, MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressio
     }
 }
 
+TEST(CompareCrankingPhysics, MarksHoldingAboutNFoundIntervalsSetTheGridsStep) {
+    // A 4-cylinder at 300 rpm whose crank hurries through every second stroke: places 1 and 3
+    // come 0.15 of an interval early, the compressions alternately 0.85 and 1.15 intervals
+    // apart. The interval found from the shortest spacings is 0.85 of the mean, and a grid
+    // stepping on it puts missing compressions among the live ones. Marks whose cycle holds
+    // 1 +- 0.15 of the found intervals set the step (at 0.85 the grid of four, every place in
+    // turn; at 1.15 a grid of their own); at 1 +- 0.25 they do not follow the crank, and the
+    // events are those the valleys give without marks.
+    const double depth[4] = {1, 1, 1, 1.05}, shift[4] = {0, -0.15, 0, -0.15};
+    const auto detect = [&](double held) {
+        CmpRun run;
+        run.Signal = GridRecord(depth, shift);
+        run.Rate = 10000;
+        run.N = 4;
+        if (held > 0) {
+            // 1000 samples an interval; the found one is 850.
+            run.Sync.assign(run.Signal.size(), 128);
+            for (double at = 5000; at + 20 < static_cast<double>(run.Sync.size());
+                 at += 4 * 850 / held)
+                for (int j = 0; j < 20; ++j) run.Sync[static_cast<std::size_t>(at) + j] = 40;
+        }
+        DetectCrankingRipple(run);
+        return run.Events;
+    };
+    const std::vector<double> unmarked = detect(0);
+    ASSERT_FALSE(unmarked.empty());
+    for (const double held : {0.75, 0.85, 1.15, 1.25}) {
+        SCOPED_TRACE(held);
+        const std::vector<double> events = detect(held);
+        const bool used = std::fabs(held - 1) < 0.2;
+        EXPECT_EQ(events != unmarked, used);
+        if (held != 0.85) continue;
+        // Each event on its own compression (compression j at 5000 + 1000 j samples, an odd one
+        // 150 early), one each in turn, none missing.
+        ASSERT_FALSE(events.empty());
+        long long previous = 0;
+        for (std::size_t k = 0; k < events.size(); k += 2) {
+            const long long j = std::llround((events[k] - 5000) / 1000 + 0.075);
+            const double at = 5000 + 1000 * static_cast<double>(j) - (j % 2 != 0 ? 150 : 0);
+            EXPECT_NEAR(events[k], at, 20) << "event " << k / 2;
+            EXPECT_GT(events[k + 1], 0.5) << "a missing compression at " << j;
+            if (k > 0) {
+                EXPECT_EQ(j, previous + 1) << "event " << k / 2;
+            }
+            previous = j;
+        }
+    }
+}
+
 TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     // The engine cranking between lo and hi rpm gets the text and no events.
     const auto expectText = [](const CrankingEngine& e, double lo, double hi) {
@@ -637,6 +695,31 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     diesel.Ratio = 20;
     diesel.Inertia *= 1.5;
     expectText(diesel, 145, 150);
+    // Below 150 rpm the starter overruns the crank after each compression and catches it again,
+    // a dip read as a compression; the interval found, from a compression to it, passes the bound
+    // on the spacing, and the grid stepping on it stands off the compressions. The marks' cycle
+    // bounds the speed: a worn 4-cylinder at about 147.9 rpm on 20 mOhm polarising (its marks'
+    // cycle 2.030 times 0.4 s) gets the text; a 4-cylinder with plugs 0 and 2 out at about 144
+    // rpm on 5 mOhm no chart (its starter falls less than 0.5 V, and without the ripple's events
+    // the text is the start's).
+    CrankingEngine worn = EngineAt(4, 155);
+    worn.R0 = 0.02;
+    worn.RingLeak *= 4;
+    worn.Seed = 46491;
+    expectText(worn, 147, 149);
+    CrankingEngine overrun = EngineAt(4, 140);
+    overrun.R0 = 0.005;
+    overrun.Rp = 0;
+    overrun.PlugOut = {0, 2};
+    overrun.Seed = 42381;
+    {
+        const CrankingRecord r = MakeCrankingRecord(overrun);
+        ASSERT_GT(r.Rpm, 143);
+        ASSERT_LT(r.Rpm, 145);
+        const CmpRun run = Detect(r, overrun);
+        EXPECT_TRUE(run.Events.empty());
+        EXPECT_EQ(run.FailureText, kCmpNoStarterStartText);
+    }
 }
 
 TEST(CompareCrankingPhysics, AStopGivesBackHalfTheStartersFall) {

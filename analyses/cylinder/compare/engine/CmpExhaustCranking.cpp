@@ -617,11 +617,32 @@ double MissingOnTheGrid(const std::vector<double>& ev) {
 
 // How near the found interval must hold a whole share of the marks' cycle for the marks to
 // count: on the engines of the tables the marks' cycle holds the found intervals to within
-// 0.06 of a whole number, while marks that do not follow the crank hold any number (2.67
-// where they came at 800 rpm while the starter cranked at 320).
-// CompareCrankingPhysics.MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions holds it
-// (2 +- 0.15 used, 2 +- 0.25 not).
+// 0.06 of a whole number (sampled on the cranking model from 150 to 350 rpm, 3 to 8 cylinders,
+// one or two plugs out, healthy, worn, weak, diesels, 5 to 30 mOhm, within 0.12: two plugs out,
+// the found interval a tenth long), while marks that do not follow the crank hold any number
+// (2.67 where they came at 800 rpm while the starter cranked at 320).
+// CompareCrankingPhysics.MarksCountOnlyWhereTheyHoldAWholeNumberOfCompressions holds it where
+// they hold two (2 +- 0.15 used, 2 +- 0.25 not), and
+// CompareCrankingPhysics.MarksHoldingAboutNFoundIntervalsSetTheGridsStep where they hold one
+// (1 +- 0.15 used, 1 +- 0.25 not).
 constexpr double kCmpMarksAgree = 0.2;
+
+// The marks' cycle over N at most this many times 0.4 / N s. Below about 150 rpm the starter
+// overruns the crank after each compression and catches it again, and that catch dips the
+// voltage by about 0.4 of a compression's valley, a strong valley: the found interval is the gap
+// from a compression to it, 0.55 to 0.7 of the compressions', and passes the bound on the
+// spacing, and the grid stepping on it stands off the compressions. The marks hold the mean
+// speed. On the cranking model (3 to 8 cylinders, one or two plugs out, healthy, worn, weak,
+// diesels, every plug out, 140 to 350 rpm, 5 to 30 mOhm, polarising or not) the nearest such
+// chart reads 2.030, a worn 4-cylinder at about 147.9 rpm on 20 mOhm polarising, and engines
+// cranking at a mean of 150 rpm or more read at most 2.006 over their first ten cycles, a diesel
+// 4-cylinder at 150.04 rpm on 30 mOhm polarising. The line stands midway:
+// CompareCrankingPhysics.BelowTheCoveredSpeedsTheNoRippleText holds the worn engine (a line at
+// 2.035 charts it off the grid) and a 4-cylinder with plugs 0 and 2 out at about 144 rpm,
+// ACompressingEngineAlwaysGivesItsEvents the diesel (a line at 2.0 gives the text). Without the
+// marks such a record may still chart off the grid, and so may one whose marks read the cycle
+// short of the line (a worn 4-cylinder at 149.97 rpm on 20 mOhm reads 2.000).
+constexpr double kCmpSlowestMarks = 2.018;
 
 // The engine's cycle from the first-cylinder marks over samples [from, to): the median
 // spacing of the marks in turn; 0 without a sync channel or with fewer than three marks.
@@ -954,6 +975,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // +0.1 % from 140 to 165 rpm on the cranking model. Without a whole cycle taken, u alone.
     // CompareCrankingPhysics holds the line with engines with a plug out at 148 rpm (the text;
     // a line at 2.03 charts them) and at 152 rpm (a chart; a line at 1.97 gives the text).
+    // Where the marks give the cycle, it bounds the mean speed as well (kCmpSlowestMarks).
     std::vector<double>& ev = run.Events;
     double step =
         CompressionGrid(extremes, first, depth, marked > 0 ? marked : interval, run.N, ev);
@@ -975,7 +997,8 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
         }
     }
     const double spacing = step > 0 ? std::min(step, u) : u;
-    if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2 || spacing > 2 * fQ) {
+    if (ev.size() < 2 * static_cast<std::size_t>(run.N) + 2 || spacing > 2 * fQ ||
+        cycle > kCmpSlowestMarks * run.N * fQ) {
         CmpFail(run);
         run.FailureText = kCmpNoRippleText;
         return;
