@@ -603,7 +603,8 @@ TEST(CompareCrankingPhysics, MarksHoldingAboutNFoundIntervalsSetTheGridsStep) {
     // stepping on it puts missing compressions among the live ones. Marks whose cycle holds
     // 1 +- 0.15 of the found intervals set the step (at 0.85 the grid of four, every place in
     // turn; at 1.15 a grid of their own); at 1 +- 0.25 they do not follow the crank, and the
-    // events are those the valleys give without marks.
+    // grid steps on the found interval, as with marks holding 1.5 of them. (Without any marks
+    // the valleys' own period sets the step.)
     const double depth[4] = {1, 1, 1, 1.05}, shift[4] = {0, -0.15, 0, -0.15};
     const auto detect = [&](double held) {
         CmpRun run;
@@ -620,13 +621,14 @@ TEST(CompareCrankingPhysics, MarksHoldingAboutNFoundIntervalsSetTheGridsStep) {
         DetectCrankingRipple(run);
         return run.Events;
     };
-    const std::vector<double> unmarked = detect(0);
-    ASSERT_FALSE(unmarked.empty());
+    const std::vector<double> onTheInterval = detect(1.5);
+    ASSERT_FALSE(onTheInterval.empty());
+    EXPECT_EQ(detect(0), detect(0.85));
     for (const double held : {0.75, 0.85, 1.15, 1.25}) {
         SCOPED_TRACE(held);
         const std::vector<double> events = detect(held);
         const bool used = std::fabs(held - 1) < 0.2;
-        EXPECT_EQ(events != unmarked, used);
+        EXPECT_EQ(events != onTheInterval, used);
         if (held != 0.85) continue;
         // Each event on its own compression (compression j at 5000 + 1000 j samples, an odd one
         // 150 early), one each in turn, none missing.
