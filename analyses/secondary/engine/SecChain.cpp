@@ -141,6 +141,26 @@ constexpr double kEdgeKeep = 0.70;
 // SecondaryPhysics.TheProbesNoiseGivesNoValue.
 constexpr double kChargeNoise = 3.9;
 constexpr double kNoiseStep = 20e-6;  // s
+// A charge pulse in a window that opens at the end of the previous burn's ringing, away from
+// the dwell expected (kStrayOff of it and more, or no dwell expected), is a switch-on only where
+// it stands this many times the threshold the chain learned (a fifth of the mean of its
+// switch-on pulses): there the switch-on may lie in the ringing, before the window, and the
+// window hold only the noise. At 0.12 and 0.15 kV rms (4 to 12 cylinders from 800 to 10,000
+// rpm, 300 kHz to 2 MHz, white and limited to 100 kHz, 96 records at each level and kind, seeds
+// beside the tables') its pulses there stood 3.9 to 5 times its spread, passed the noise line
+// and gave 17 dwells 0.4 to 0.95 ms wrong. Where a dwell was expected (4 cylinders at 8,000
+// rpm, the coil switched on 0.52 ms after the burn's end) they stood 1.007 to 1.118 times that
+// threshold, 0.225 to 0.448 of the dwell off it; the weakest switch-on taken right away from it
+// stood 1.461 times the threshold, and those taken right below 1.29 times it were 0.008 of the
+// dwell off it at most: 1.29 and 0.12 are the middles. Where no dwell was expected the noise's
+// pulses reached 1.407 (6 cylinders at 6,000 rpm, switched on 0.14 ms after the end: two of
+// them left) and the weakest switch-on 1.174 (withheld, one at 0.12 kV); from 0.04 to 0.10 kV
+// no dwell is lost and one wrong goes. 1.32 loses a dwell of the first row of its test, 1.05
+// gives the second a dwell 0.61 ms short; kStrayOff 0 loses one of the third row's, 0.25 gives
+// the second a dwell 0.45 ms short. Held by
+// SecondaryPhysics.AStrayChargePulseAfterTheRingingHasARowEitherSide.
+constexpr double kStrayCharge = 1.29;
+constexpr double kStrayOff = 0.12;
 // A charge pulse a stronger one follows within this span (s) is no switch-on: the coil's
 // switch-on is the strongest pulse of its own ringing, and a weaker one before it is the noise,
 // or the noise on the last swing of the previous burn's ringing. Where the coil is switched on 0.7
@@ -984,6 +1004,11 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         if (!(F > w.TD) || !(std::min(F, X) - std::fabs(before) + after > 0)) continue;
         // Nor is one the record's own noise may give (kChargeNoise).
         if (!(F > noiseLine())) continue;
+        // Nor, where the window opens at the end of the previous burn's ringing (the switch-on
+        // may lie in that ringing, before the window), is a pulse away from the dwell expected
+        // that does not stand kStrayCharge times the threshold learned.
+        if (prevBurnKnown && lo == ringEnd && r >= kStrayOff && !(F > kStrayCharge * w.TD))
+            continue;
         // Nor is a half-wave of a decaying oscillation: a stronger pulse went within a
         // period of a coil's ringing (0.4 ms) before.
         bool rings = false;

@@ -1619,6 +1619,21 @@ TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
                                {8, 3000, 0.15, 100e3, 1e6, 10133, true, 0}});
 }
 
+// A charge pulse in a window opening at the end of the previous burn's ringing, away from the
+// dwell expected, is a switch-on only where it stands 1.29 times the threshold learned: rows
+// either side, 4 cylinders at 8,000 rpm, the coil switched on 0.52 ms after the burn's end. Under
+// 0.12 kV of white noise at 300 kHz, with no dwell expected, the weakest switch-on taken stands
+// 1.314 times it (121 dwells given); under 0.15 kV limited to 100 kHz at 1 MHz, where the
+// switch-on lies at the window's opening or before it, the noise alone stands 1.007 to 1.058 times
+// it, 0.235 to 0.322 of the dwell off it, and, taken, gave three dwells 0.45 to 0.61 ms short; at
+// 300 kHz a switch-on at the dwell expected stands 1.288 times it (98 given). Each dwell given is
+// right.
+TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
+    CheckLineRows("stray", {{4, 8000, 0.12, 0, 3e5, 9032, false, 121},
+                            {4, 8000, 0.15, 100e3, 1e6, 9132, false, 141},
+                            {4, 8000, 0.15, 100e3, 3e5, 9128, false, 98}});
+}
+
 // The share of its size a switch-on edge keeps over longer means, a row either side: 6 cylinders
 // at 6,000 rpm under 0.06 kV of white noise at 300 kHz, a lasting step, whose weakest edge keeps
 // 0.711 of it (35 dwells given; the others, switched on in the previous burn's ringing, are
