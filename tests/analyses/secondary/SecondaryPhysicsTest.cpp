@@ -1035,6 +1035,31 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
             checkBars(a, r);
         }
     }
+    // The coil's current swinging the lead on beyond the line too little for the line's end to
+    // be taken before the swing: a 3 kHz ring dying as it swings (0.14 of the line beyond at
+    // most) or a 10 kHz one beyond for 21 us (under three means). The line holds the swing up to
+    // where it comes back through the line's level, 22 to 64 us: read as the line's mean, 19 of
+    // 86 and 14 of 177 burn voltages stood over 5 % deep (the first row's bar 5.1 %); the burn
+    // voltage is the line's median. Upright, whole records.
+    const TOpenAtPeak swings[] = {
+        {3000, 10e3, 1e6, 0.124, 0, 0.114e-3, 35.7, 16.1e-6, 4.05e-6, 5.7e-6, 3.2, 0.01, 9119},
+        {6000, 3e3, 1e6, 0.081, 100e3, 0.105e-3, 33.1, 38.8e-6, -7.71e-6, 1.62e-6, 3.72, 0.01,
+         9147},
+    };
+    for (const TOpenAtPeak& row : swings) {
+        const TIgnition p = OpenLeadAtItsPeak(row);
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << "an open lead burning " << p.OpenBurn * 1e3 << " ms, " << p.Rpm << " rpm, "
+                     << p.Rate / 1e3 << " kHz, ring " << p.RingHz / 1e3 << " kHz swinging "
+                     << p.OpenRingKv << " kV on, upright, whole record");
+        TPhysicsRun a(r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
+        a.Whole();
+        TGiven given;
+        CheckRecord(a, p, r, noisy, &given);
+        EXPECT_EQ(given.OpenGiven, given.OpenBurns);
+        checkBars(a, r);
+    }
     std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
                 all.OpenBurns);
     std::printf("[ open     ] flash-over at the peak: %d of %d burn voltages given\n",
