@@ -90,8 +90,12 @@ constexpr double kLineStartShare = 0.1;
 constexpr double kLineEndShare = 0.15;
 constexpr double kLineEndNoise = 5;
 // The line's middle level and its noise's spread are medians of this many samples at most,
-// spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000).
+// spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000). The burn voltage is the median of
+// as many means over up to kLineLevelReads samples each (1,024 reads a spark at most): read
+// as single samples, a plug burning at 0.92 kV under 0.15 kV of noise at 2 MS/s read 5.2 %
+// short (SecondaryPhysics.FaultsUnderTheProbesNoiseGiveNoValueFromIt).
 constexpr std::int64_t kLineMedianReads = 128;
+constexpr std::int64_t kLineLevelReads = 8;
 // A switch-on inside the previous burn's ringing is told by its edge: the third difference of
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
 // microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
@@ -1195,10 +1199,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const std::int64_t limit = end + w.W02 - w.BaseIndex <= w.WritePos
                                            ? end + static_cast<std::int64_t>(w.W02)
                                            : end;
-            // The line's median over [from, to) where read here and the line not cut.
-            double middle = std::numeric_limits<double>::quiet_NaN();
             if (to - from > 2 * S && from + 4 * S <= limit) {
-                middle = median(from, to, at);
+                const double middle = median(from, to, at);
                 const double spread =
                     median(from, to - 1,
                            [&](std::int64_t i) { return std::fabs(at(i + 1) - at(i)); }) /
@@ -1224,14 +1226,16 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     if (far(i) && far(i + S) && far(i + 2 * S)) {
                         to = i;
                         tail = sumOver(to, end);
-                        middle = std::numeric_limits<double>::quiet_NaN();
                         break;
                     }
                 }
             }
             if (to > from) {
                 line = (all - head - tail) / static_cast<double>(to - from);
-                lineMedian = std::isnan(middle) ? median(from, to, at) : middle;
+                const std::int64_t reads = std::min(
+                    kLineLevelReads, std::max<std::int64_t>(1, (to - from) / kLineMedianReads));
+                lineMedian = median(from, to - reads + 1,
+                                    [&](std::int64_t i) { return meanOver(i, i + reads); });
                 lineKnown = true;
                 const std::int64_t W = w.W02;
                 const std::int64_t lastFrom = std::max(from, to - W);
@@ -1263,11 +1267,11 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
     }
 
-    // The burn voltage: the burning line's median (read over kLineMedianReads samples at most).
-    // Where an open lead's spark goes out and the coil's current swings the lead on beyond the
-    // line by less than kLineEndShare (a 3 kHz ring dying as it swings) or for less than three
-    // means (10 kHz), the line holds the swing up to where it comes back through the line's
-    // level, 20 to 65 us of a 0.1 to 0.3 ms burn: over 180 random such records the line's mean
+    // The burn voltage: the burning line's median (kLineLevelReads). Where an open lead's spark
+    // goes out and the coil's current swings the lead on beyond the line by less than
+    // kLineEndShare (a 3 kHz ring dying as it swings) or for less than three means (10 kHz), the
+    // line holds the swing up to where it comes back through the line's level, 20 to 65 us of a
+    // 0.1 to 0.3 ms burn: over 180 random such records the line's mean
     // read up to 6.7 % deep (45 of 5,740 burns beyond 5 %), its median 4.96 % at most. Held by
     // SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of a swing too small
     // for the line's end).
