@@ -83,11 +83,17 @@ constexpr double kBurnOnLeft = 0.33;
 // arc's restrike falls back within two means, and a burst of noise (0.45 kV rms limited to
 // 100 kHz) earlier in a long burn cut it there when the whole line was searched. Scratch
 // moves: 0.3 and switched off fail the swinging rows (47 to 59 of 177 burns 5 % deep and
-// more); 0.05 fails no row of that test. Held by
-// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the flash-over at the
-// peak) and SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
+// more); their first (a 5 kV swing in a 3 kHz ring, 800 rpm, 500 kHz) fails from 0.2 (2 of 10
+// burns 6.8 % deep), not at 0.195. Below 0.078 the line is cut on its own slope before a
+// switch-on's lasting step 0.1 ms before the burn's end, which then goes unseen: 0.075 fails
+// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (234 to 237 burns given where 11 may
+// be). 0.14 is the middle. The noise's term: 13 fails that swinging row, 12 not; switched off
+// it fails no row (on the open leads it stands 0.014 to 0.093 of the line, under the share's
+// term). Held by SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the
+// flash-over at the peak), SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
+// SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
 constexpr double kLineStartShare = 0.1;
-constexpr double kLineEndShare = 0.15;
+constexpr double kLineEndShare = 0.14;
 constexpr double kLineEndNoise = 5;
 // The line's middle level and its noise's spread are medians of this many samples at most,
 // spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000). The burn voltage is the median of

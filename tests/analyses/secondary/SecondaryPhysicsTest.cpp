@@ -962,8 +962,10 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     // other in random chunks. Without the line's start taken past the rounded top some of
     // these burns read the flash-over (10 to 38 kV), without its end taken before the swing
     // they read 6 to 14 % deep. The burn time is not checked: it is read to the end of the
-    // swing (up to 0.18 ms long in a 3 kHz ring, README). Where every burn of the open lead is
-    // withheld its bar stays empty: at least half of them are given over these rows.
+    // swing (0.05 to 0.2 ms long, README). Where every burn of the open lead is
+    // withheld its bar stays empty: at least half of them are given over these rows. The first row
+    // holds the line's end from above: ended where it stands 0.2 of its middle beyond, or 13 times
+    // the spread its noise gives a mean, the line keeps the swing (2 of 10 burns 6.8 % deep).
     const struct {
         double Rpm, Ring, Burn, Flash, RingKv, Rate;
     } peaks[] = {
@@ -1077,7 +1079,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a switch-on inside
 // the previous burn's ringing is told by an edge standing over 0.32 of the ringing's half swing
 // (what rings on after it is then no switch-on). Each row gives what the rule's measure comes to on
-// its signal; both polarities, whole records and random chunks.
+// its signal; both polarities, whole records and random chunks. The rows of a lasting step 0.1 ms
+// before the burn's end also hold the burning line's end from below: a line cut where it stands
+// 0.075 of its middle beyond (on its own slope) ends before the step, which then goes unseen.
 TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
     // first sparks have no burn before them to tell the ringing by).
