@@ -83,15 +83,25 @@ constexpr double kBurnOnLeft = 0.33;
 // arc's restrike falls back within two means, and a burst of noise (0.45 kV rms limited to
 // 100 kHz) earlier in a long burn cut it there when the whole line was searched. Scratch
 // moves: 0.3 and switched off fail the swinging rows (47 to 59 of 177 burns 5 % deep and
-// more); 0.05 fails no row of that test. Held by
-// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the flash-over at the
-// peak) and SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
+// more); their first (a 5 kV swing in a 3 kHz ring, 800 rpm, 500 kHz) fails from 0.2 (2 of 10
+// burns 6.8 % deep), not at 0.195. Below 0.078 the line is cut on its own slope before a
+// switch-on's lasting step 0.1 ms before the burn's end, which then goes unseen: 0.075 fails
+// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (234 to 237 burns given where 11 may
+// be). 0.14 is the middle. The noise's term: 13 fails that swinging row, 12 not; switched off
+// it fails no row (on the open leads it stands 0.014 to 0.093 of the line, under the share's
+// term). Held by SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the
+// flash-over at the peak), SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
+// SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
 constexpr double kLineStartShare = 0.1;
-constexpr double kLineEndShare = 0.15;
+constexpr double kLineEndShare = 0.14;
 constexpr double kLineEndNoise = 5;
 // The line's middle level and its noise's spread are medians of this many samples at most,
-// spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000).
+// spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000). The burn voltage is the median of
+// as many means over up to kLineLevelReads samples each (1,024 reads a spark at most): read
+// as single samples, a plug burning at 0.92 kV under 0.15 kV of noise at 2 MS/s read 5.2 %
+// short (SecondaryPhysics.FaultsUnderTheProbesNoiseGiveNoValueFromIt).
 constexpr std::int64_t kLineMedianReads = 128;
+constexpr std::int64_t kLineLevelReads = 8;
 // A switch-on inside the previous burn's ringing is told by its edge: the third difference of
 // means over kEdgeSpan, which a smooth swing leaves near nought and a step rising within
 // microseconds keeps, stands over kEdgeShare of the ringing's half swing. The weakest edges
@@ -1159,7 +1169,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     const auto meanOver = [&](std::int64_t a, std::int64_t b) {
         return sumOver(a, b) / static_cast<double>(b - a);
     };
-    double line = 0;
+    double line = 0, lineMedian = 0;
     bool lineKnown = false;
     // Only over samples still held (a caller may have moved the release limit on); the
     // detection that found the end has read a millisecond past it.
@@ -1253,6 +1263,10 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             }
             if (to > from) {
                 line = (all - head - tail) / static_cast<double>(to - from);
+                const std::int64_t reads = std::min(
+                    kLineLevelReads, std::max<std::int64_t>(1, (to - from) / kLineMedianReads));
+                lineMedian = median(from, to - reads + 1,
+                                    [&](std::int64_t i) { return meanOver(i, i + reads); });
                 lineKnown = true;
                 const std::int64_t W = w.W02;
                 const std::int64_t lastFrom = std::max(from, to - W);
@@ -1284,9 +1298,16 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         }
     }
 
-    // The burn voltage: the mean over the burning line.
+    // The burn voltage: the burning line's median (kLineLevelReads). Where an open lead's spark
+    // goes out and the coil's current swings the lead on beyond the line by less than
+    // kLineEndShare (a 3 kHz ring dying as it swings) or for less than three means (10 kHz), the
+    // line holds the swing up to where it comes back through the line's level, 20 to 65 us of a
+    // 0.1 to 0.3 ms burn: over 180 random such records the line's mean
+    // read up to 6.7 % deep (45 of 5,740 burns beyond 5 %), its median 4.96 % at most. Held by
+    // SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of a swing too small
+    // for the line's end).
     if (entry.StepIdx >= 0 && lineKnown) {
-        double mean = line;
+        double mean = lineMedian;
         const auto S = static_cast<std::size_t>(entry.StepIdx);
         const TStepList& st = w.StepList;
         // The step's level after is the resting level only where it was taken before

@@ -962,8 +962,10 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     // other in random chunks. Without the line's start taken past the rounded top some of
     // these burns read the flash-over (10 to 38 kV), without its end taken before the swing
     // they read 6 to 14 % deep. The burn time is not checked: it is read to the end of the
-    // swing (up to 0.18 ms long in a 3 kHz ring, README). Where every burn of the open lead is
-    // withheld its bar stays empty: at least half of them are given over these rows.
+    // swing (0.05 to 0.2 ms long, README). Where every burn of the open lead is
+    // withheld its bar stays empty: at least half of them are given over these rows. The first row
+    // holds the line's end from above: ended where it stands 0.2 of its middle beyond, or 13 times
+    // the spread its noise gives a mean, the line keeps the swing (2 of 10 burns 6.8 % deep).
     const struct {
         double Rpm, Ring, Burn, Flash, RingKv, Rate;
     } peaks[] = {
@@ -1035,6 +1037,31 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
             checkBars(a, r);
         }
     }
+    // The coil's current swinging the lead on beyond the line too little for the line's end to
+    // be taken before the swing: a 3 kHz ring dying as it swings (0.14 of the line beyond at
+    // most) or a 10 kHz one beyond for 21 us (under three means). The line holds the swing up to
+    // where it comes back through the line's level, 22 to 64 us: read as the line's mean, 19 of
+    // 86 and 14 of 177 burn voltages stood over 5 % deep (the first row's bar 5.1 %); the burn
+    // voltage is the line's median. Upright, whole records.
+    const TOpenAtPeak swings[] = {
+        {3000, 10e3, 1e6, 0.124, 0, 0.114e-3, 35.7, 16.1e-6, 4.05e-6, 5.7e-6, 3.2, 0.01, 9119},
+        {6000, 3e3, 1e6, 0.081, 100e3, 0.105e-3, 33.1, 38.8e-6, -7.71e-6, 1.62e-6, 3.72, 0.01,
+         9147},
+    };
+    for (const TOpenAtPeak& row : swings) {
+        const TIgnition p = OpenLeadAtItsPeak(row);
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << "an open lead burning " << p.OpenBurn * 1e3 << " ms, " << p.Rpm << " rpm, "
+                     << p.Rate / 1e3 << " kHz, ring " << p.RingHz / 1e3 << " kHz swinging "
+                     << p.OpenRingKv << " kV on, upright, whole record");
+        TPhysicsRun a(r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
+        a.Whole();
+        TGiven given;
+        CheckRecord(a, p, r, noisy, &given);
+        EXPECT_EQ(given.OpenGiven, given.OpenBurns);
+        checkBars(a, r);
+    }
     std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
                 all.OpenBurns);
     std::printf("[ open     ] flash-over at the peak: %d of %d burn voltages given\n",
@@ -1052,7 +1079,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // last 0.2 ms lies no more than 0.1 of it nearer rest than the line's mean; a switch-on inside
 // the previous burn's ringing is told by an edge standing over 0.32 of the ringing's half swing
 // (what rings on after it is then no switch-on). Each row gives what the rule's measure comes to on
-// its signal; both polarities, whole records and random chunks.
+// its signal; both polarities, whole records and random chunks. The rows of a lasting step 0.1 ms
+// before the burn's end also hold the burning line's end from below: a line cut where it stands
+// 0.075 of its middle beyond (on its own slope) ends before the step, which then goes unseen.
 TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
     // first sparks have no burn before them to tell the ringing by).
