@@ -278,6 +278,8 @@ struct TSecWork {
     std::int64_t WithheldBurnEnd = -1;
     // Scratch of the switch-on edge search: its window's running sums, its differences' sizes.
     std::vector<double> EdgeSums, EdgeSizes;
+    // Scratch of the burn's measures: the running sums from the spark over its burn.
+    std::vector<double> LineSums;
     std::uint32_t MissCount = 0;
     std::int32_t WeakCount = 0;
     // The period estimate and the cache entries it selected (for the chain start).

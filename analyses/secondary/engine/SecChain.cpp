@@ -97,7 +97,7 @@ constexpr double kLineEndShare = 0.14;
 constexpr double kLineEndNoise = 5;
 // The line's middle level and its noise's spread are medians of this many samples at most,
 // spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000). The burn voltage is the median of
-// as many means over up to kLineLevelReads samples each (1,024 reads a spark at most): read
+// as many means over up to kLineLevelReads samples each (from the burn's running sums): read
 // as single samples, a plug burning at 0.92 kV under 0.15 kV of noise at 2 MS/s read 5.2 %
 // short (SecondaryPhysics.FaultsUnderTheProbesNoiseGiveNoValueFromIt).
 constexpr std::int64_t kLineMedianReads = 128;
@@ -1183,7 +1183,24 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             // from rest again. A flash-over of 30 kV before a 0.1 ms burn is a third of the
             // mean from the spark and would be most of the line's (an open lead); before a
             // burn of a millisecond or two it is 2 %.
-            const double all = sumOver(u, end);
+            // lineSums[k] holds the burn's first k samples from the spark, summed in order.
+            std::vector<double>& lineSums = w.LineSums;
+            lineSums.resize(static_cast<std::size_t>(end - u) + 1);
+            lineSums[0] = 0;
+            {
+                double sum = 0;
+                const std::int64_t a = u - w.BaseIndex;
+                for (std::int64_t i = a; i < end - w.BaseIndex; ++i) {
+                    sum +=
+                        w.UseTwo ? SecSignalAt<true>(neg, pos, i) : SecSignalAt<false>(neg, pos, i);
+                    lineSums[static_cast<std::size_t>(i - a) + 1] = sum;
+                }
+            }
+            const auto lineSum = [&](std::int64_t a, std::int64_t b) {
+                return lineSums[static_cast<std::size_t>(b - u)] -
+                       lineSums[static_cast<std::size_t>(a - u)];
+            };
+            const double all = lineSums.back();
             const double toRest = all < 0 ? 1.0 : -1.0;
             std::int64_t from = u;
             while (from + 1 < end && (at(from + 1) - at(from)) * toRest <= 0) ++from;
@@ -1208,7 +1225,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 const double band = kLineStartShare * std::fabs(middle);
                 while (from + 1 < end && (at(from) - middle) * toRest < -band) ++from;
             }
-            const double head = sumOver(u, from);
+            const double head = lineSums[static_cast<std::size_t>(from - u)];
             // The line ends at the last sample before the end beyond the level from the
             // collapse to the end (which the pulse's samples pull towards rest), but not
             // before the start of the run that ends the burn: that run begins where the
@@ -1265,8 +1282,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 line = (all - head - tail) / static_cast<double>(to - from);
                 const std::int64_t reads = std::min(
                     kLineLevelReads, std::max<std::int64_t>(1, (to - from) / kLineMedianReads));
-                lineMedian = median(from, to - reads + 1,
-                                    [&](std::int64_t i) { return meanOver(i, i + reads); });
+                lineMedian = median(from, to - reads + 1, [&](std::int64_t i) {
+                    return lineSum(i, i + reads) / static_cast<double>(reads);
+                });
                 lineKnown = true;
                 const std::int64_t W = w.W02;
                 const std::int64_t lastFrom = std::max(from, to - W);
