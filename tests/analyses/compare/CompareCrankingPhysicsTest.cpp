@@ -41,6 +41,14 @@ CrankingEngine EngineAt(int cylinders, double rpm) {
     return e;
 }
 
+// A diesel on that starter: compression 20, a crank half as heavy again.
+CrankingEngine DieselAt(int cylinders, double rpm) {
+    CrankingEngine e = EngineAt(cylinders, rpm);
+    e.Ratio = 20;
+    e.Inertia *= 1.5;
+    return e;
+}
+
 // The cycle-averaged ripple of the deepest place (stretched between place 0's TDCs, half an
 // interval either side of each TDC) against the starter's fall, the battery at rest less its
 // mean over whole cycles while cranking.
@@ -435,9 +443,7 @@ TEST(CompareCrankingPhysics, WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfF
     };
     std::vector<Row> rows = {pair(0, 150, 0.005, false, 7001), pair(1, 190, 0.03, true, 7299),
                              pair(0, 290, 0.03, true, 7159), pair(1, 350, 0.02, false, 7453)};
-    Row diesel{"diesel, no marks", EngineAt(4, 160)};
-    diesel.E.Ratio = 20;
-    diesel.E.Inertia *= 1.5;
+    Row diesel{"diesel, no marks", DieselAt(4, 160)};
     diesel.E.R0 = 0.005;
     diesel.E.Rp = 0;
     diesel.E.Seed = 7367;
@@ -494,9 +500,7 @@ TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
     // model) to 300.
     for (const int N : {4, 6}) {
         for (const double rpm : {N == 4 ? 158.0 : 166.0, 190.0, 300.0}) {
-            Row diesel{"diesel", EngineAt(N, rpm)};
-            diesel.E.Ratio = 20;
-            diesel.E.Inertia *= 1.5;
+            Row diesel{"diesel", DieselAt(N, rpm)};
             diesel.E.Rp = 0.004;
             rows.push_back(diesel);
         }
@@ -506,9 +510,7 @@ TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
     rows.push_back(loud);
     // A diesel 4-cylinder at a mean of about 150.04 rpm on 30 mOhm polarising, whose marks read
     // the cycle 2.006 times 0.4 s over its first ten cycles, inside the marks' bound.
-    Row marked{"diesel, its marks just slower than 150 rpm", EngineAt(4, 220)};
-    marked.E.Ratio = 20;
-    marked.E.Inertia *= 1.5;
+    Row marked{"diesel, its marks just slower than 150 rpm", DieselAt(4, 220)};
     marked.E.R0 = 0.03;
     marked.E.Rp = 0.004;
     marked.E.Seed = 47698;
@@ -693,9 +695,7 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     dragging.Seed = 6362;
     expectText(dragging, 125, 131);
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
-    CrankingEngine diesel = EngineAt(6, 160);
-    diesel.Ratio = 20;
-    diesel.Inertia *= 1.5;
+    const CrankingEngine diesel = DieselAt(6, 160);
     expectText(diesel, 145, 150);
     // Below 150 rpm the starter overruns the crank after each compression and catches it again,
     // a dip read as a compression; the interval found, from a compression to it, passes the bound

@@ -1019,8 +1019,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
         {{3000, 6e3, 2e6, 0.058, 100e3, 0.136e-3, 32.6, 55e-6, 1.8e-6, 4.2e-6, 4.72, 0.02, 9137},
          false},
     };
-    for (const auto& row : ends) {
-        const TIgnition p = OpenLeadAtItsPeak(row.Lead);
+    // One such lead, upright, its record whole and checked; then(run, record, given) after.
+    const auto wholeAtPeak = [&](const TOpenAtPeak& lead, const auto& then) {
+        const TIgnition p = OpenLeadAtItsPeak(lead);
         const TIgnitionRecord r = MakeIgnition(p);
         SCOPED_TRACE(testing::Message()
                      << "an open lead burning " << p.OpenBurn * 1e3 << " ms, " << p.Rpm << " rpm, "
@@ -1030,13 +1031,18 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
         a.Whole();
         TGiven given;
         CheckRecord(a, p, r, noisy, &given);
-        std::printf("[ open     ] end found inside the burn: %d of %d burn voltages given\n",
-                    given.OpenGiven, given.OpenBurns);
-        if (row.Shown) {
-            EXPECT_GE(given.OpenGiven, 0.85 * given.OpenBurns);
-            checkBars(a, r);
-        }
-    }
+        then(a, r, given);
+    };
+    for (const auto& row : ends)
+        wholeAtPeak(row.Lead, [&](const TPhysicsRun& a, const TIgnitionRecord& r,
+                                  const TGiven& given) {
+            std::printf("[ open     ] end found inside the burn: %d of %d burn voltages given\n",
+                        given.OpenGiven, given.OpenBurns);
+            if (row.Shown) {
+                EXPECT_GE(given.OpenGiven, 0.85 * given.OpenBurns);
+                checkBars(a, r);
+            }
+        });
     // The coil's current swinging the lead on beyond the line too little for the line's end to
     // be taken before the swing: a 3 kHz ring dying as it swings (0.14 of the line beyond at
     // most) or a 10 kHz one beyond for 21 us (under three means). The line holds the swing up to
@@ -1048,20 +1054,11 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
         {6000, 3e3, 1e6, 0.081, 100e3, 0.105e-3, 33.1, 38.8e-6, -7.71e-6, 1.62e-6, 3.72, 0.01,
          9147},
     };
-    for (const TOpenAtPeak& row : swings) {
-        const TIgnition p = OpenLeadAtItsPeak(row);
-        const TIgnitionRecord r = MakeIgnition(p);
-        SCOPED_TRACE(testing::Message()
-                     << "an open lead burning " << p.OpenBurn * 1e3 << " ms, " << p.Rpm << " rpm, "
-                     << p.Rate / 1e3 << " kHz, ring " << p.RingHz / 1e3 << " kHz swinging "
-                     << p.OpenRingKv << " kV on, upright, whole record");
-        TPhysicsRun a(r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
-        a.Whole();
-        TGiven given;
-        CheckRecord(a, p, r, noisy, &given);
-        EXPECT_EQ(given.OpenGiven, given.OpenBurns);
-        checkBars(a, r);
-    }
+    for (const TOpenAtPeak& row : swings)
+        wholeAtPeak(row, [&](const TPhysicsRun& a, const TIgnitionRecord& r, const TGiven& given) {
+            EXPECT_EQ(given.OpenGiven, given.OpenBurns);
+            checkBars(a, r);
+        });
     std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
                 all.OpenBurns);
     std::printf("[ open     ] flash-over at the peak: %d of %d burn voltages given\n",
