@@ -144,9 +144,11 @@ constexpr double kEdgeKeep = 0.70;
 // to 7.3 times the noise's spread, under kEdgeNoise, and the pulse scored instead was a later
 // half-wave of the ringing in 2,387 of 26,482 dwells given (4 cylinders at 6,000 to 10,000 rpm,
 // 6 and 8 at 6,000 rpm, 3 and 4 kHz), which has no edge of the switch-on's before it. Where the
-// coil is switched on after the ringing (0.04 to 0.15 kV, 300 kHz to 2 MHz) the edge peaks 0 to
-// 23 us before the pulse; the nearest noise edge before a half-wave a wider span took stood 54 us
-// before it: 38 us is the middle.
+// coil is switched on after the ringing (0.04 to 0.15 kV, 300 kHz to 2 MHz) the edge peaks up to
+// 20 us before the pulse (one of 2,489 53 us); the nearest noise edge before a half-wave that a
+// wider span took stood 54 us before it: 38 us is about the middle. 19 us gives 7 % fewer of
+// the slow ringing's dwells under that noise, 60 us takes that half-wave (a dwell 0.56 ms short).
+// Held by SecondaryPhysics.DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise.
 constexpr double kPulseEdgeSpan = 38e-6;
 // A charge pulse is a switch-on only where it stands this many times over the spread of the
 // record's own noise (NoiseSpread over the switch-on window and at least the millisecond before

@@ -1482,9 +1482,10 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
 // short. Every dwell given is right (to 0.05 ms), and the table's share of them given is printed
 // (about half: the others are withheld). 4 cylinders at 6,000 to 10,000 rpm and 6 at 6,000 rpm,
 // the switch-on 0.2 to 1.6 ms after the burn, the rings and kinds of switch-on in turn, both
-// polarities, whole records and random chunks (there the switch-on's edge stands up to 23 us
-// before its pulse). Then a record, whole, the other side of the pulse's edge span: a half-wave
-// with a noise edge 54 us before it (taken with a span of 60 us, a dwell 0.56 ms short).
+// polarities, whole records and random chunks (there the switch-on's edge stands up to 20 us
+// before its pulse, in the ringing more). Then a record, whole, the other side of the pulse's edge
+// span: a half-wave with a noise edge 54 us before it (taken with a span of 60 us, a dwell 0.56 ms
+// short).
 TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise) {
     const struct {
         int Cylinders;
