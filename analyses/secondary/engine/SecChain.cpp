@@ -150,6 +150,15 @@ constexpr double kEdgeKeep = 0.70;
 // the slow ringing's dwells under that noise, 60 us takes that half-wave (a dwell 0.56 ms short).
 // Held by SecondaryPhysics.DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise.
 constexpr double kPulseEdgeSpan = 38e-6;
+// The pulse is held to an edge before it only where the edge's means (kEdgeSpan) hold at least
+// this many samples. At 300 kHz they hold 2, too few to show the edge of a switch-on as a brief
+// ring inside the previous burn's ringing over kEdgeShare of it: held to one, 3 of the 126 right
+// dwells of the first row of TheChargePulsesNoiseLineHasARowEitherSide are lost. At 500 kHz they
+// hold 4, and a slow ringing's half-wave is taken there without it (17 dwells 0.5 ms short in
+// one record of DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise). 3 is the middle. At
+// 300 kHz the scored pulse stands alone, as before: under four times the default noise a slow
+// ringing's half-wave is still taken there (760 of 4,143 dwells given in 116 such records).
+constexpr std::int64_t kPulseEdgeSamples = 3;
 // A charge pulse is a switch-on only where it stands this many times over the spread of the
 // record's own noise (NoiseSpread over the switch-on window and at least the millisecond before
 // its close, differences kNoiseStep apart). Taken without it, the pulses the noise alone gives
@@ -1113,8 +1122,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
             const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex,
                                spreadTo = spreadEnd - w.BaseIndex;
+            const bool confirm = S >= kPulseEdgeSamples;
             const std::int64_t pulse =
-                entry.ChargeIdx >= 0
+                confirm && entry.ChargeIdx >= 0
                     ? cl.Pos[static_cast<std::size_t>(entry.ChargeIdx)] - w.BaseIndex
                     : -1;
             const std::int64_t edge =
@@ -1122,8 +1132,10 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                                                   w.EdgeSums, w.EdgeSizes)
                          : FindSwitchOnEdge<false>(ng, ps, from, to, spreadTo, pulse, S, kEdgeShare,
                                                    w.EdgeSums, w.EdgeSizes);
-            entry.ChargeEdge = edge >= 0 ? edge + w.BaseIndex : -1;
-            entry.ChargeIdx = -1;
+            if (edge >= 0 || confirm) {
+                entry.ChargeEdge = edge >= 0 ? edge + w.BaseIndex : -1;
+                entry.ChargeIdx = -1;
+            }
         }
     }
 
