@@ -137,6 +137,28 @@ constexpr double kEdgeNoise = 8;
 // 1.7 ms wrong. Past an edge that does not keep it the search goes on. Held by
 // SecondaryPhysics.TheSwitchOnEdgesKeepingHasARowEitherSide.
 constexpr double kEdgeKeep = 0.70;
+// Where no edge stands kEdgeNoise over the noise, the scored charge pulse is the switch-on only
+// where an edge over kEdgeShare of the ringing's half swing, keeping kEdgeKeep, peaks within this
+// span (s) before it, the switch-on then placed at the last such edge; else no dwell is given.
+// Under four times the default noise (0.08 kV white) a slow ringing's switch-on edge stands 3.7
+// to 7.3 times the noise's spread, under kEdgeNoise, and the pulse scored instead was a later
+// half-wave of the ringing in 2,387 of 26,482 dwells given (4 cylinders at 6,000 to 10,000 rpm,
+// 6 and 8 at 6,000 rpm, 3 and 4 kHz), which has no edge of the switch-on's before it. Where the
+// coil is switched on after the ringing (0.04 to 0.15 kV, 300 kHz to 2 MHz) the edge peaks up to
+// 20 us before the pulse (one of 2,489 53 us); the nearest noise edge before a half-wave that a
+// wider span took stood 54 us before it: 38 us is about the middle. 19 us gives 7 % fewer of
+// the slow ringing's dwells under that noise, 60 us takes that half-wave (a dwell 0.56 ms short).
+// Held by SecondaryPhysics.DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise.
+constexpr double kPulseEdgeSpan = 38e-6;
+// The pulse is held to an edge before it only where the edge's means (kEdgeSpan) hold at least
+// this many samples. At 300 kHz they hold 2, too few to show the edge of a switch-on as a brief
+// ring inside the previous burn's ringing over kEdgeShare of it: held to one, 3 of the 126 right
+// dwells of the first row of TheChargePulsesNoiseLineHasARowEitherSide are lost. At 500 kHz they
+// hold 4, and a slow ringing's half-wave is taken there without it (17 dwells 0.5 ms short in
+// one record of DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise). 3 is the middle. At
+// 300 kHz the scored pulse stands alone, as before: under four times the default noise a slow
+// ringing's half-wave is still taken there (760 of 4,143 dwells given in 116 such records).
+constexpr std::int64_t kPulseEdgeSamples = 3;
 // A charge pulse is a switch-on only where it stands this many times over the spread of the
 // record's own noise (NoiseSpread over the switch-on window and at least the millisecond before
 // its close, differences kNoiseStep apart). Taken without it, the pulses the noise alone gives
@@ -236,11 +258,13 @@ double NoiseSpread(const double* fn, const double* fp, std::int64_t from, std::i
 // near nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S),
 // over kEdgeNoise times the spread the record's own noise gives that difference over the
 // window, and keeping kEdgeKeep of its size over the longer spans; placed where the difference
-// peaks within 2 S. sums and sizes are scratch.
+// peaks within 2 S. Where none does, the last edge over share alone within kPulseEdgeSpan before
+// the scored charge pulse at pulse (or -1: none) confirms it. sums and sizes are scratch.
 template <bool Two>
 std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
-                              std::int64_t to, std::int64_t spreadTo, std::int64_t S, double share,
-                              std::vector<double>& sums, std::vector<double>& sizes) {
+                              std::int64_t to, std::int64_t spreadTo, std::int64_t pulse,
+                              std::int64_t S, double share, std::vector<double>& sums,
+                              std::vector<double>& sizes) {
     if (to <= from) return -1;
     spreadTo = std::max(spreadTo, to);
     // The samples of [from - 2S, spreadTo + 9S) read once, summed from its start: sums[r]
@@ -292,26 +316,48 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     for (std::size_t k = 0; k < spreadCount; k += static_cast<std::size_t>(S))
         sizes.push_back(std::fabs(diff(k)));
     const double spread = MedianOf(sizes) / 0.674;
-    std::int64_t found = -1, at = -1;
-    double best = 0;
-    const double before =
-        std::max(share * 0.5 * (top - bottom) * static_cast<double>(S), kEdgeNoise * spread);
-    for (std::size_t k = 0; k < count; ++k) {
-        const double j = diff(k);
-        const auto i = from + static_cast<std::int64_t>(k);
-        if (found >= 0 ? j > best : j > before) {
-            if (found < 0) found = i;
-            best = j;
-            at = i;
+    // The first edge over bound peaking in [k0, k1) (offsets from from) that keeps its size.
+    const auto search = [&](std::size_t k0, std::size_t k1, double bound) -> std::int64_t {
+        std::int64_t found = -1, at = -1;
+        double best = 0;
+        for (std::size_t k = k0; k < k1; ++k) {
+            const double j = diff(k);
+            const auto i = from + static_cast<std::int64_t>(k);
+            if (found >= 0 ? j > best : j > bound) {
+                if (found < 0) found = i;
+                best = j;
+                at = i;
+            }
+            if (found >= 0 && i >= found + 2 * S) {
+                if (keeps(static_cast<std::ptrdiff_t>(at - from), best)) return at;
+                // A peak of a burst of noise: the search goes on past it.
+                found = at = -1;
+                best = 0;
+            }
         }
-        if (found >= 0 && i >= found + 2 * S) {
-            if (keeps(static_cast<std::ptrdiff_t>(at - from), best)) return at;
-            // A peak of a burst of noise: the search goes on past it.
-            found = at = -1;
-            best = 0;
-        }
+        return at >= 0 && keeps(static_cast<std::ptrdiff_t>(at - from), best) ? at : -1;
+    };
+    const double halfSwing = share * 0.5 * (top - bottom) * static_cast<double>(S);
+    const std::int64_t edge = search(0, count, std::max(halfSwing, kEdgeNoise * spread));
+    if (edge >= 0 || pulse < 0) return edge;
+    // Under a strong noise a switch-on's edge may not stand kEdgeNoise over it: the scored charge
+    // pulse (which stands kChargeNoise over the noise) is the switch-on only where an edge over the
+    // ringing's share rises within kPulseEdgeSpan before it; a half-wave of the ringing has none.
+    const auto span = static_cast<std::int64_t>(
+        std::llround(kPulseEdgeSpan / kEdgeSpan * static_cast<double>(S)));
+    // The last such edge before the pulse: a peak of the noise before it would put the switch-on
+    // early.
+    const std::int64_t p = pulse - from,
+                       k1 = std::min<std::int64_t>(static_cast<std::int64_t>(count), p + 2 * S);
+    std::int64_t last = -1;
+    for (std::int64_t k0 = std::max<std::int64_t>(0, p - span); k0 < k1;) {
+        const std::int64_t e =
+            search(static_cast<std::size_t>(k0), static_cast<std::size_t>(k1), halfSwing);
+        if (e < 0) break;
+        last = e;
+        k0 = e - from + 2 * S + 1;
     }
-    return at >= 0 && keeps(static_cast<std::ptrdiff_t>(at - from), best) ? at : -1;
+    return last;
 }
 
 }  // namespace
@@ -1061,8 +1107,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     // The switch-on after the previous burn, in its ringing or after it: its edge rises within
     // microseconds, a slow ringing's half-waves over a tenth of a millisecond and more. The
-    // first edge from the burn's end as found to the window's close is the switch-on. A read of
-    // those samples once per spark, only where they are still held.
+    // first edge from the burn's end as found to the window's close is the switch-on; where none
+    // stands over the noise, the scored pulse only with an edge just before it (kPulseEdgeSpan),
+    // else no dwell. A read of those samples once per spark, only where they are still held.
     entry.ChargeEdge = -1;
     if (prevBurnKnown && lo == ringEnd) {
         const double rate = w.W05 / 5e-4;
@@ -1075,13 +1122,18 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
             const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex,
                                spreadTo = spreadEnd - w.BaseIndex;
+            const bool confirm = S >= kPulseEdgeSamples;
+            const std::int64_t pulse =
+                confirm && entry.ChargeIdx >= 0
+                    ? cl.Pos[static_cast<std::size_t>(entry.ChargeIdx)] - w.BaseIndex
+                    : -1;
             const std::int64_t edge =
-                w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, spreadTo, S, kEdgeShare,
+                w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, spreadTo, pulse, S, kEdgeShare,
                                                   w.EdgeSums, w.EdgeSizes)
-                         : FindSwitchOnEdge<false>(ng, ps, from, to, spreadTo, S, kEdgeShare,
+                         : FindSwitchOnEdge<false>(ng, ps, from, to, spreadTo, pulse, S, kEdgeShare,
                                                    w.EdgeSums, w.EdgeSizes);
-            if (edge >= 0) {
-                entry.ChargeEdge = edge + w.BaseIndex;
+            if (edge >= 0 || confirm) {
+                entry.ChargeEdge = edge >= 0 ? edge + w.BaseIndex : -1;
                 entry.ChargeIdx = -1;
             }
         }

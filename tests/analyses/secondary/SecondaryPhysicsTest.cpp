@@ -1472,6 +1472,85 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     }
 }
 
+// The slow ringing of DwellsSwitchedOnInASlowRinging under four times the probe's default noise
+// (0.08 kV rms, white): the switch-on's edge stands 3.7 to 7.3 times the noise's spread there,
+// under the edge's noise line, and a scored charge pulse is taken only where such an edge rises
+// just before it; a later half-wave of the ringing, which has none, gave dwells 0.1 to 1.3 ms
+// short. Every dwell given is right (to 0.05 ms), and the table's share of them given is printed
+// (about half: the others are withheld). 4 cylinders at 6,000 to 10,000 rpm and 6 at 6,000 rpm,
+// the switch-on 0.2 to 1.6 ms after the burn, the rings and kinds of switch-on in turn, both
+// polarities, whole records and random chunks (there the switch-on's edge stands up to 20 us
+// before its pulse, in the ringing more). Then a record, whole, the other side of the pulse's edge
+// span: a half-wave with a noise edge 54 us before it (taken with a span of 60 us, a dwell 0.56 ms
+// short).
+TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise) {
+    const struct {
+        int Cylinders;
+        double Rpm;
+    } engines[] = {{4, 6000}, {4, 8000}, {4, 10000}, {6, 6000}};
+    const struct {
+        double Hz, Decay;
+    } rings[] = {{3e3, 1 / 3e3}, {3e3, 2 / 3e3}, {4e3, 1 / 4e3}, {4e3, 2 / 4e3}};
+    const TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep, TSwitchOn::DecayingStep};
+    TAccuracy acc = UnderNoise();
+    acc.Burns = false;
+    std::mt19937 gen(67);
+    int k = 0;
+    TGiven all;
+    for (const double gap : {0.2e-3, 0.5e-3, 0.9e-3, 1.6e-3}) {
+        for (const auto& e : engines) {
+            if (120 / e.Rpm / e.Cylinders - BurnOf(e.Rpm) - gap < 1.1e-3) continue;
+            TIgnition p;
+            p.Cylinders = e.Cylinders;
+            p.Rpm = e.Rpm;
+            p.Seconds = 0.8;
+            p.SwitchOnAfterBurn = gap;
+            p.RingHz = rings[k % 4].Hz;
+            p.RingDecay = rings[k % 4].Decay;
+            p.SwitchOn = kinds[k % 3];
+            p.Rate = k % 3 == 2 ? 1e6 : 5e5;
+            p.NoiseKv = 0.08;
+            p.Seed = static_cast<std::uint32_t>(4100 + k);
+            const TIgnitionRecord r = MakeIgnition(p);
+            const bool invert = k % 2 == 1, chunked = k / 2 % 2 == 1;
+            ++k;
+            SCOPED_TRACE(testing::Message()
+                         << p.Cylinders << " cylinders, " << p.Rpm << " rpm, switch-on "
+                         << gap * 1e3 << " ms after the burn, ring " << p.RingHz / 1e3
+                         << " kHz decaying " << p.RingDecay * 1e3 << " ms, " << p.Rate / 1e3
+                         << " kHz, " << (invert ? "inverted, " : "upright, ")
+                         << (chunked ? "random chunks" : "whole record"));
+            TPhysicsRun a(invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
+            a.Run(chunked, gen);
+            CheckRecord(a, p, r, acc, &all);
+        }
+    }
+    // 481 of 1,191 given; where the pulse's edge is looked for only 19 us before it, 448.
+    const int got = all.RingingGiven + all.AfterGiven;
+    std::printf("[ dwells   ] slow ringing at 0.08 kV: %d of %d dwells given\n", got,
+                all.Ringing + all.After);
+    EXPECT_GE(got, 465) << got << " of " << all.Ringing + all.After << " dwells given";
+    // The half-wave with a noise edge 54 us before it: 4 cylinders at 8,000 rpm, a lasting step
+    // 0.1 ms after the burn's end on a 3 kHz swing falling by e over a period, turned round.
+    TIgnition p;
+    p.Rpm = 8000;
+    p.SwitchOnAfterBurn = 0.1e-3;
+    p.RingHz = 3e3;
+    p.RingDecay = 1 / 3e3;
+    p.SwitchOn = TSwitchOn::LastingStep;
+    p.NoiseKv = 0.08;
+    p.Seed = 9101;
+    const TIgnitionRecord r = MakeIgnition(p);
+    SCOPED_TRACE("a half-wave of the ringing with a noise edge 54 us before it");
+    TPhysicsRun a(Inverted(r.Neg), r.Sync, p.Rate, p.Cylinders);
+    a.Whole();
+    TGiven one;
+    CheckRecord(a, p, r, acc, &one);
+    std::printf(
+        "[ dwells   ] a half-wave with a noise edge 54 us before it: %d of %d dwells given\n",
+        one.RingingGiven + one.AfterGiven, one.Ringing + one.After);
+}
+
 // The probe's noise as a workshop gives it: 0.04 to 0.15 kV rms (two to six codes of a 20 kV
 // range), white or limited to the input's band (100 kHz), at the unit's rates from 300 kHz to
 // 2 MHz, on 4, 6, 8 and 12 cylinders from idle to 10,000 rpm, both polarities, whole records
