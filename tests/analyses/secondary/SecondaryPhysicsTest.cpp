@@ -1333,6 +1333,32 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
     }
 }
 
+// The engines and rings of a coil switched on in the previous burn's slow ringing: 4 cylinders
+// at 6,000, 8,000 and 10,000 rpm and 6 at 6,000 rpm; 3 and 4 kHz, falling by e over one period
+// or over two. The k-th record takes the kinds of switch-on in turn, at 500 kHz and 1 MHz.
+struct TSlowEngine {
+    int Cylinders;
+    double Rpm;
+};
+constexpr TSlowEngine kSlowEngines[] = {{4, 6000}, {4, 8000}, {4, 10000}, {6, 6000}};
+struct TSlowRing {
+    double Hz, Decay;
+};
+constexpr TSlowRing kSlowRings[] = {{3e3, 1 / 3e3}, {3e3, 2 / 3e3}, {4e3, 1 / 4e3}, {4e3, 2 / 4e3}};
+TIgnition SlowRinging(const TSlowEngine& e, const TSlowRing& ring, double gap, int k) {
+    constexpr TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep,
+                                   TSwitchOn::DecayingStep};
+    TIgnition p;
+    p.Cylinders = e.Cylinders;
+    p.Rpm = e.Rpm;
+    p.SwitchOnAfterBurn = gap;
+    p.RingHz = ring.Hz;
+    p.RingDecay = ring.Decay;
+    p.SwitchOn = kinds[k % 3];
+    p.Rate = k % 3 == 2 ? 1e6 : 5e5;
+    return p;
+}
+
 // The coil switched on 0.1 to 2.2 ms after the previous burn's end while the coil still
 // rings from it slowly: 3 and 4 kHz, falling by e over one period or over two, and at 3 kHz
 // dying down to a twentieth within 1.3 periods; 4 cylinders at 6,000, 8,000 and 10,000 rpm
@@ -1344,15 +1370,9 @@ TEST(SecondaryPhysics, TheLearningsRestLevelOnSparksCloseTogether) {
 // the ringing's half-waves over a tenth of a millisecond. The burn's measures on these
 // signals are not checked here.
 TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
-    const struct {
-        int Cylinders;
-        double Rpm;
-    } engines[] = {{4, 6000}, {4, 8000}, {4, 10000}, {6, 6000}};
     const double gaps[] = {0.1e-3, 0.15e-3, 0.2e-3, 0.3e-3, 0.4e-3, 0.5e-3,
                            0.7e-3, 0.9e-3,  1.2e-3, 1.6e-3, 2.2e-3};
-    const struct {
-        double Hz, Decay;
-    } rings[] = {{3e3, 1 / 3e3}, {3e3, 2 / 3e3}, {4e3, 1 / 4e3}, {4e3, 2 / 4e3}};
+    const auto& rings = kSlowRings;
     const TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep, TSwitchOn::DecayingStep};
     TAccuracy acc;
     acc.Dwell = 0.05e-3;
@@ -1376,18 +1396,11 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
     };
     for (const double gap : gaps) {
         TGiven all;
-        for (const auto& ring : rings) {
-            for (const auto& e : engines) {
+        for (const auto& ring : kSlowRings) {
+            for (const auto& e : kSlowEngines) {
                 if (120 / e.Rpm / e.Cylinders - BurnOf(e.Rpm) - gap < 1.1e-3) continue;
-                TIgnition p;
-                p.Cylinders = e.Cylinders;
-                p.Rpm = e.Rpm;
+                TIgnition p = SlowRinging(e, ring, gap, k);
                 p.Seconds = 1.6;
-                p.SwitchOnAfterBurn = gap;
-                p.RingHz = ring.Hz;
-                p.RingDecay = ring.Decay;
-                p.SwitchOn = kinds[k % 3];
-                p.Rate = k % 3 == 2 ? 1e6 : 5e5;
                 p.Seed = static_cast<std::uint32_t>(2100 + k);
                 run(p, all);
                 ++k;
@@ -1484,31 +1497,16 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRinging) {
 // span: a half-wave with a noise edge 54 us before it (taken with a span of 60 us, a dwell 0.56 ms
 // short).
 TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise) {
-    const struct {
-        int Cylinders;
-        double Rpm;
-    } engines[] = {{4, 6000}, {4, 8000}, {4, 10000}, {6, 6000}};
-    const struct {
-        double Hz, Decay;
-    } rings[] = {{3e3, 1 / 3e3}, {3e3, 2 / 3e3}, {4e3, 1 / 4e3}, {4e3, 2 / 4e3}};
-    const TSwitchOn kinds[] = {TSwitchOn::Ringing, TSwitchOn::LastingStep, TSwitchOn::DecayingStep};
     TAccuracy acc = UnderNoise();
     acc.Burns = false;
     std::mt19937 gen(67);
     int k = 0;
     TGiven all;
     for (const double gap : {0.2e-3, 0.5e-3, 0.9e-3, 1.6e-3}) {
-        for (const auto& e : engines) {
+        for (const auto& e : kSlowEngines) {
             if (120 / e.Rpm / e.Cylinders - BurnOf(e.Rpm) - gap < 1.1e-3) continue;
-            TIgnition p;
-            p.Cylinders = e.Cylinders;
-            p.Rpm = e.Rpm;
+            TIgnition p = SlowRinging(e, kSlowRings[k % 4], gap, k);
             p.Seconds = 0.8;
-            p.SwitchOnAfterBurn = gap;
-            p.RingHz = rings[k % 4].Hz;
-            p.RingDecay = rings[k % 4].Decay;
-            p.SwitchOn = kinds[k % 3];
-            p.Rate = k % 3 == 2 ? 1e6 : 5e5;
             p.NoiseKv = 0.08;
             p.Seed = static_cast<std::uint32_t>(4100 + k);
             const TIgnitionRecord r = MakeIgnition(p);
