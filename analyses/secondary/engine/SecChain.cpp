@@ -1252,8 +1252,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 return lineSums[static_cast<std::size_t>(b - u)] -
                        lineSums[static_cast<std::size_t>(a - u)];
             };
-            const double all = lineSums.back();
-            const double toRest = all < 0 ? 1.0 : -1.0;
+            const double toRest = lineSums.back() < 0 ? 1.0 : -1.0;
             std::int64_t from = u;
             while (from + 1 < end && (at(from + 1) - at(from)) * toRest <= 0) ++from;
             while (from + 1 < end && (at(from + 1) - at(from)) * toRest >= 0) ++from;
@@ -1277,18 +1276,15 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 const double band = kLineStartShare * std::fabs(middle);
                 while (from + 1 < end && (at(from) - middle) * toRest < -band) ++from;
             }
-            const double head = lineSums[static_cast<std::size_t>(from - u)];
             // The line ends at the last sample before the end beyond the level from the
             // collapse to the end (which the pulse's samples pull towards rest), but not
             // before the start of the run that ends the burn: that run begins where the
             // pulse does, or, on a burn shorter than the spike feature's half window (the
             // flash-over still in its mean), on the breakdown's collapse. A switch-on step
             // raising the line's end is left to the line.
-            const double level = (all - head) / static_cast<double>(end - from);
+            const double level = lineSum(from, end) / static_cast<double>(end - from);
             std::int64_t to = end;
-            double tail = 0;
-            while (to > std::max(from, start) && (at(to - 1) - level) * toRest >= 0)
-                tail += at(--to);
+            while (to > std::max(from, start) && (at(to - 1) - level) * toRest >= 0) --to;
             // The spark goes out where the coil's current swings the lead away from rest
             // beyond the line (much of an open lead's energy is left): three means over
             // kEdgeSpan in a row standing beyond the line's middle by kLineEndShare of it and
@@ -1325,13 +1321,12 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 for (std::int64_t i = first; i < to && i + 3 * S <= limit; ++i) {
                     if (far(i) && far(i + S) && far(i + 2 * S)) {
                         to = i;
-                        tail = sumOver(to, end);
                         break;
                     }
                 }
             }
             if (to > from) {
-                line = (all - head - tail) / static_cast<double>(to - from);
+                line = lineSum(from, to) / static_cast<double>(to - from);
                 const std::int64_t reads = std::min(
                     kLineLevelReads, std::max<std::int64_t>(1, (to - from) / kLineMedianReads));
                 lineMedian = median(from, to - reads + 1, [&](std::int64_t i) {
@@ -1346,7 +1341,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     // The samples after the end are loaded (the detection reads W1 past a
                     // run's close); were they not, the level after would go unread.
                     const bool afterHeld = end + W - w.BaseIndex <= w.WritePos;
-                    const double last = meanOver(lastFrom, to);
+                    const double last = lineSum(lastFrom, to) / static_cast<double>(to - lastFrom);
                     const double left =
                         afterHeld ? (meanOver(end, end + W) - line) * away : kBurnLeftShare;
                     if ((last - line) * away > kBurnLastRise) {
