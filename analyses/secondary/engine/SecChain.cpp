@@ -193,6 +193,21 @@ constexpr double kNoiseStep = 20e-6;  // s
 // SecondaryPhysics.AStrayChargePulseAfterTheRingingHasARowEitherSide.
 constexpr double kStrayCharge = 1.29;
 constexpr double kStrayOff = 0.12;
+// A charge pulse kStrayOff of the dwell expected or more off it (or none expected), in a window
+// that does not open at the end of the previous burn's ringing (a long interval, or that burn not
+// known), is a switch-on only where it stands this many times the spread of the record's own
+// noise: such a window spans much of the interval and holds many of the noise's pulses, the
+// highest of which pass kChargeNoise. At 0.04 to 0.15 kV rms (4 to 12 cylinders from 800 to
+// 10,000 rpm, 300 kHz to 2 MHz, white and limited to 100 kHz, seeds beside the tables') two such
+// pulses, 0.42 and 10 dwells off it, stood 3.93 and 3.92 times the spread and gave dwells 1.2 and
+// 30 ms wrong (6 cylinders at 3,000 rpm and 4 at 800 rpm, 0.15 kV limited to 100 kHz); the
+// weakest switch-on taken right so far off it (the dwell learned from a wrong one) stood 4.34
+// times it: 4.13 is the middle. Where no dwell is expected and the burn is not known, at a chain's
+// start, a window too short for the dwell held noise pulses standing up to 5.1 times the spread
+// (left); the weakest switch-on given there in the noise table stands 4.74 times it. 3.92 gives the
+// row of its test a dwell 1.2 ms long, 4.34 loses one. Held by
+// SecondaryPhysics.AChargePulseFarFromTheDwellHasARowEitherSide.
+constexpr double kStrayNoise = 4.13;
 // A charge pulse a stronger one follows within this span (s) is no switch-on: the coil's
 // switch-on is the strongest pulse of its own ringing, and a weaker one before it is the noise,
 // or the noise on the last swing of the previous burn's ringing. Where the coil is switched on 0.7
@@ -1064,6 +1079,10 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         // may lie in that ringing, before the window), is a pulse away from the dwell expected
         // that does not stand kStrayCharge times the threshold learned.
         if (prevBurnKnown && lo == ringEnd && r >= kStrayOff && !(F > kStrayCharge * w.TD))
+            continue;
+        // Nor, in a window that does not open there, is a pulse away from the dwell expected
+        // that does not stand kStrayNoise times the noise's spread.
+        if (!(prevBurnKnown && lo == ringEnd) && r >= kStrayOff && !(F > kStrayNoise * chargeNoise))
             continue;
         // Nor is a half-wave of a decaying oscillation: a stronger pulse went within a
         // period of a coil's ringing (0.4 ms) before.

@@ -1737,6 +1737,17 @@ TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
                             {4, 8000, 0.15, 100e3, 3e5, 9128, false, 98}});
 }
 
+// A charge pulse off the dwell expected, in a window that does not open at the end of the
+// previous burn's ringing, is a switch-on only where it stands 4.13 times the noise's spread: a
+// row either side in one record, 6 cylinders at 3,000 rpm under 0.15 kV limited to 100 kHz at
+// 300 kHz. A noise pulse 0.42 of the dwell off it stands 3.93 times the spread and, taken, gives
+// a dwell 1.2 ms long; a switch-on 1.8 of the dwell off it (the dwell learned from the chain's
+// first cycle, 1.06 ms) stands 4.34 times it and is given, 188 dwells in all. Each dwell given is
+// right.
+TEST(SecondaryPhysics, AChargePulseFarFromTheDwellHasARowEitherSide) {
+    CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 188}});
+}
+
 // The share of its size a switch-on edge keeps over longer means, a row either side: 6 cylinders
 // at 6,000 rpm under 0.06 kV of white noise at 300 kHz, a lasting step, whose weakest edge keeps
 // 0.711 of it (35 dwells given; the others, switched on in the previous burn's ringing, are
