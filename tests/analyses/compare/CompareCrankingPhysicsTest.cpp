@@ -420,6 +420,55 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
 }
 
+TEST(CompareCrankingPhysics, ACompressionUnderTheStrongValleysStandsBelowTheCyclesMean) {
+    // A V8 with two plugs out half the engine apart: the battery recovers through each dead
+    // stroke, the compression after it reads three to four times deeper than the rest, and the
+    // rest fall under the strong valleys' line. Their valleys stand below the cycle's mean by
+    // 0.167 of the deep ones' depth and more (plugs 1 and 5 out at about 319 rpm on 5 mOhm
+    // polarising, the nearest): each is its place's compression, with the marks (their cycle
+    // halving the interval found, or setting the grid's step) and without them. A 4-cylinder
+    // with plugs 3 and 0 out at about 181 rpm on 30 mOhm polarising: its dead cylinders' dips on
+    // the grid stand at most 0.068 below the mean, and read no compression.
+    const struct {
+        int N;
+        double Rpm, Ohms;
+        bool Polarising;
+        std::vector<int> Dead;
+        std::uint64_t Seed;
+        bool Marks;
+    } cases[] = {
+        {8, 270, 0.005, true, {1, 5}, 75027, true},  {8, 280, 0.009, false, {0, 4}, 49754, true},
+        {8, 250, 0.005, false, {0, 4}, 49260, true}, {8, 250, 0.005, false, {2, 6}, 74772, false},
+        {4, 195, 0.03, true, {3, 0}, 76619, true},
+    };
+    for (const auto& c : cases) {
+        CrankingEngine e = EngineAt(c.N, c.Rpm);
+        e.R0 = c.Ohms;
+        e.Rp = c.Polarising ? 0.004 : 0;
+        e.Seed = c.Seed;
+        e.PlugOut = c.Dead;
+        CrankingRecord r = MakeCrankingRecord(e);
+        if (!c.Marks) r.Sync.clear();
+        SCOPED_TRACE(testing::Message()
+                     << c.N << " cylinders at " << r.Rpm << " rpm, plugs " << c.Dead[0] << " and "
+                     << c.Dead[1] << " out, marks " << c.Marks);
+        const CmpRun run = Detect(r, e);
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        const std::vector<int> places = PlacesOf(run, r);
+        for (std::size_t j = 0; j < places.size(); ++j) {
+            if (j > 0) {
+                ASSERT_EQ(places[j], (places[j - 1] + 1) % c.N) << "event " << j;
+            }
+            const bool dead = std::find(c.Dead.begin(), c.Dead.end(), places[j]) != c.Dead.end();
+            if (dead) {
+                EXPECT_EQ(run.Events[2 * j + 1], 0) << "a dead cylinder's event " << j;
+            } else {
+                EXPECT_GT(run.Events[2 * j + 1], 0) << "a live compression missing, event " << j;
+            }
+        }
+    }
+}
+
 TEST(CompareCrankingPhysics, WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfFour) {
     // Without the sync channel a 4-cylinder with two plugs out opposite each other, its live
     // compressions evenly twice the interval apart, reads as a 2-cylinder but for the valleys:

@@ -671,6 +671,42 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
     return spacing[spacing.size() / 2];
 }
 
+// A compression the walk missed is its place's after all where a valley lies within
+// kCmpOnTheGrid of the grid and at least this share of the deep valleys' depth below the
+// voltage's mean over the cycle around it. Where a dead cylinder's gap lets the battery recover,
+// the compression after it reads three to four times deeper than the rest, and the rest fall
+// under kCmpStrongValley: a V8 with two plugs out half the engine apart, from about 290 rpm
+// (their valleys 0.17 to 0.43 of the deep ones), charted only every fourth place. Their valleys
+// still stand well below the cycle's mean, a dead cylinder's dip on the grid at or above it.
+// Sampled at the unit's rate (3 to 8 cylinders, one or two plugs out, healthy, worn, weak,
+// diesels, every plug out, 150 to 350 rpm, 5 to 30 mOhm, polarising or not, four times the
+// noise), the live compressions missed read at least 0.167 below the mean (a V8 with plugs 1
+// and 5 out at about 319 rpm on 5 mOhm polarising), the dead cylinders' valleys at most 0.068
+// (a 4-cylinder with plugs 3 and 0 out at about 181 rpm on 30 mOhm polarising). The line stands
+// midway; CompareCrankingPhysics.ACompressionUnderTheStrongValleysStandsBelowTheCyclesMean holds
+// both (0.17 and 0.065 each fail a row). The means are those of the ripple's likeness: no
+// samples are read again.
+constexpr double kCmpBelowTheMean = 0.118;
+
+// The ripple's means of B samples from sample From on.
+struct RippleMeans {
+    const std::vector<double>& M;
+    std::int64_t B = 1, From = 0;
+    // Their mean over samples [at - half, at + half] (NaN without any).
+    double Around(double at, double half) const {
+        const double fb = static_cast<double>(B), f = static_cast<double>(From);
+        const auto size = static_cast<std::int64_t>(M.size());
+        const std::int64_t j0 =
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((at - half - f) / fb)));
+        const std::int64_t j1 =
+            std::min(size, static_cast<std::int64_t>(std::ceil((at + half - f) / fb)));
+        double sum = 0;
+        for (std::int64_t j = j0; j < j1; ++j) sum += M[static_cast<std::size_t>(j)];
+        return j1 > j0 ? sum / static_cast<double>(j1 - j0)
+                       : std::numeric_limits<double>::quiet_NaN();
+    }
+};
+
 // The events on the engine's compression grid: from the deepest of the first N valleys the
 // walk steps one interval c at a time, forward and back, each step taking the deepest strong
 // valley within kCmpOnTheGrid c of it (kCmpEarlyPastAMiss c on the side towards a missing
@@ -684,8 +720,11 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 // cycles from the first compression taken, missing ones counted (0 without a whole cycle): the
 // engine's mean speed, which the found interval of the live compressions overstates where the
 // crank speeds up through a dead stroke.
+// Once the walk is done, a missing compression takes back a valley that stands below the
+// cycle's mean (kCmpBelowTheMean); the step is read before.
 double CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
-                       const std::vector<double>& depth, double c, int N, std::vector<double>& ev) {
+                       const std::vector<double>& depth, const RippleMeans& means, double c, int N,
+                       std::vector<double>& ev) {
     const std::size_t valleys = depth.size();
     if (valleys < 2) return 0;
     const auto atOf = [&](std::size_t v) { return static_cast<double>(x[first + 2 * v].At); };
@@ -743,6 +782,34 @@ double CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
         all.push_back(at[k]);
         from.push_back(static_cast<double>(which[k]));
     }
+    // Over whole cycles from the first compression taken: within a cycle the steps differ.
+    std::size_t a = all.size(), b = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (static_cast<std::size_t>(from[k]) == valleys) continue;
+        if (a == all.size()) a = k;
+        if ((k - a) % static_cast<std::size_t>(N) == 0) b = k;
+    }
+    const double step = a < b ? (all[b] - all[a]) / static_cast<double>(b - a) : 0;
+    // A missing compression whose valley on the grid stands below the cycle's mean.
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (static_cast<std::size_t>(from[k]) != valleys) continue;
+        std::size_t best = valleys;
+        const auto near =
+            std::lower_bound(positions.begin(), positions.end(), all[k] - kCmpOnTheGrid * c);
+        for (auto v = static_cast<std::size_t>(near - positions.begin());
+             v + 1 < valleys && positions[v] <= all[k] + kCmpOnTheGrid * c; ++v) {
+            const bool taken = (k > 0 && static_cast<std::size_t>(from[k - 1]) == v) ||
+                               (k + 1 < all.size() && static_cast<std::size_t>(from[k + 1]) == v);
+            if (std::isnan(depth[v]) || taken) continue;
+            if (best == valleys || x[first + 2 * v].Value < x[first + 2 * best].Value) best = v;
+        }
+        if (best == valleys) continue;
+        const double level = means.Around(atOf(best), N * c / 2);
+        if (level - x[first + 2 * best].Value >= kCmpBelowTheMean * deep) {
+            from[k] = static_cast<double>(best);
+            all[k] = atOf(best);
+        }
+    }
     // The first event's peak within an interval before it, as for every other.
     double previous = all.empty() ? 0 : all.front() - c;
     for (std::size_t k = 0; k < all.size(); ++k) {
@@ -762,14 +829,7 @@ double CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
         ev.push_back(d);
         previous = all[k];
     }
-    // Over whole cycles from the first compression taken: within a cycle the steps differ.
-    std::size_t a = all.size(), b = 0;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (static_cast<std::size_t>(from[k]) == valleys) continue;
-        if (a == all.size()) a = k;
-        if ((k - a) % static_cast<std::size_t>(N) == 0) b = k;
-    }
-    return a < b ? (all[b] - all[a]) / static_cast<double>(b - a) : 0;
+    return step;
 }
 
 }  // namespace
@@ -977,8 +1037,9 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // a line at 2.03 charts them) and at 152 rpm (a chart; a line at 1.97 gives the text).
     // Where the marks give the cycle, it bounds the mean speed as well (kCmpSlowestMarks).
     std::vector<double>& ev = run.Events;
+    const RippleMeans ripple{means, b, from};
     double step =
-        CompressionGrid(extremes, first, depth, marked > 0 ? marked : interval, run.N, ev);
+        CompressionGrid(extremes, first, depth, ripple, marked > 0 ? marked : interval, run.N, ev);
     // Without the marks the strong valleys' own period stands in for the marks' cycle over N
     // where the grid stepped on it leaves a smaller share of its compressions missing (a longer
     // step leaves fewer events, and fewer missing among them): on a logged battery the
@@ -990,7 +1051,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
         const double own = ValleyPeriod(extremes, first, depth, interval);
         std::vector<double> other;
         const double otherStep =
-            own > 0 ? CompressionGrid(extremes, first, depth, own, run.N, other) : 0;
+            own > 0 ? CompressionGrid(extremes, first, depth, ripple, own, run.N, other) : 0;
         if (own > 0 && MissingOnTheGrid(other) < MissingOnTheGrid(ev)) {
             ev.swap(other);
             step = otherStep;
