@@ -148,17 +148,27 @@ constexpr double kEdgeKeep = 0.70;
 // 20 us before the pulse (one of 2,489 53 us); the nearest noise edge before a half-wave that a
 // wider span took stood 54 us before it: 38 us is about the middle. 19 us gives 7 % fewer of
 // the slow ringing's dwells under that noise, 60 us takes that half-wave (a dwell 0.56 ms short).
-// Held by SecondaryPhysics.DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise.
+// The span is the same at every rate (11 samples at 300 kHz, where 10 gave 16 fewer of the
+// 3,394 dwells below). Held by
+// SecondaryPhysics.DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise.
 constexpr double kPulseEdgeSpan = 38e-6;
-// The pulse is held to an edge before it only where the edge's means (kEdgeSpan) hold at least
-// this many samples. At 300 kHz they hold 2, too few to show the edge of a switch-on as a brief
-// ring inside the previous burn's ringing over kEdgeShare of it: held to one, 3 of the 126 right
-// dwells of the first row of TheChargePulsesNoiseLineHasARowEitherSide are lost. At 500 kHz they
-// hold 4, and a slow ringing's half-wave is taken there without it (17 dwells 0.5 ms short in
-// one record of DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise). 3 is the middle. At
-// 300 kHz the scored pulse stands alone, as before: under four times the default noise a slow
-// ringing's half-wave is still taken there (760 of 4,143 dwells given in 116 such records).
-constexpr std::int64_t kPulseEdgeSamples = 3;
+// The edge before the pulse is looked for on means of at least this many samples (kEdgeSpan's
+// where they hold more). At 300 kHz kEdgeSpan's means hold 2: on them the edge of a switch-on
+// as a brief ring (14 kHz, dying within 25 us) inside the previous burn's ringing stands only
+// 0.21 to 0.23 of its half swing, and the noise's edges stand as high. Under four times the
+// default noise (0.08 kV white, 300 kHz, 116 records of the slow ringing: 4 cylinders at 6,000
+// to 10,000 rpm and 6 at 6,000 rpm, 3 and 4 kHz, the switch-on 0.1 to 1.6 ms after the burn, the
+// three kinds, both polarities, whole and in chunks) the scored pulse standing alone gave 756 of
+// 4,168 dwells wrong, a later half-wave of the ringing. Held to an edge on means of 2 samples:
+// 7 wrong of 3,307 given, and 3 of the 126 dwells of the first row of
+// TheChargePulsesNoiseLineHasARowEitherSide lost; of 3: 3 wrong of 3,393; of 4 (13 us): 2 of
+// 3,394, the brief ring's edge standing 0.81 of the swing and more; of 5 it no longer keeps
+// kEdgeKeep over the longer means (59 of that row's 126 given), of 6 two. 2 and 5 fail; 4 is
+// what the means hold at 500 kHz, where nothing changes. Held by
+// SecondaryPhysics.TheChargePulsesNoiseLineHasARowEitherSide (5) and
+// SecondaryPhysics.DwellsSwitchedOnInASlowRingingAt300kHzUnderFourTimesTheNoise (3 gives a
+// dwell 0.53 ms short).
+constexpr std::int64_t kPulseEdgeSamples = 4;
 // A charge pulse is a switch-on only where it stands this many times over the spread of the
 // record's own noise (NoiseSpread over the switch-on window and at least the millisecond before
 // its close, differences kNoiseStep apart). Taken without it, the pulses the noise alone gives
@@ -273,19 +283,20 @@ double NoiseSpread(const double* fn, const double* fp, std::int64_t from, std::i
 // near nought and a step keeps, standing over share of the half swing over [from - 2S, to + 2S),
 // over kEdgeNoise times the spread the record's own noise gives that difference over the
 // window, and keeping kEdgeKeep of its size over the longer spans; placed where the difference
-// peaks within 2 S. Where none does, the last edge over share alone within kPulseEdgeSpan before
-// the scored charge pulse at pulse (or -1: none) confirms it. sums and sizes are scratch.
+// peaks within 2 S. Where none does, the last edge over share alone on means of C samples within
+// span samples before the scored charge pulse at pulse (or -1: none) confirms it. sums and sizes
+// are scratch.
 template <bool Two>
 std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
                               std::int64_t to, std::int64_t spreadTo, std::int64_t pulse,
-                              std::int64_t S, double share, std::vector<double>& sums,
-                              std::vector<double>& sizes) {
+                              std::int64_t S, std::int64_t C, std::int64_t span, double share,
+                              std::vector<double>& sums, std::vector<double>& sizes) {
     if (to <= from) return -1;
     spreadTo = std::max(spreadTo, to);
-    // The samples of [from - 2S, spreadTo + 9S) read once, summed from its start: sums[r]
-    // holds the first r of them; the swing over [from - 2S, to + 2S). The 7 S past the noise's
+    // The samples of [from - 2S, spreadTo + 9C) read once, summed from its start: sums[r]
+    // holds the first r of them; the swing over [from - 2S, to + 2S). The 7 C past the noise's
     // stretch hold the longer spans of an edge at its end.
-    const auto n = static_cast<std::size_t>(spreadTo - from + 11 * S);
+    const auto n = static_cast<std::size_t>(spreadTo - from + 2 * S + 9 * C);
     const auto swing = static_cast<std::size_t>(to - from + 4 * S);
     sums.resize(n + 1);
     sums[0] = 0;
@@ -299,24 +310,22 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     for (std::size_t k = swing; k < n; ++k)
         sums[k + 1] =
             sums[k] + SecSignalAt<Two>(ng, ps, from - 2 * S + static_cast<std::int64_t>(k));
-    // The difference at sample from + k over boxes of m S samples, of the four boxes
-    // [i-2mS, i-mS), [i-mS, i), [i, i+mS), [i+mS, i+2mS): b1 - 3 b2 + 3 b3 - b4.
-    const auto s = static_cast<std::ptrdiff_t>(S);
-    const auto diffOver = [&](std::ptrdiff_t k, std::ptrdiff_t m) {
-        const double* P = sums.data() + k + 2 * s;
-        return 4 * (P[-m * s] + P[m * s]) - 6 * P[0] - P[-2 * m * s] - P[2 * m * s];
+    // The difference at sample i = from + k over boxes of len samples, of the four boxes
+    // [i-2len, i-len), [i-len, i), [i, i+len), [i+len, i+2len): b1 - 3 b2 + 3 b3 - b4.
+    const auto diffOver = [&](std::ptrdiff_t k, std::ptrdiff_t len) {
+        const double* P = sums.data() + k + 2 * S;
+        return 4 * (P[-len] + P[len]) - 6 * P[0] - P[-2 * len] - P[2 * len];
     };
-    const auto diff = [&](std::size_t k) { return diffOver(static_cast<std::ptrdiff_t>(k), 1); };
     // Whether the edge peaking at from + k keeps kEdgeKeep of its size (best) over 2 S and 3 S
     // (the largest difference over each within S of it, over the samples read); an edge within
     // 3 S of the window's opening, where the longer boxes reach back into the burn's end, is
     // taken as before.
-    const auto keeps = [&](std::ptrdiff_t k, double best) {
+    const auto keeps = [&](std::ptrdiff_t k, double best, std::ptrdiff_t s) {
         if (k < 3 * s) return true;
         for (const std::ptrdiff_t m : {std::ptrdiff_t{2}, std::ptrdiff_t{3}}) {
-            const std::ptrdiff_t a = std::max(k - s, 2 * (m - 1) * s);
+            const std::ptrdiff_t a = std::max(k - s, 2 * m * s - 2 * S);
             double most = -std::numeric_limits<double>::infinity();
-            for (std::ptrdiff_t q = a; q <= k + s; ++q) most = std::max(most, diffOver(q, m));
+            for (std::ptrdiff_t q = a; q <= k + s; ++q) most = std::max(most, diffOver(q, m * s));
             if (!(most > kEdgeKeep * static_cast<double>(m) * best)) return false;
         }
         return true;
@@ -329,48 +338,49 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
     sizes.clear();
     const auto spreadCount = static_cast<std::size_t>(spreadTo - from);
     for (std::size_t k = 0; k < spreadCount; k += static_cast<std::size_t>(S))
-        sizes.push_back(std::fabs(diff(k)));
+        sizes.push_back(std::fabs(diffOver(static_cast<std::ptrdiff_t>(k), S)));
     const double spread = MedianOf(sizes) / 0.674;
-    // The first edge over bound peaking in [k0, k1) (offsets from from) that keeps its size.
-    const auto search = [&](std::size_t k0, std::size_t k1, double bound) -> std::int64_t {
+    // The first edge over bound on means of s samples peaking in [k0, k1) (offsets from from)
+    // that keeps its size.
+    const auto search = [&](std::size_t k0, std::size_t k1, double bound,
+                            std::int64_t s) -> std::int64_t {
         std::int64_t found = -1, at = -1;
         double best = 0;
         for (std::size_t k = k0; k < k1; ++k) {
-            const double j = diff(k);
+            const double j = diffOver(static_cast<std::ptrdiff_t>(k), s);
             const auto i = from + static_cast<std::int64_t>(k);
             if (found >= 0 ? j > best : j > bound) {
                 if (found < 0) found = i;
                 best = j;
                 at = i;
             }
-            if (found >= 0 && i >= found + 2 * S) {
-                if (keeps(static_cast<std::ptrdiff_t>(at - from), best)) return at;
+            if (found >= 0 && i >= found + 2 * s) {
+                if (keeps(static_cast<std::ptrdiff_t>(at - from), best, s)) return at;
                 // A peak of a burst of noise: the search goes on past it.
                 found = at = -1;
                 best = 0;
             }
         }
-        return at >= 0 && keeps(static_cast<std::ptrdiff_t>(at - from), best) ? at : -1;
+        return at >= 0 && keeps(static_cast<std::ptrdiff_t>(at - from), best, s) ? at : -1;
     };
-    const double halfSwing = share * 0.5 * (top - bottom) * static_cast<double>(S);
-    const std::int64_t edge = search(0, count, std::max(halfSwing, kEdgeNoise * spread));
+    const double halfSwing = share * 0.5 * (top - bottom);
+    const std::int64_t edge =
+        search(0, count, std::max(halfSwing * static_cast<double>(S), kEdgeNoise * spread), S);
     if (edge >= 0 || pulse < 0) return edge;
     // Under a strong noise a switch-on's edge may not stand kEdgeNoise over it: the scored charge
     // pulse (which stands kChargeNoise over the noise) is the switch-on only where an edge over the
     // ringing's share rises within kPulseEdgeSpan before it; a half-wave of the ringing has none.
-    const auto span = static_cast<std::int64_t>(
-        std::llround(kPulseEdgeSpan / kEdgeSpan * static_cast<double>(S)));
     // The last such edge before the pulse: a peak of the noise before it would put the switch-on
     // early.
     const std::int64_t p = pulse - from,
-                       k1 = std::min<std::int64_t>(static_cast<std::int64_t>(count), p + 2 * S);
+                       k1 = std::min<std::int64_t>(static_cast<std::int64_t>(count), p + 2 * C);
     std::int64_t last = -1;
     for (std::int64_t k0 = std::max<std::int64_t>(0, p - span); k0 < k1;) {
-        const std::int64_t e =
-            search(static_cast<std::size_t>(k0), static_cast<std::size_t>(k1), halfSwing);
+        const std::int64_t e = search(static_cast<std::size_t>(k0), static_cast<std::size_t>(k1),
+                                      halfSwing * static_cast<double>(C), C);
         if (e < 0) break;
         last = e;
-        k0 = e - from + 2 * S + 1;
+        k0 = e - from + 2 * C + 1;
     }
     return last;
 }
@@ -1135,26 +1145,25 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         const auto S = std::max<std::int64_t>(2, std::llround(kEdgeSpan * rate));
         const std::int64_t spreadEnd =
             std::max<std::int64_t>(hi, ringFrom + std::llround(kSpreadSpan * rate));
-        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = spreadEnd + 9 * S - w.BaseIndex;
+        const auto C = std::max(S, kPulseEdgeSamples);
+        const std::int64_t a = ringFrom - 2 * S - w.BaseIndex, b = spreadEnd + 9 * C - w.BaseIndex;
         if (a >= w.KeptBase && b <= w.WritePos) {
             const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
             const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
             const std::int64_t from = ringFrom - w.BaseIndex, to = hi - w.BaseIndex,
                                spreadTo = spreadEnd - w.BaseIndex;
-            const bool confirm = S >= kPulseEdgeSamples;
             const std::int64_t pulse =
-                confirm && entry.ChargeIdx >= 0
+                entry.ChargeIdx >= 0
                     ? cl.Pos[static_cast<std::size_t>(entry.ChargeIdx)] - w.BaseIndex
                     : -1;
+            const auto span = static_cast<std::int64_t>(std::llround(kPulseEdgeSpan * rate));
             const std::int64_t edge =
-                w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, spreadTo, pulse, S, kEdgeShare,
-                                                  w.EdgeSums, w.EdgeSizes)
-                         : FindSwitchOnEdge<false>(ng, ps, from, to, spreadTo, pulse, S, kEdgeShare,
-                                                   w.EdgeSums, w.EdgeSizes);
-            if (edge >= 0 || confirm) {
-                entry.ChargeEdge = edge >= 0 ? edge + w.BaseIndex : -1;
-                entry.ChargeIdx = -1;
-            }
+                w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, spreadTo, pulse, S, C, span,
+                                                  kEdgeShare, w.EdgeSums, w.EdgeSizes)
+                         : FindSwitchOnEdge<false>(ng, ps, from, to, spreadTo, pulse, S, C, span,
+                                                   kEdgeShare, w.EdgeSums, w.EdgeSizes);
+            entry.ChargeEdge = edge >= 0 ? edge + w.BaseIndex : -1;
+            entry.ChargeIdx = -1;
         }
     }
 

@@ -1549,6 +1549,66 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingUnderFourTimesTheNoise) {
         one.RingingGiven + one.AfterGiven, one.Ringing + one.After);
 }
 
+// The same slow ringing under the same noise at 300 kHz, where the means of 8 us hold two
+// samples: the edge before a scored pulse is looked for on means of four (13 us). On two the
+// noise's edges stand as high as the switch-on's and a later half-wave of the ringing was taken
+// with one before it. 4 cylinders at 6,000 to 10,000 rpm and 6 at 6,000 rpm, the switch-on 0.2 to
+// 1.6 ms after the burn, the rings and kinds of switch-on in turn, both polarities, whole records
+// and random chunks; then a record, whole, whose half-wave a noise edge on means of three
+// samples confirmed (a dwell 0.53 ms short): 4 cylinders at 6,000 rpm, a lasting step 0.15 ms
+// after the burn's end on a 3 kHz swing falling by e over a period. Every dwell given is right
+// (to 0.05 ms), the share given printed.
+TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingAt300kHzUnderFourTimesTheNoise) {
+    TAccuracy acc = UnderNoise();
+    acc.Burns = false;
+    std::mt19937 gen(71);
+    int k = 0;
+    TGiven all;
+    const auto run = [&](const TIgnition& p, bool invert, bool chunked, TGiven& given) {
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << p.Cylinders << " cylinders, " << p.Rpm << " rpm, switch-on "
+                     << p.SwitchOnAfterBurn * 1e3 << " ms after the burn, ring " << p.RingHz / 1e3
+                     << " kHz decaying " << p.RingDecay * 1e3 << " ms, switch-on "
+                     << static_cast<int>(p.SwitchOn) << ", "
+                     << (invert ? "inverted, " : "upright, ")
+                     << (chunked ? "random chunks" : "whole record"));
+        TPhysicsRun a(invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
+        a.Run(chunked, gen);
+        CheckRecord(a, p, r, acc, &given);
+    };
+    for (const double gap : {0.2e-3, 0.5e-3, 0.9e-3, 1.6e-3}) {
+        for (const auto& e : kSlowEngines) {
+            if (120 / e.Rpm / e.Cylinders - BurnOf(e.Rpm) - gap < 1.1e-3) continue;
+            TIgnition p = SlowRinging(e, kSlowRings[k % 4], gap, k);
+            p.Rate = 3e5;
+            p.Seconds = 0.8;
+            p.NoiseKv = 0.08;
+            p.Seed = static_cast<std::uint32_t>(4400 + k);
+            run(p, k % 2 == 1, k / 2 % 2 == 1, all);
+            ++k;
+        }
+    }
+    const int got = all.RingingGiven + all.AfterGiven;
+    std::printf("[ dwells   ] slow ringing at 300 kHz, 0.08 kV: %d of %d dwells given\n", got,
+                all.Ringing + all.After);
+    EXPECT_GE(got, 245) << got << " of " << all.Ringing + all.After << " dwells given";
+    TIgnition p;
+    p.Rpm = 6000;
+    p.Rate = 3e5;
+    p.Seconds = 0.8;
+    p.SwitchOnAfterBurn = 0.15e-3;
+    p.RingHz = 3e3;
+    p.RingDecay = 1 / 3e3;
+    p.SwitchOn = TSwitchOn::LastingStep;
+    p.NoiseKv = 0.08;
+    p.Seed = 7116;
+    TGiven one;
+    run(p, false, false, one);
+    std::printf("[ dwells   ] a half-wave confirmed on means of three samples: %d of %d given\n",
+                one.RingingGiven + one.AfterGiven, one.Ringing + one.After);
+}
+
 // The probe's noise as a workshop gives it: 0.04 to 0.15 kV rms (two to six codes of a 20 kV
 // range), white or limited to the input's band (100 kHz), at the unit's rates from 300 kHz to
 // 2 MHz, on 4, 6, 8 and 12 cylinders from idle to 10,000 rpm, both polarities, whole records
@@ -1726,15 +1786,15 @@ TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
 // dwell expected, is a switch-on only where it stands 1.29 times the threshold learned: rows
 // either side, 4 cylinders at 8,000 rpm, the coil switched on 0.52 ms after the burn's end. Under
 // 0.12 kV of white noise at 300 kHz, with no dwell expected, the weakest switch-on taken stands
-// 1.314 times it (121 dwells given); under 0.15 kV limited to 100 kHz at 1 MHz, where the
+// 1.314 times it (118 dwells given); under 0.15 kV limited to 100 kHz at 1 MHz, where the
 // switch-on lies at the window's opening or before it, the noise alone stands 1.007 to 1.058 times
 // it, 0.235 to 0.322 of the dwell off it, and, taken, gave three dwells 0.45 to 0.61 ms short; at
-// 300 kHz a switch-on at the dwell expected stands 1.288 times it (98 given). Each dwell given is
+// 300 kHz a switch-on at the dwell expected stands 1.288 times it (89 given). Each dwell given is
 // right.
 TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
-    CheckLineRows("stray", {{4, 8000, 0.12, 0, 3e5, 9032, false, 121},
+    CheckLineRows("stray", {{4, 8000, 0.12, 0, 3e5, 9032, false, 118},
                             {4, 8000, 0.15, 100e3, 1e6, 9132, false, 141},
-                            {4, 8000, 0.15, 100e3, 3e5, 9128, false, 98}});
+                            {4, 8000, 0.15, 100e3, 3e5, 9128, false, 89}});
 }
 
 // A charge pulse off the dwell expected, in a window that does not open at the end of the
