@@ -1802,10 +1802,10 @@ TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
 // row either side in one record, 6 cylinders at 3,000 rpm under 0.15 kV limited to 100 kHz at
 // 300 kHz. A noise pulse 0.42 of the dwell off it stands 3.93 times the spread and, taken, gives
 // a dwell 1.2 ms long; a switch-on 1.8 of the dwell off it (the dwell learned from the chain's
-// first cycle, 1.06 ms) stands 4.34 times it and is given, 188 dwells in all. Each dwell given is
-// right.
+// first cycle, 1.06 ms) stands 4.34 times it and is given, 182 dwells in all (the pulses with no
+// switch-on edge before them withheld). Each dwell given is right.
 TEST(SecondaryPhysics, AChargePulseFarFromTheDwellHasARowEitherSide) {
-    CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 188}});
+    CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 182}});
 }
 
 // The share of its size a switch-on edge keeps over longer means, a row either side: 6 cylinders
