@@ -1307,9 +1307,20 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 // Sums over the line's last 0.2 ms on: sums[k] holds the first k samples.
                 const std::int64_t first =
                     std::max(from + S, to - static_cast<std::int64_t>(w.W02));
+                // Summed in a local, as the line's sums are: a push_back of the last sum plus
+                // the sample would store the sum and read it back on every sample.
                 std::vector<double>& sums = w.EdgeSums;
-                sums.assign(1, 0.0);
-                for (std::int64_t i = first; i < limit; ++i) sums.push_back(sums.back() + at(i));
+                sums.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, limit - first)) + 1);
+                sums[0] = 0;
+                {
+                    double sum = 0;
+                    const std::int64_t a = first - w.BaseIndex;
+                    for (std::int64_t i = a; i < limit - w.BaseIndex; ++i) {
+                        sum += w.UseTwo ? SecSignalAt<true>(neg, pos, i)
+                                        : SecSignalAt<false>(neg, pos, i);
+                        sums[static_cast<std::size_t>(i - a) + 1] = sum;
+                    }
+                }
                 const auto far = [&](std::int64_t i) {
                     const auto k = static_cast<std::size_t>(i - first);
                     return ((sums[k + static_cast<std::size_t>(S)] - sums[k]) /
