@@ -107,8 +107,8 @@ constexpr TPackTable MakePackTable() {
 constexpr TPackTable kPackTable = MakePackTable();
 
 // SplitRound four values at a time where the processor has AVX2: each side's values of the
-// four packed to the front and stored whole (the lanes past them are written over by the
-// next four or left past the count), so below and above hold n + 3 values.
+// four packed to the front and stored whole, the lanes past them written over by the next
+// four or left past the count (within the n values: before value i at most i went to a side).
 __attribute__((target("avx2,popcnt"))) std::pair<std::ptrdiff_t, std::ptrdiff_t> SplitRoundAvx2(
     const double* v, std::ptrdiff_t n, double p, double* below, double* above) {
     std::ptrdiff_t b = 0, a = 0, i = 0;
@@ -140,7 +140,7 @@ bool SelectWide() {
 }
 #endif
 
-// The k-th smallest of the n values of v (no NaN among them; a, b and c scratch of n + 3
+// The k-th smallest of the n values of v (no NaN among them; a, b and c scratch of n
 // values): each pass splits the values left round a pivot of their own and keeps the side
 // that holds the k-th, or, where k falls among those equal to the pivot, returns it.
 double SelectNth(const double* v, double* a, double* b, double* c, std::ptrdiff_t n,
@@ -180,7 +180,7 @@ double MedianOf(std::vector<double>& values, bool wide = true) {
     if (values.empty()) return 0;
     const auto n = static_cast<std::ptrdiff_t>(values.size());
     if (n <= kSelectMost && !AnyNaN(values.data(), n)) {
-        std::array<double, kSelectMost + 3> a, b, c;
+        std::array<double, kSelectMost> a, b, c;
         // A value other than zero is the median whichever element holds it; of a zero (+0
         // or -0), the element nth_element leaves in the middle.
         const double m = SelectNth(values.data(), a.data(), b.data(), c.data(), n, n / 2, wide);
