@@ -154,22 +154,24 @@ double SelectNth(const double* v, double* a, double* b, double* c, std::ptrdiff_
         // The median of three values spread over them, a value of them.
         const double p0 = v[n / 4], p1 = v[n / 2], p2 = v[n - 1 - n / 4];
         const double p = std::max(std::min(p0, p1), std::min(std::max(p0, p1), p2));
+        // below values under the pivot to a, above over it to b, the rest equal to it.
 #if defined(__x86_64__)
-        const auto [lo, hi] = wide ? SplitRoundAvx2(v, n, p, a, b) : SplitRound(v, n, p, a, b);
+        const auto [below, above] =
+            wide ? SplitRoundAvx2(v, n, p, a, b) : SplitRound(v, n, p, a, b);
 #else
-        const auto [lo, hi] = SplitRound(v, n, p, a, b);
+        const auto [below, above] = SplitRound(v, n, p, a, b);
 #endif
         // The next pass writes into the two arrays v does not lie in.
-        if (k < lo) {
+        if (k < below) {
             v = a;
-            n = lo;
+            n = below;
             std::swap(a, c);
-        } else if (k < n - hi) {
+        } else if (k < n - above) {
             return p;
         } else {
             v = b;
-            k -= n - hi;
-            n = hi;
+            k -= n - above;
+            n = above;
             std::swap(b, c);
         }
     }
