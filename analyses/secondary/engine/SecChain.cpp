@@ -2,11 +2,20 @@
 // the best-supported one, then followed interval by interval, each link a cycle with the
 // spark's breakdown, burn and dwell.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "analyses/secondary/engine/SecEngine.h"
 #include "analyses/secondary/engine/SecLoader.h"
@@ -38,10 +47,148 @@ bool Given(double v) {
     return v >= 0;
 }
 
-// The median of values (reordered), or 0 where there are none.
-double MedianOf(std::vector<double>& values) {
+// The medians of a spark's measures take a few hundred values at most; up to this many they
+// are selected in scratch arrays on the stack.
+constexpr std::ptrdiff_t kSelectMost = 1024;
+
+// Whether a NaN is among the n values of v.
+bool AnyNaN(const double* v, std::ptrdiff_t n) {
+    std::ptrdiff_t i = 0;
+    bool nan = false;
+#if defined(__SSE2__)
+    __m128d u = _mm_setzero_pd();
+    for (; i + 2 <= n; i += 2) {
+        const __m128d x = _mm_loadu_pd(v + i);
+        u = _mm_or_pd(u, _mm_cmpunord_pd(x, x));
+    }
+    nan = _mm_movemask_pd(u) != 0;
+#endif
+    for (; i < n; ++i) nan |= std::isnan(v[i]);
+    return nan;
+}
+
+// Splits the n values of v round p: those below it to below, those above it to above, in
+// their order; returns how many went to each (those equal to p go to neither). Each value is
+// written to both and only the count of the side it belongs to moves on, so no branch
+// depends on the values (nth_element's comparisons on noise guess wrong about half the time).
+std::pair<std::ptrdiff_t, std::ptrdiff_t> SplitRound(const double* v, std::ptrdiff_t n, double p,
+                                                     double* below, double* above) {
+    std::ptrdiff_t b = 0, a = 0;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const double x = v[i];
+        below[b] = x;
+        above[a] = x;
+        b += x < p;
+        a += x > p;
+    }
+    return {b, a};
+}
+
+#if defined(__x86_64__)
+// The permutations of 32-bit lanes that move the doubles of a 4-bit mask to the front.
+struct TPackTable {
+    alignas(32) std::int32_t Lanes[16][8];
+};
+
+constexpr TPackTable MakePackTable() {
+    TPackTable t{};
+    for (int m = 0; m < 16; ++m) {
+        int o = 0;
+        for (int l = 0; l < 4; ++l) {
+            if (((m >> l) & 1) == 0) continue;
+            t.Lanes[m][2 * o] = 2 * l;
+            t.Lanes[m][2 * o + 1] = 2 * l + 1;
+            ++o;
+        }
+    }
+    return t;
+}
+
+constexpr TPackTable kPackTable = MakePackTable();
+
+// SplitRound four values at a time where the processor has AVX2: each side's values of the
+// four packed to the front and stored whole, the lanes past them written over by the next
+// four or left past the count (within the n values: before value i at most i went to a side).
+__attribute__((target("avx2,popcnt"))) std::pair<std::ptrdiff_t, std::ptrdiff_t> SplitRoundAvx2(
+    const double* v, std::ptrdiff_t n, double p, double* below, double* above) {
+    std::ptrdiff_t b = 0, a = 0, i = 0;
+    const __m256d vp = _mm256_set1_pd(p);
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_loadu_pd(v + i);
+        const int lt = _mm256_movemask_pd(_mm256_cmp_pd(x, vp, _CMP_LT_OQ));
+        const int gt = _mm256_movemask_pd(_mm256_cmp_pd(x, vp, _CMP_GT_OQ));
+        const __m256 xs = _mm256_castpd_ps(x);
+        const __m256i toBelow =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kPackTable.Lanes[lt]));
+        const __m256i toAbove =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kPackTable.Lanes[gt]));
+        _mm256_storeu_ps(reinterpret_cast<float*>(below + b),
+                         _mm256_permutevar8x32_ps(xs, toBelow));
+        _mm256_storeu_ps(reinterpret_cast<float*>(above + a),
+                         _mm256_permutevar8x32_ps(xs, toAbove));
+        b += __builtin_popcount(static_cast<unsigned>(lt));
+        a += __builtin_popcount(static_cast<unsigned>(gt));
+    }
+    const auto [tb, ta] = SplitRound(v + i, n - i, p, below + b, above + a);
+    return {b + tb, a + ta};
+}
+
+bool SelectWide() {
+    static const bool avx2 =
+        __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+    return avx2;
+}
+#endif
+
+// The k-th smallest of the n values of v (no NaN among them; a, b and c scratch of n
+// values): each pass splits the values left round a pivot of their own and keeps the side
+// that holds the k-th, or, where k falls among those equal to the pivot, returns it.
+double SelectNth(const double* v, double* a, double* b, double* c, std::ptrdiff_t n,
+                 std::ptrdiff_t k, bool wide) {
+#if defined(__x86_64__)
+    wide = wide && SelectWide();
+#else
+    (void)wide;
+#endif
+    for (;;) {
+        // The median of three values spread over them, a value of them.
+        const double p0 = v[n / 4], p1 = v[n / 2], p2 = v[n - 1 - n / 4];
+        const double p = std::max(std::min(p0, p1), std::min(std::max(p0, p1), p2));
+        // below values under the pivot to a, above over it to b, the rest equal to it.
+#if defined(__x86_64__)
+        const auto [below, above] =
+            wide ? SplitRoundAvx2(v, n, p, a, b) : SplitRound(v, n, p, a, b);
+#else
+        const auto [below, above] = SplitRound(v, n, p, a, b);
+#endif
+        // The next pass writes into the two arrays v does not lie in.
+        if (k < below) {
+            v = a;
+            n = below;
+            std::swap(a, c);
+        } else if (k < n - above) {
+            return p;
+        } else {
+            v = b;
+            k -= n - above;
+            n = above;
+            std::swap(b, c);
+        }
+    }
+}
+
+// The median as SecMedianOf gives it.
+double MedianOf(std::vector<double>& values, bool wide = true) {
     if (values.empty()) return 0;
-    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    const auto n = static_cast<std::ptrdiff_t>(values.size());
+    if (n <= kSelectMost && !AnyNaN(values.data(), n)) {
+        std::array<double, kSelectMost> a, b, c;
+        // A value other than zero is the median whichever element holds it; of a zero (+0
+        // or -0), the element nth_element leaves in the middle.
+        const double m = SelectNth(values.data(), a.data(), b.data(), c.data(), n, n / 2, wide);
+        if (m != 0) return m;
+    }
+    const auto mid = values.begin() + n / 2;
     std::nth_element(values.begin(), mid, values.end());
     return *mid;
 }
@@ -386,6 +533,10 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
 }
 
 }  // namespace
+
+double SecMedianOf(std::vector<double>& values, bool wide) {
+    return MedianOf(values, wide);
+}
 
 void CompactIndexList(std::vector<std::int64_t>& list) {
     list.erase(std::remove(list.begin(), list.end(), std::int64_t{-1}), list.end());
@@ -1335,9 +1486,20 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 // Sums over the line's last 0.2 ms on: sums[k] holds the first k samples.
                 const std::int64_t first =
                     std::max(from + S, to - static_cast<std::int64_t>(w.W02));
+                // Summed in a local, as the line's sums are: a push_back of the last sum plus
+                // the sample would store the sum and read it back on every sample.
                 std::vector<double>& sums = w.EdgeSums;
-                sums.assign(1, 0.0);
-                for (std::int64_t i = first; i < limit; ++i) sums.push_back(sums.back() + at(i));
+                sums.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, limit - first)) + 1);
+                sums[0] = 0;
+                {
+                    double sum = 0;
+                    const std::int64_t a = first - w.BaseIndex;
+                    for (std::int64_t i = a; i < limit - w.BaseIndex; ++i) {
+                        sum += w.UseTwo ? SecSignalAt<true>(neg, pos, i)
+                                        : SecSignalAt<false>(neg, pos, i);
+                        sums[static_cast<std::size_t>(i - a) + 1] = sum;
+                    }
+                }
                 const auto far = [&](std::int64_t i) {
                     const auto k = static_cast<std::size_t>(i - first);
                     return ((sums[k + static_cast<std::size_t>(S)] - sums[k]) /

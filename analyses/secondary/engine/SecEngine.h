@@ -119,6 +119,11 @@ inline constexpr double kDefaultIdleDeviation = 200;
 // Removes the -1 entries of an index list, keeping the order of the others.
 void CompactIndexList(std::vector<std::int64_t>& list);
 
+// The median of values (they may be reordered), or 0 where there are none: the element
+// nth_element leaves in the middle, bit for bit. Wide: split four values at a time where the
+// processor has AVX2, or one after the other; the result is the same either way.
+double SecMedianOf(std::vector<double>& values, bool wide = true);
+
 // The spark interval estimated from the selected candidates (positions and scores in order).
 // `Kept` indexes the entries left after the too-close ones are dropped; `Mean` is the mean
 // interval with missing sparks counted; `P1` and `P2` the halves' estimates from the middle

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analyses/secondary/engine/SecEngine.h"
+#include "analyses/secondary/engine/SecLoader.h"
 
 namespace vx {
 
@@ -29,28 +30,47 @@ void TSecEngine::StoreSparkCandidate(std::int64_t k, std::int64_t i, double f, d
     sl.Step[K] = d;
 }
 
-void TSecEngine::MeasureSparkCandidate(std::int64_t k, std::int64_t i, double d) {
-    TSecWork& w = Prm.Work;
-    const std::int64_t lo = i - w.PeakHalf + 1, hi = i + w.PeakHalf - 1;
-    double peak = X(i);
+namespace {
+
+// The peak of a candidate at buffer index i (the lowest sample of [lo, hi], the first of
+// them, or the sample itself where none is lower) and its width at half peak, read straight
+// from the buffers: X's test of the channels on every sample costs more than the sample.
+template <bool Two>
+void MeasurePeak(const double* neg, const double* pos, std::int64_t i, std::int64_t lo,
+                 std::int64_t hi, double d, double& peakOut, std::uint32_t& width) {
+    const auto x = [&](std::int64_t j) { return SecSignalAt<Two>(neg, pos, j); };
+    double peak = x(i);
     std::int64_t jp = i;
     for (std::int64_t j = lo; j <= hi; ++j) {
-        const double v = X(j);
+        const double v = x(j);
         if (v < peak) {
             peak = v;
             jp = j;
         }
     }
-    TSpikeList& sl = w.SpikeList;
-    const auto K = static_cast<std::size_t>(k);
-    sl.Peak[K] = peak;
+    peakOut = peak;
     // A step deeper than half the peak: the width is measured from the sample itself.
     if (2 * d < peak) jp = i;
     const double hl = 0.5 * peak;
     std::uint32_t h = 0, c = 0;
-    for (std::int64_t j = jp; j >= lo && X(j) < hl; --j) ++h;
-    for (std::int64_t j = jp; j <= hi && X(j) < hl; ++j) ++c;
-    sl.Width[K] = c >= 2 * h && hl >= d ? 2 * h : h + c;
+    for (std::int64_t j = jp; j >= lo && x(j) < hl; --j) ++h;
+    for (std::int64_t j = jp; j <= hi && x(j) < hl; ++j) ++c;
+    width = c >= 2 * h && hl >= d ? 2 * h : h + c;
+}
+
+}  // namespace
+
+void TSecEngine::MeasureSparkCandidate(std::int64_t k, std::int64_t i, double d) {
+    TSecWork& w = Prm.Work;
+    const std::int64_t lo = i - w.PeakHalf + 1, hi = i + w.PeakHalf - 1;
+    const auto* neg = reinterpret_cast<const double*>(w.RawNeg.Data());
+    const auto* pos = reinterpret_cast<const double*>(w.RawPos.Data());
+    TSpikeList& sl = w.SpikeList;
+    const auto K = static_cast<std::size_t>(k);
+    if (w.UseTwo)
+        MeasurePeak<true>(neg, pos, i, lo, hi, d, sl.Peak[K], sl.Width[K]);
+    else
+        MeasurePeak<false>(neg, pos, i, lo, hi, d, sl.Peak[K], sl.Width[K]);
 }
 
 TSparkScore TSecEngine::ScoreSparkCandidate(std::int64_t k) {

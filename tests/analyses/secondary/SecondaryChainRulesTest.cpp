@@ -1,8 +1,12 @@
 // The spark chain's rules on hand-written candidate times: the interval estimate and its
-// walks, the choice of the chain's first entry and the weighting of a tracked candidate.
+// walks, the choice of the chain's first entry, the weighting of a tracked candidate and the
+// medians of a spark's measures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "analyses/secondary/engine/SecEngine.h"
@@ -141,6 +145,67 @@ TEST(SecondaryChain, TheTrackedScoreFallsFasterForLateCandidates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Offset);
         EXPECT_NEAR(TrackedScore(2, 5000 + c.Offset, 5000, 1000), c.Weighted, 1e-12);
+    }
+}
+
+// The medians of a spark's measures (the burning line's level and noise, the switch-on edge's
+// noise) are the element nth_element leaves in the middle, bit for bit, whether the values are
+// split four at a time or one after the other: sizes round the steps of four and the limit of
+// the scratch arrays, values repeated round the middle, a zero of either sign in the middle
+// (equal, but not the same bits) and a NaN among them.
+TEST(SecondaryChain, TheMedianIsTheMiddleElementBitForBit) {
+    // A line of level `level` with noise of spread 0.1, as a burn's samples read.
+    const auto line = [](std::size_t n, double level) {
+        std::vector<double> v(n);
+        std::uint64_t r = 12345;
+        for (double& x : v) {
+            r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+            x = level + 0.1 * (static_cast<double>(r >> 11) / 9007199254740992.0 - 0.5);
+        }
+        return v;
+    };
+    const auto ramp = [](std::size_t n, double step) {
+        std::vector<double> v(n);
+        for (std::size_t i = 0; i < n; ++i) v[i] = step * static_cast<double>(i);
+        return v;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* Name;
+        std::vector<double> Values;
+    } cases[] = {
+        {"none", {}},
+        {"one", {3.5}},
+        {"two", {2, 1}},
+        {"three", {-1, -3, -2}},
+        {"five: one past four", line(5, -1.2)},
+        {"six", line(6, -1.2)},
+        {"seven", line(7, -1.2)},
+        {"a burn line's 129 reads", line(129, -1.2)},
+        {"rising, 1,024: the scratch arrays' limit", ramp(1024, 0.5)},
+        {"falling, 1,023", ramp(1023, -0.5)},
+        {"1,025: past the limit", line(1025, 0.8)},
+        {"all equal", std::vector<double>(33, 0.25)},
+        {"repeated round the middle", {2, 1, 2, 2, 5, 2, 3, 0, 2}},
+        {"a zero of either sign in the middle", {-0.0, 0.0, -1, 1, 0.0, -0.0, 2, -0.0, -2}},
+        {"a zero of either sign, split", {1, -0.0, 0.0, -0.0, 0.0, -1, 0.0, -0.0, 3, -4}},
+        {"a NaN among them", {3, nan, 1, 2, 5, -1, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> expected = c.Values;
+        double want = 0;
+        if (!expected.empty()) {
+            const auto mid = expected.begin() + static_cast<std::ptrdiff_t>(expected.size() / 2);
+            std::nth_element(expected.begin(), mid, expected.end());
+            want = *mid;
+        }
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "four at a time" : "one after the other");
+            std::vector<double> v = c.Values;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(SecMedianOf(v, wide)),
+                      std::bit_cast<std::uint64_t>(want));
+        }
     }
 }
 
