@@ -416,6 +416,14 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         fast.Dead = {1};
         rows.push_back(fast);
     }
+    // A V6 whose strong starter turns it at about 151 rpm on 30 mOhm polarising, plug 3 out: its
+    // speed swings through the cycle, the interval from the shortest spacings comes out a tenth
+    // short, and the stretch holds two marks, one cycle, which sets the grid's step.
+    Row twoMarks{"plug 3 out, two marks in the stretch", EngineAt(6, 316)};
+    twoMarks.E.R0 = 0.03;
+    twoMarks.E.Seed = 78164;
+    twoMarks.Dead = {3};
+    rows.push_back(twoMarks);
 
     for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
 }
@@ -694,6 +702,14 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     dragging.PlugOut = {7};
     dragging.Seed = 6362;
     expectText(dragging, 125, 131);
+    // A V6 its strong starter turns at about 143.5 rpm on 30 mOhm, plug 0 out: the stretch holds
+    // two marks, whose one cycle bounds the speed.
+    CrankingEngine twoMarks = EngineAt(6, 360);
+    twoMarks.R0 = 0.03;
+    twoMarks.Rp = 0;
+    twoMarks.PlugOut = {0};
+    twoMarks.Seed = 78710;
+    expectText(twoMarks, 143, 144);
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
     const CrankingEngine diesel = DieselAt(6, 160);
     expectText(diesel, 145, 150);

@@ -645,7 +645,10 @@ constexpr double kCmpMarksAgree = 0.2;
 constexpr double kCmpSlowestMarks = 2.018;
 
 // The engine's cycle from the first-cylinder marks over samples [from, to): the median
-// spacing of the marks in turn; 0 without a sync channel or with fewer than three marks.
+// spacing of the marks in turn; 0 without a sync channel or with fewer than two marks. Two
+// marks give one cycle: a slow crank on a weak battery may hold under two cycles (a V6 at
+// about 151 rpm on 30 mOhm), and its speed swings through the cycle (0.73 to 1.27 of the
+// mean), so that the interval from the shortest spacings comes out a tenth short.
 double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
     to = std::min(to, run.SyncCount());
     if (from >= to) return 0;
@@ -657,14 +660,14 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
                      i);
     }
     const TSyncPolarity polarity = SyncPolarityByDepths(
-        SyncSummary(scanner, TSyncSide::Negative), SyncSummary(scanner, TSyncSide::Positive), 2);
+        SyncSummary(scanner, TSyncSide::Negative), SyncSummary(scanner, TSyncSide::Positive), 1);
     if (polarity == TSyncPolarity::None) return 0;
     const std::vector<TSyncBytePulse>& marks = scanner.Pulses(
         polarity == TSyncPolarity::Negative ? TSyncSide::Negative : TSyncSide::Positive);
     std::vector<double> spacing;
     for (std::size_t k = 1; k < marks.size(); ++k)
         spacing.push_back(static_cast<double>(marks[k].Start - marks[k - 1].Start));
-    if (spacing.size() < 2) return 0;
+    if (spacing.empty()) return 0;
     std::nth_element(spacing.begin(),
                      spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2),
                      spacing.end());
