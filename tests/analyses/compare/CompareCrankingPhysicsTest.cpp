@@ -416,6 +416,29 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         fast.Dead = {1};
         rows.push_back(fast);
     }
+    // A V6 whose strong starter turns it at about 151 rpm on 30 mOhm polarising, plug 3 out: its
+    // speed swings through the cycle, the interval from the shortest spacings comes out a tenth
+    // short, and the stretch holds two marks, one cycle, which sets the grid's step.
+    Row twoMarks{"plug 3 out, two marks in the stretch", EngineAt(6, 316)};
+    twoMarks.E.R0 = 0.03;
+    twoMarks.E.Seed = 78164;
+    twoMarks.Dead = {3};
+    rows.push_back(twoMarks);
+    // A 3-cylinder with each plug out on 5 mOhm that does not polarise, at about 150, 190 and 237
+    // rpm: between compressions the starter overruns and the battery stands at rest, and the
+    // means of 0.3 s fall by 0.16 to 0.49 V and swing with the dead cylinder's cycle by more: no
+    // start or stop from them. Its dips below the rest give the starter's run.
+    for (const auto& [rpm, dead, seed] :
+         {std::tuple{150.0, 0, 75950}, std::tuple{150.0, 1, 77957}, std::tuple{150.0, 2, 76964},
+          std::tuple{183.0, 0, 75379}, std::tuple{180.0, 1, 77347}, std::tuple{183.0, 2, 75393},
+          std::tuple{222.0, 0, 77886}, std::tuple{225.0, 2, 76939}}) {
+        Row dips{"plug out on 5 mOhm, the starter's run from its dips", EngineAt(3, rpm)};
+        dips.E.R0 = 0.005;
+        dips.E.Rp = 0;
+        dips.E.Seed = static_cast<std::uint64_t>(seed);
+        dips.Dead = {dead};
+        rows.push_back(dips);
+    }
 
     for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
 }
@@ -743,6 +766,14 @@ TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     dragging.PlugOut = {7};
     dragging.Seed = 6362;
     expectText(dragging, 125, 131);
+    // A V6 its strong starter turns at about 143.5 rpm on 30 mOhm, plug 0 out: the stretch holds
+    // two marks, whose one cycle bounds the speed.
+    CrankingEngine twoMarks = EngineAt(6, 360);
+    twoMarks.R0 = 0.03;
+    twoMarks.Rp = 0;
+    twoMarks.PlugOut = {0};
+    twoMarks.Seed = 78710;
+    expectText(twoMarks, 143, 144);
     // A diesel 6 just below it, at about 148 rpm: the text, not "not enough data".
     const CrankingEngine diesel = DieselAt(6, 160);
     expectText(diesel, 145, 150);
@@ -860,6 +891,44 @@ TEST(CompareCrankingPhysics, AValleyWithinThreeTenthsOfTheGridIsItsPlacesCompres
         }
         ASSERT_GT(n, 5);
         EXPECT_NEAR(place / n / (others / nOthers), c.Want, 0.1);
+    }
+}
+
+TEST(CompareCrankingPhysics, AStarterRunIsSeenByItsDipsBelowTheRestsNoise) {
+    // A 3-cylinder with plug 0 out at about 150 rpm on 5 mOhm that does not polarise: the means
+    // of 0.3 s give no start, and the run is the one its dips show, from the first mean of 10 ms
+    // more than kStarterDip times the rest's noise below the rest to the last. Its compressions'
+    // means dip 0.685 V. A dip of 20 ms planted in the rest's first 0.3 s raises that noise: 46
+    // mV deep, the line stands 0.66 V below the rest and the run charts; 50 mV deep, 0.72 V, and
+    // only the starter's inrush lies below it: the start's text (a line of 14 or 16 times the
+    // noise fails a row).
+    CrankingEngine e = EngineAt(3, 150);
+    e.R0 = 0.005;
+    e.Rp = 0;
+    e.Seed = 75950;
+    e.PlugOut = {0};
+    const CrankingRecord plain = MakeCrankingRecord(e);
+    const struct {
+        double Dip;  // V
+        bool Charts;
+    } cases[] = {{0.046, true}, {0.05, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Dip);
+        CrankingRecord r = plain;
+        const auto from = static_cast<std::size_t>(0.1 * e.Rate);
+        for (std::size_t i = from; i < from + static_cast<std::size_t>(0.02 * e.Rate); ++i)
+            r.Volts[i] -= c.Dip;
+        const CmpRun run = Detect(r, e);
+        if (!c.Charts) {
+            EXPECT_TRUE(run.Events.empty());
+            EXPECT_EQ(run.FailureText, kCmpNoStarterStartText);
+            continue;
+        }
+        ASSERT_FALSE(run.Events.empty()) << run.FailureText;
+        EXPECT_EQ(run.FailureText, "") << "no text left from the searches before";
+        const std::vector<int> places = PlacesOf(run, r);
+        for (std::size_t j = 0; j < places.size(); ++j)
+            EXPECT_EQ(run.Events[2 * j + 1] == 0, places[j] == 0) << "event " << j;
     }
 }
 

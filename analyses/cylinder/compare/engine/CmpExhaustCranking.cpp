@@ -645,7 +645,10 @@ constexpr double kCmpMarksAgree = 0.2;
 constexpr double kCmpSlowestMarks = 2.018;
 
 // The engine's cycle from the first-cylinder marks over samples [from, to): the median
-// spacing of the marks in turn; 0 without a sync channel or with fewer than three marks.
+// spacing of the marks in turn; 0 without a sync channel or with fewer than two marks. Two
+// marks give one cycle: a slow crank on a weak battery may hold under two cycles (a V6 at
+// about 151 rpm on 30 mOhm), and its speed swings through the cycle (0.73 to 1.27 of the
+// mean), so that the interval from the shortest spacings comes out a tenth short.
 double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
     to = std::min(to, run.SyncCount());
     if (from >= to) return 0;
@@ -657,14 +660,14 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
                      i);
     }
     const TSyncPolarity polarity = SyncPolarityByDepths(
-        SyncSummary(scanner, TSyncSide::Negative), SyncSummary(scanner, TSyncSide::Positive), 2);
+        SyncSummary(scanner, TSyncSide::Negative), SyncSummary(scanner, TSyncSide::Positive), 1);
     if (polarity == TSyncPolarity::None) return 0;
     const std::vector<TSyncBytePulse>& marks = scanner.Pulses(
         polarity == TSyncPolarity::Negative ? TSyncSide::Negative : TSyncSide::Positive);
     std::vector<double> spacing;
     for (std::size_t k = 1; k < marks.size(); ++k)
         spacing.push_back(static_cast<double>(marks[k].Start - marks[k - 1].Start));
-    if (spacing.size() < 2) return 0;
+    if (spacing.empty()) return 0;
     std::nth_element(spacing.begin(),
                      spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2),
                      spacing.end());
@@ -880,6 +883,59 @@ bool FindStarter(CmpRun& run, std::int64_t V, std::int64_t S, std::int64_t G, do
     return true;
 }
 
+// A starter draws current where a mean of 10 ms lies more than this many times the rest's own
+// noise below the battery's rest (the noise: the deepest such mean of the record's first 0.3 s
+// below their level). On the cranking model the rest's later means lie at most 3.03 times that
+// below it sampled at the unit's rate, 4.65 times logged every 24 ms (the noise up to four
+// times the model's). The shallowest starter's run that charts only from its dips, every plug
+// out on a 5-cylinder at about 182 rpm on 9 mOhm polarising, logged every 24 ms, charts up to a
+// line of 25.5 (26 loses its stop); a 3-cylinder with a plug out, logged, up to 41.5. The line
+// stands midway. CompareCrankingPhysics.AStarterRunIsSeenByItsDipsBelowTheRestsNoise holds it.
+constexpr double kStarterDip = 15;
+
+// The starter's run from the battery's dips below its rest, for a starter whose fall the means
+// of 0.3 s do not show: with a plug out on a strong battery the starter overruns the crank
+// between compressions and the voltage stands at rest there, and the means swing with the
+// dead cylinder's cycle by more than the fall (a 3-cylinder at about 150 rpm on 5 mOhm falls
+// 0.16 V, its compressions dip 0.6 V). The run: from the first of the means of w samples more
+// than kStarterDip times the noise below the rest (after the first V samples) to the end of
+// the last. False when the user stopped; found.Start -1 without such a mean, found.Stop -1
+// without one or where the last lies within the record's last V samples.
+bool FindStarterByItsDips(CmpRun& run, std::int64_t V, std::int64_t w, ProgressShare shown,
+                          StarterSearch& found) {
+    const std::int64_t blocks = run.Count() / w, first = V / w;
+    found = StarterSearch{};
+    found.LargestFall = 0;
+    found.LargestRise = 0;
+    if (first < 1 || blocks <= first) return true;
+    std::vector<double> means(static_cast<std::size_t>(blocks), 0);
+    const std::int64_t end = blocks * w;
+    for (std::int64_t from = 0; from < end; from += kCmpPollStride) {
+        if (!run.Poll(shown.At(from, 0, end))) return false;
+        const std::int64_t to = std::min(end, from + kCmpPollStride);
+        const CmpSamples x = run.Samples(from, to);
+        for (std::int64_t j = from; j < to; ++j) means[static_cast<std::size_t>(j / w)] += x[j];
+    }
+    const double perW = 1 / static_cast<double>(w);
+    for (double& m : means) m *= perW;
+    double rest = 0, lowest = means[0];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(first); ++k) {
+        rest += means[k];
+        lowest = std::min(lowest, means[k]);
+    }
+    rest /= static_cast<double>(first);
+    const double line = rest - kStarterDip * (rest - lowest);
+    for (std::int64_t k = first; k < blocks; ++k) {
+        if (means[static_cast<std::size_t>(k)] >= line) continue;
+        if (found.Start < 0) found.Start = k * w;
+        found.Stop = (k + 1) * w;
+    }
+    // A starter still running within the record's last V samples has no stop seen, as for the
+    // means (CompareCranking.FailuresLeaveTheirTexts).
+    if (found.Stop > run.Count() - V) found.Stop = -1;
+    return true;
+}
+
 // The compressions' events between the starter's start and stop, or the text.
 void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std::int64_t Q,
                     ProgressShare shown);
@@ -912,6 +968,16 @@ void DetectCrankingRipple(CmpRun& run) {
     if (!FindStarter(run, V, S, G, 0, 0, {fn / 2, 3 * fn / 4}, found)) return;
     if (found.Start >= 0 && found.Stop >= 0) {
         RippleOfTheRun(run, found, S, Q, {3 * fn / 4, fn});
+        if (run.Cancelled || !run.Events.empty()) return;
+    }
+    // Nor do those means show every starter's run: its dips below the rest do.
+    if (!FindStarterByItsDips(run, V, std::max<std::int64_t>(CmpRound(0.01 * rate), 1), {fn, fn},
+                              found))
+        return;
+    if (found.Start >= 0 && found.Stop >= 0) {
+        CmpFail(run);
+        run.FailureText.clear();
+        RippleOfTheRun(run, found, S, Q, {fn, fn});
         if (run.Cancelled || !run.Events.empty()) return;
     }
     CmpFail(run);
