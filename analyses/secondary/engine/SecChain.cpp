@@ -909,8 +909,9 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
             static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
             c.BurnVoltage = w.BurnVolt[static_cast<std::size_t>(e.StepIdx)];
         if (!e.BurnSpoiled && !e.BurnTimeWithheld && e.BurnIdx >= 0)
-            c.BurnSamples = static_cast<std::int32_t>(
-                w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] - c.Position);
+            c.BurnSamples =
+                static_cast<std::int32_t>(w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] -
+                                          w.BurnEndShift - c.Position);
         // Without a switch-on seen the dwell is not known: the interval less the previous
         // burn is no dwell (the coil may be switched on later, or while the other burns).
         if (e.ChargeEdge >= 0)
@@ -1396,7 +1397,6 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                         (lineSum(to, end) / static_cast<double>(end - to) - line) * away >=
                             kBurnGoneShare) {
                         w.BurnEndShift = end - to;
-                        w.BurnEndList.Pos[B] = to;
                     }
                 }
             } else {
