@@ -276,6 +276,8 @@ struct TSecWork {
     std::int64_t SpikeCursor = 0, StepCursor = 0, BurnCursor = 0, ChargeCursor = 0;
     // The end of the last spark's burn where its measures were withheld (absolute), -1 none.
     std::int64_t WithheldBurnEnd = -1;
+    // The last burn timed to where its line ends: how far its end as found lies past that.
+    std::int64_t BurnEndShift = 0;
     // Scratch of the switch-on edge search: its window's running sums, its differences' sizes.
     std::vector<double> EdgeSums, EdgeSizes;
     // Scratch of the burn's measures: the running sums from the spark over its burn.

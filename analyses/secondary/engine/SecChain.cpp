@@ -215,6 +215,15 @@ constexpr double kBurnLastRise = 0.1;
 // kBurnOnLeft 0.64 and 0.09 fail SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
 constexpr double kBurnOnShare = 0.12;
 constexpr double kBurnOnLeft = 0.33;
+// The spark went out where the line ends, short of the end as found, where the mean between
+// them stands nearer rest than the line by this share of it: the coil's first swing past rest
+// (the line's end within 5 % of a burn timed to the end as found: 1.51 and more; a switch-on's
+// 0.8 kV lasting step 0.1 ms before the end of a 1.6 kV burn 0.85, a line cut short by strong
+// noise limited to 100 kHz 0.70 and less: 1.18 is the middle). The end as found still opens the
+// next switch-on's window (BurnEndShift). Scratch moves: 0.84 fails
+// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (the step's row), 0.69 and 1.52
+// SecondaryPhysics.ABurnEndsWhereItsLineEndsHasARowEitherSide.
+constexpr double kBurnGoneShare = 1.18;
 // The burning line's ends, against its middle level (the median of its samples). The line
 // starts at the first sample past the breakdown no further from rest than the middle of the
 // first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
@@ -1061,8 +1070,9 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
             static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
             c.BurnVoltage = w.BurnVolt[static_cast<std::size_t>(e.StepIdx)];
         if (!e.BurnSpoiled && !e.BurnTimeWithheld && e.BurnIdx >= 0)
-            c.BurnSamples = static_cast<std::int32_t>(
-                w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] - c.Position);
+            c.BurnSamples =
+                static_cast<std::int32_t>(w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] -
+                                          w.BurnEndShift - c.Position);
         // Without a switch-on seen the dwell is not known: the interval less the previous
         // burn is no dwell (the coil may be switched on later, or while the other burns).
         if (e.ChargeEdge >= 0)
@@ -1157,24 +1167,28 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     const std::int64_t lo0 = u + w.SpikeGap + w.ChargeLead - J;
     std::int64_t lo = lo0, split = lo0;
     const TSparkCycle* prev = tracking && !cycles.empty() ? &cycles.back() : nullptr;
+    // The previous burn's end as found (its time may run to where its line ends, short of it).
+    const std::int64_t prevFound =
+        prev != nullptr && prev->BurnSamples > 0 ? prev->BurnSamples + w.BurnEndShift : 0;
     const bool prevBurnKnown =
         prev != nullptr && prev->BurnSamples > 0 &&
         (prev->Kind == skStrong || prev->Kind == skWeak || prev->Kind == skChain);
     if (prevBurnKnown) {
         // The coil rings for about half a millisecond after the spark goes out: a
         // switch-on in that ringing is not told from it.
-        const std::int64_t prevEnd = prev->Position + prev->BurnSamples;
+        const std::int64_t prevEnd = prev->Position + prevFound;
         lo = prevEnd + w.W05;
         // Candidates within a millisecond of the burn's end may be its ringing.
-        split =
-            std::max<std::int64_t>(prev->BurnSamples, w.MergeGap) + prev->Position + w.ChargeLead;
+        split = std::max<std::int64_t>(prevFound, w.MergeGap) + prev->Position + w.ChargeLead;
         if (withDwells &&
-            std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prev->BurnSamples + D < J)
+            std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevFound + D < J)
             lo = split;
         if (split > hi) split = lo;
     } else {
         if (withDwells) {
-            const std::int64_t prevBurn = cycles.empty() ? 0 : cycles.back().BurnSamples;
+            const std::int64_t prevBurn = cycles.empty() || cycles.back().BurnSamples == 0
+                                              ? 0
+                                              : cycles.back().BurnSamples + w.BurnEndShift;
             split = std::max<std::int64_t>(prevBurn, w.MergeGap) + u - J + w.ChargeLead;
             if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J)
                 lo = split;
@@ -1184,7 +1198,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     const TChargeList& cl = w.ChargeList;
     // The previous burn's ringing: the half millisecond after its end, before the window opens.
-    const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prev->BurnSamples : hi;
+    const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prevFound : hi;
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
     const auto withheldSpan = std::llround(kWithheldSpan * (w.W05 / 5e-4));
     // The record's own noise under the window's pulses, read over the window and at least the
@@ -1350,6 +1364,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // SecondaryPhysics.BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn.
     entry.BurnSpoiled = 0;
     entry.BurnTimeWithheld = 0;
+    w.BurnEndShift = 0;
     if (entry.BurnIdx >= 0) {
         const auto margin = std::llround(kBurnEndMargin * (w.W05 / 5e-4));
         const std::int64_t end = w.BurnEndList.Pos[static_cast<std::size_t>(entry.BurnIdx)];
@@ -1544,6 +1559,15 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                             entry.BurnTimeWithheld = 1;
                         else
                             entry.BurnSpoiled = 1;
+                    }
+                    // The end is found some way into the pulse that ends the burn (on a 3 kHz
+                    // ring up to 90 us on): where the mean from the line's end to it stands
+                    // kBurnGoneShare nearer rest than the line, the spark went out where the
+                    // line ends.
+                    if (!entry.BurnSpoiled && !entry.BurnTimeWithheld && to + S <= end &&
+                        (lineSum(to, end) / static_cast<double>(end - to) - line) * away >=
+                            kBurnGoneShare) {
+                        w.BurnEndShift = end - to;
                     }
                 }
             } else {

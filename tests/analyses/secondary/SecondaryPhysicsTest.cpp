@@ -1079,6 +1079,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // its signal; both polarities, whole records and random chunks. The rows of a lasting step 0.1 ms
 // before the burn's end also hold the burning line's end from below: a line cut where it stands
 // 0.075 of its middle beyond (on its own slope) ends before the step, which then goes unseen.
+// Any burn given is within 5 %; the row of a 0.8 kV step also holds the timing to the line's end
+// from below: the mean from the step to the end as found stands 0.85 of the burn voltage nearer
+// rest, short of the coil's swing past rest.
 TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
     // RingDwells: in the previous burn's ringing, all right and nearly all given (the chain's
     // first sparks have no burn before them to tell the ringing by).
@@ -1149,7 +1152,8 @@ TEST(SecondaryPhysics, EachWithholdingRuleHasARowEitherSide) {
          8, 4000, 0.08e-3, TSwitchOn::DecayingStep, 3e3, 2.5, 1.6, 1, 1e6, 1362, TWant::RingRight},
     };
     TAccuracy acc;
-    acc.BurnAfter = 1;  // no burn must be given: the right one or none
+    acc.BurnAfter = 1;     // no burn must be given: the right one or none
+    acc.BurnShare = 0.05;  // and any burn given within 5 %
     std::mt19937 gen(77);
     for (const auto& row : rows) {
         TIgnition p;
@@ -1276,6 +1280,54 @@ TEST(SecondaryPhysics, ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise) {
             else
                 EXPECT_GE(burns, 0.98 * cycles) << cycles - burns << " burns withheld";
         });
+    }
+}
+
+// A burn's end is found some way into the pulse that ends it, up to 90 us on where the coil
+// rings at 3 kHz: 5 % of a 1.2-ms burn near top speed. The burn is timed to where its line ends
+// where the mean between the two stands nearer rest than the line by 1.18 of it or more (the
+// coil's first swing past rest). Each row gives that mean in shares of the burn voltage on the
+// burns that read long to the end as found, or on those whose line strong noise limited to
+// 100 kHz cuts short (a switch-on's step 0.1 ms before the end: SecondaryPhysics.
+// EachWithholdingRuleHasARowEitherSide); every burn given within 5 %, both polarities, whole
+// records and random chunks.
+TEST(SecondaryPhysics, ABurnEndsWhereItsLineEndsHasARowEitherSide) {
+    const struct {
+        const char* What;
+        int Cylinders;
+        double Rpm;
+        double SwitchOnAfterBurn;
+        TSwitchOn Kind;
+        double RingHz, RingDecay, StepKv, Rate, NoiseKv, NoiseBandHz;
+        std::uint32_t Seed;
+    } rows[] = {
+        {"burns into a 3 kHz ringing, the switch-on 0.5 ms after their end, 0.06 kV of white "
+         "noise: 1.51 and more",
+         4, 12000, 0.5e-3, TSwitchOn::LastingStep, 3e3, 2 / 3e3, 1, 1e6, 0.06, 0, 71098},
+        {"burns into a 3 kHz ringing, the switch-on 0.5 ms after their end, 0.08 kV of white "
+         "noise, 300 kHz: 1.62 and more",
+         4, 12000, 0.5e-3, TSwitchOn::LastingStep, 3e3, 2 / 3e3, 1, 3e5, 0.08, 0, 71001},
+        {"burns into a 5 kHz ringing, 0.15 kV of noise limited to 100 kHz cutting the line "
+         "short, 2 MHz: 0.70 and less",
+         4, 12000, 0.08e-3, TSwitchOn::LastingStep, 5e3, 2 / 5e3, 0.6, 2e6, 0.15, 100e3, 70025},
+    };
+    std::mt19937 gen(91);
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Cylinders = row.Cylinders;
+        p.Rpm = row.Rpm;
+        p.Seconds = 1.0;
+        p.SwitchOnAfterBurn = row.SwitchOnAfterBurn;
+        p.SwitchOn = row.Kind;
+        p.RingHz = row.RingHz;
+        p.RingDecay = row.RingDecay;
+        p.StepKv = row.StepKv;
+        p.Rate = row.Rate;
+        p.NoiseKv = row.NoiseKv;
+        p.NoiseBandHz = row.NoiseBandHz;
+        p.Seed = row.Seed;
+        const TIgnitionRecord r = MakeIgnition(p);
+        RunEachWay(p, r, UnderNoise(), gen, row.What, [](const TPhysicsRun&) {});
     }
 }
 
