@@ -531,6 +531,39 @@ TEST(CompareCrankingPhysics, WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfF
     for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
 }
 
+TEST(CompareCrankingPhysics, WithoutTheMarksAV8WhoseCompressionsComeHalfItsIntervalApartHalvesIt) {
+    // Without the sync channel a V8 with two plugs out half the engine apart, from about 315
+    // rpm: only the compressions after the dead ones are strong, and the interval found from
+    // them holds two compressions (the grid charted every second place). The live compressions
+    // standing below the cycle's mean come half that interval apart: at least 0.643 of their
+    // spacings (plugs 0 and 4 out at about 317 rpm on 9 mOhm, the nearest), where every V8
+    // whose interval is its own reads none (healthy, worn, weak, diesels, every plug out, one
+    // or two plugs out, 150 to 350 rpm and more, 5 to 30 mOhm, polarising or not, four times
+    // the noise, logged every 24 ms). Pairs halved, each at the found interval's edge; a pair
+    // at about 309 rpm whose interval is its own, and a whole engine, not.
+    const struct {
+        double Rpm, Ohms;
+        bool Polarising;
+        std::vector<int> Dead;
+        std::uint64_t Seed;
+    } cases[] = {
+        {270, 0.009, false, {0, 4}, 87419}, {260, 0.005, false, {0, 4}, 86885},
+        {290, 0.005, true, {3, 7}, 87301},  {250, 0.005, false, {3, 7}, 86776},
+        {280, 0.005, false, {}, 92345},
+    };
+    for (const auto& c : cases) {
+        std::string plugs;
+        for (const int d : c.Dead) plugs += " " + std::to_string(d);
+        Row row{"V8 without marks, plugs out:" + plugs, EngineAt(8, c.Rpm)};
+        row.E.R0 = c.Ohms;
+        row.E.Rp = c.Polarising ? 0.004 : 0;
+        row.E.Seed = c.Seed;
+        row.Dead = c.Dead;
+        row.Marks = false;
+        ExpectTheFaultyLowestInTheirOwnPlaces(row);
+    }
+}
+
 TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
     std::vector<Row> rows;
     int k = 0;

@@ -691,6 +691,22 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 // samples are read again.
 constexpr double kCmpBelowTheMean = 0.118;
 
+// Without the marks, the share of the compressions' spacings lying half the found interval apart
+// above which a V8's interval holds two compressions. With two plugs out half the engine apart,
+// from about 315 rpm, only the compressions after the dead ones are strong, and the interval
+// found from them and the valley between spans two compressions: the grid charts every second
+// place. The live compressions, strong or not, stand below the cycle's mean (kCmpBelowTheMean)
+// and come half that interval apart. Sampled at the unit's rate such pairs read at least 0.643
+// (plugs 0 and 4 out at about 317 rpm on 9 mOhm); every V8 whose interval is its own reads 0
+// (healthy, worn, weak, diesels, every plug out, one or two plugs out, 150 to 450 rpm, 5 to
+// 30 mOhm, polarising or not, four times the noise, logged every 24 ms). The line stands
+// midway; CompareCrankingPhysics.WithoutTheMarksAV8WhoseCompressionsComeHalfItsIntervalApart-
+// HalvesIt holds both sides. It is read only where the strong valleys come evenly (more than
+// kCmpEvenGaps of their spacings within 20 % of the shortest: such pairs sampled, all of them):
+// logged every 24 ms the pairs' valleys fall on the readings, and where they come unevenly a
+// halved grid stands off the compressions.
+constexpr double kCmpHalfSpacings = 0.32;
+
 // The ripple's means of B samples from sample From on.
 struct RippleMeans {
     const std::vector<double>& M;
@@ -833,6 +849,44 @@ double CompressionGrid(const std::vector<Extreme>& x, std::size_t first,
         previous = all[k];
     }
     return step;
+}
+
+// The share of the spacings of the valleys in turn standing kCmpBelowTheMean of the deep
+// valleys' depth below the voltage's mean around them (the compressions, strong or not) that lie
+// within 20 % of half the interval c; 0 with fewer than two such valleys.
+double HalfIntervalSpacings(const std::vector<Extreme>& x, std::size_t first,
+                            const std::vector<double>& depth, const RippleMeans& means, double c,
+                            int N) {
+    const double deep = DeepValley(depth);
+    // Only where the strong valleys come evenly: more than kCmpEvenGaps of their spacings in
+    // turn within 20 % of the shortest.
+    std::vector<double> gap;
+    double strong = -1;
+    for (std::size_t v = 0; v < depth.size(); ++v) {
+        if (!StrongValley(depth, v, deep)) continue;
+        const double at = static_cast<double>(x[first + 2 * v].At);
+        if (strong >= 0) gap.push_back(at - strong);
+        strong = at;
+    }
+    if (gap.empty()) return 0;
+    const double shortest = *std::min_element(gap.begin(), gap.end());
+    const auto even = std::count_if(
+        gap.begin(), gap.end(), [&](double d) { return std::fabs(d - shortest) / shortest < 0.2; });
+    if (static_cast<double>(even) <= kCmpEvenGaps * static_cast<double>(gap.size())) return 0;
+    double previous = -1;
+    int spacings = 0, half = 0;
+    for (std::size_t v = 0; v < depth.size(); ++v) {
+        const double at = static_cast<double>(x[first + 2 * v].At);
+        if (std::isnan(depth[v]) ||
+            means.Around(at, N * c / 2) - x[first + 2 * v].Value < kCmpBelowTheMean * deep)
+            continue;
+        if (previous >= 0) {
+            ++spacings;
+            if (std::fabs(at - previous - c / 2) < 0.2 * c / 2) ++half;
+        }
+        previous = at;
+    }
+    return spacings > 0 ? static_cast<double>(half) / spacings : 0;
 }
 
 }  // namespace
@@ -1075,6 +1129,17 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
             u /= k;
         } else if (agree && k == 1) {
             marked = cycle / run.N;
+        } else if (cycle == 0 && run.N == 8) {
+            // Without the marks a V8's live compressions below the cycle's mean tell it: they
+            // come half the interval apart, each time it is halved while it holds more than
+            // one (twice at most: a dead pair leaves no longer spacing than half a cycle).
+            const RippleMeans ripple{means, b, from};
+            for (int k = 0; k < 2 && HalfIntervalSpacings(extremes, first, depth, ripple, interval,
+                                                          run.N) > kCmpHalfSpacings;
+                 ++k) {
+                interval /= 2;
+                u /= 2;
+            }
         } else if (cycle == 0 && run.N == 4 &&
                    ValleyWidth(run, extremes, first, depth, interval) < kCmpLoneValley) {
             // Without the marks the valleys tell it: a live compression's valley spans a
