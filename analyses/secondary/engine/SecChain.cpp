@@ -68,6 +68,28 @@ constexpr double kBurnLastRise = 0.1;
 // kBurnOnLeft 0.64 and 0.09 fail SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
 constexpr double kBurnOnShare = 0.12;
 constexpr double kBurnOnLeft = 0.33;
+// A burn's time is given to kBurnTimeShare of it. An open lead's coil rings on from the line
+// when its spark goes out (3 to 10 kHz), and its end is found where that ring comes back, 36 to
+// 169 us after the spark went out (an ordinary burn's 12 to 56 us, on a millisecond or two); a
+// clipped or slow climb puts the spark's place as found up to 42 us before the breakdown's top.
+// The time is withheld where the line ended before the mean over kEdgeSpan that starts that
+// share of the burn before the end, the top's lateness added, and that
+// mean stands towards rest by kGoneOutShare of the line (the spark went out before it; over
+// three sweeps of 60 random open-lead records, 17,193 right burns 0.107 at most, 5,794 wrong
+// ones 0.315 and more besides those the next rule takes), unless the mean just before the end
+// has come kEndPastRest of the way to rest and more (an ordinary spark's end past a switch-on
+// step 0.1 ms before it, 2.63; the open leads 2.014 at most); or where that mean before the end
+// has come less than kEndAtRest of the way (an end found where the ring crosses back over the
+// line's level, 0.066 at most; right burns 1.099 and more). Both also by kGoneOutNoise times the
+// spread the line's noise gives such a mean (on the line under white noise 1.6 times at most;
+// the wrong burns 24.7 and more over it, the ends at the crossing 8.4 at most, right ends 22.3
+// and more). Switched off, the first rule fails the flash-over rows of
+// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (0.234 ms for 0.1).
+constexpr double kBurnTimeShare = 0.05;
+constexpr double kGoneOutShare = 0.21;
+constexpr double kEndAtRest = 0.58;
+constexpr double kEndPastRest = 2.32;
+constexpr double kGoneOutNoise = 15;
 // The burning line's ends, against its middle level (the median of its samples). The line
 // starts at the first sample past the breakdown no further from rest than the middle of the
 // first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
@@ -872,12 +894,16 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
     if (entry == nullptr) {
         c.Position = position;
         w.WithheldBurnEnd = -1;
+        w.LateBurnEnd = -1;
     } else {
         TSparkScore e = *entry;
         MeasureDwellAndBurn(e);
         w.WithheldBurnEnd = (e.BurnSpoiled || e.BurnTimeWithheld) && e.BurnIdx >= 0
                                 ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
                                 : -1;
+        w.LateBurnEnd = e.BurnTimeWithheld == 2 && !e.BurnSpoiled
+                            ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
+                            : -1;
         const auto K = static_cast<std::size_t>(e.Index);
         c.Position = w.SpikeList.Pos[K];
         c.BreakdownVoltage = w.SpikeList.Peak[K];
@@ -981,24 +1007,29 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     const std::int64_t lo0 = u + w.SpikeGap + w.ChargeLead - J;
     std::int64_t lo = lo0, split = lo0;
     const TSparkCycle* prev = tracking && !cycles.empty() ? &cycles.back() : nullptr;
+    // The previous burn up to its end as found, also where its time was withheld as read long.
+    const auto burnOf = [&](const TSparkCycle& c) -> std::int64_t {
+        return c.BurnSamples == 0 && w.LateBurnEnd >= 0 ? w.LateBurnEnd - c.Position
+                                                        : c.BurnSamples;
+    };
+    const std::int64_t prevSamples = prev == nullptr ? 0 : burnOf(*prev);
     const bool prevBurnKnown =
-        prev != nullptr && prev->BurnSamples > 0 &&
+        prev != nullptr && prevSamples > 0 &&
         (prev->Kind == skStrong || prev->Kind == skWeak || prev->Kind == skChain);
     if (prevBurnKnown) {
         // The coil rings for about half a millisecond after the spark goes out: a
         // switch-on in that ringing is not told from it.
-        const std::int64_t prevEnd = prev->Position + prev->BurnSamples;
+        const std::int64_t prevEnd = prev->Position + prevSamples;
         lo = prevEnd + w.W05;
         // Candidates within a millisecond of the burn's end may be its ringing.
-        split =
-            std::max<std::int64_t>(prev->BurnSamples, w.MergeGap) + prev->Position + w.ChargeLead;
+        split = std::max<std::int64_t>(prevSamples, w.MergeGap) + prev->Position + w.ChargeLead;
         if (withDwells &&
-            std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prev->BurnSamples + D < J)
+            std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevSamples + D < J)
             lo = split;
         if (split > hi) split = lo;
     } else {
         if (withDwells) {
-            const std::int64_t prevBurn = cycles.empty() ? 0 : cycles.back().BurnSamples;
+            const std::int64_t prevBurn = cycles.empty() ? 0 : burnOf(cycles.back());
             split = std::max<std::int64_t>(prevBurn, w.MergeGap) + u - J + w.ChargeLead;
             if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J)
                 lo = split;
@@ -1008,7 +1039,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     const TChargeList& cl = w.ChargeList;
     // The previous burn's ringing: the half millisecond after its end, before the window opens.
-    const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prev->BurnSamples : hi;
+    const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prevSamples : hi;
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
     const auto withheldSpan = std::llround(kWithheldSpan * (w.W05 / 5e-4));
     // The record's own noise under the window's pulses, read over the window and at least the
@@ -1295,12 +1326,14 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const std::int64_t limit = end + w.W02 - w.BaseIndex <= w.WritePos
                                            ? end + static_cast<std::int64_t>(w.W02)
                                            : end;
+            double meanNoise = 0;  // the spread the line's noise gives a mean over S
             if (to - from > 2 * S && from + 4 * S <= limit) {
                 const double middle = median(from, to, at);
                 const double spread =
                     median(from, to - 1,
                            [&](std::int64_t i) { return std::fabs(at(i + 1) - at(i)); }) /
                     0.954;
+                meanNoise = spread / std::sqrt(static_cast<double>(S));
                 const double beyond =
                     std::max(kLineEndShare * std::fabs(middle),
                              kLineEndNoise * spread / std::sqrt(static_cast<double>(S)));
@@ -1354,6 +1387,25 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                             entry.BurnTimeWithheld = 1;
                         else
                             entry.BurnSpoiled = 1;
+                    }
+                    // Gone out before the end as found by more than kBurnTimeShare of the burn,
+                    // less what the time reads long at its start: the breakdown's top (where
+                    // the spark starts) lies after the spark's place as found where the coil
+                    // climbs slowly to it (an open lead).
+                    std::int64_t top = u;
+                    for (std::int64_t i = u + 1; i < from; ++i)
+                        if (at(i) * toRest <= at(top) * toRest) top = i;
+                    const std::int64_t inside =
+                        end - std::llround(kBurnTimeShare * static_cast<double>(end - u)) +
+                        (top - u);
+                    if (!entry.BurnSpoiled && !entry.BurnTimeWithheld && inside >= from) {
+                        const double noise = kGoneOutNoise * meanNoise * std::fabs(away);
+                        const double atEnd = (meanOver(end - S, end) - line) * away;
+                        if ((to <= inside && atEnd < kEndPastRest &&
+                             (meanOver(inside, inside + S) - line) * away >
+                                 std::max(kGoneOutShare, noise)) ||
+                            atEnd < std::max(kEndAtRest, noise))
+                            entry.BurnTimeWithheld = 2;
                     }
                 }
             } else {
