@@ -404,7 +404,8 @@ struct TAccuracy {
     double BurnAfter = 0;
     // The share of the burns asked for that may be withheld all the same.
     double Withheld = 0;
-    // s: how close an open lead's burn time given comes to the planted one.
+    // s: how close an open lead's burn time given comes to the planted one, where BurnShare is
+    // not set.
     double OpenBurnTime = 0.05e-3;
     // The burns' measures checked at all.
     bool Burns = true;
@@ -512,9 +513,12 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                                   << s->BurnKv << " on the open lead's " << s->Burn * 1e3
                                   << " ms burn, spark at " << s->Spark << " s";
             }
+            // Its time, where given, within acc.BurnShare of the planted one where set (its end
+            // is found where the coil's ring comes back, 0.04 to 0.17 ms after the spark went
+            // out, or a little into the pulse that ends it).
             const double burn = c.BurnSamples / p.Rate;
-            if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= acc.OpenBurnTime) &&
-                badBurn++ == 0)
+            const double off = acc.BurnShare > 0 ? acc.BurnShare * s->Burn : acc.OpenBurnTime;
+            if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= off) && badBurn++ == 0)
                 ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
                               << " on the open lead, spark at " << s->Spark << " s";
         } else if (burnFree && c.BurnVoltage == 0 && c.BurnSamples == 0) {
@@ -961,8 +965,8 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     // limited to the input's band. Idle and 6,000 rpm, each ring, one polarity whole and the
     // other in random chunks. Without the line's start taken past the rounded top some of
     // these burns read the flash-over (10 to 38 kV), without its end taken before the swing
-    // they read 6 to 14 % deep. The burn time is not checked: it is read to the end of the
-    // swing (0.05 to 0.2 ms long, README). Where every burn of the open lead is
+    // they read 6 to 14 % deep. The burn's end is found where the coil's ring comes back, 0.04 to
+    // 0.17 ms after the spark went out: its time is withheld. Where every burn of the open lead is
     // withheld its bar stays empty: at least half of them are given over these rows. The first row
     // holds the line's end from above: ended where it stands 0.2 of its middle beyond, or 13 times
     // the spread its noise gives a mean, the line keeps the swing (2 of 10 burns 6.8 % deep).
@@ -974,7 +978,6 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
         {6000, 6e3, 0.1e-3, 0, 5, 5e5}, {6000, 10e3, 0.15e-3, 4e-6, 2.5, 1e6},
     };
     TAccuracy noisy = UnderNoise();
-    noisy.OpenBurnTime = std::numeric_limits<double>::infinity();
     TGiven peaksGiven;
     for (const auto& row : peaks) {
         const TIgnition p = OpenLeadAtItsPeak(
