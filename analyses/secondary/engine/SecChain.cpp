@@ -74,17 +74,23 @@ constexpr double kBurnOnLeft = 0.33;
 // clipped or slow climb puts the spark's place as found up to 42 us before the breakdown's top.
 // The time is withheld where the line ended before the mean over kEdgeSpan that starts that
 // share of the burn before the end, the top's lateness added, and that
-// mean stands towards rest by kGoneOutShare of the line (the spark went out before it; over
-// three sweeps of 60 random open-lead records, 17,193 right burns 0.107 at most, 5,794 wrong
-// ones 0.315 and more besides those the next rule takes), unless the mean just before the end
-// has come kEndPastRest of the way to rest and more (an ordinary spark's end past a switch-on
-// step 0.1 ms before it, 2.63; the open leads 2.014 at most); or where that mean before the end
-// has come less than kEndAtRest of the way (an end found where the ring crosses back over the
-// line's level, 0.066 at most; right burns 1.099 and more). Both also by kGoneOutNoise times the
-// spread the line's noise gives such a mean (on the line under white noise 1.6 times at most;
-// the wrong burns 24.7 and more over it, the ends at the crossing 8.4 at most, right ends 22.3
-// and more). Switched off, the first rule fails the flash-over rows of
-// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (0.234 ms for 0.1).
+// mean stands towards rest by kGoneOutShare of the line (the spark went out before it), unless
+// the mean just before the end has come kEndPastRest of the way to rest and more (an ordinary
+// spark's end past a switch-on step 0.1 ms before it, 2.63, though raised to 5 it fails no
+// test; the open leads 2.059 at most); or where that mean before the end has come less than
+// kEndAtRest of the way (an end found where the ring crosses back over the line's level). Both also
+// by kGoneOutNoise times the spread the line's noise gives such a mean. Over five sweeps of random
+// open-lead records (three in random chunks: 17,193 right burns, 5,794 wrong; two whole: 14,414
+// right, 4,797 wrong): kGoneOutShare: wrong 0.315 and more besides those the next rule takes
+// (whole: 0.518); right 0.107 at most, and those whose line ended before that mean (0.092 at most,
+// whole) all under their noise term, so no record holds this side alone. kEndAtRest: right 1.08 and
+// more; the ends at the crossing 0.072 at most, all taken by the noise term or the first rule
+// as well, so no record holds this side alone. kGoneOutNoise: right ends 18.5 times and more;
+// the wrong burns are all taken by the shares as well (the probe on the line under white noise
+// 1.6 times at most), so no record holds its low side. kBurnTimeShare: 0.03 withholds ordinary
+// burns, 0.06 gives an open lead's burn 12 % long. Rows either side in
+// SecondaryPhysics.AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut; switched off, the first
+// rule fails the flash-over rows of SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
 constexpr double kBurnTimeShare = 0.05;
 constexpr double kGoneOutShare = 0.21;
 constexpr double kEndAtRest = 0.58;

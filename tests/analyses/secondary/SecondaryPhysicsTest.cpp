@@ -1073,6 +1073,65 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     EXPECT_EQ(all.AfterOpenGiven, all.AfterOpen);
 }
 
+// An open lead's burn time, withheld where its spark went out before the burn's end as found:
+// rows either side of each rule, from random open-lead records (cylinder 3 of four, its
+// flash-over at the coil's peak, the end ringing at 3 or 10 kHz, 0.12 to 0.14 kV of white
+// noise), whole. Every burn time given is right (the open lead's within 5 %), and at least Times
+// of them are given. The first row's open lead has the mean inside its end 0.518 of the line
+// towards rest, 0.167 over its noise (taken with the share at 0.53, 0.495 ms for 0.442), its
+// time placed to 0.05 of the burn (taken at 0.06); the second's ordinary burns have the mean
+// before the end come 1.08 of the way to rest (withheld with the line at 1.09, or with the time
+// placed to 0.03); the third's open lead 2.059 (taken with the line past the rest at 2.05); the
+// fourth's ordinary burns 18.5 times the spread the noise gives that mean (withheld at 18.6 times).
+TEST(SecondaryPhysics, AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut) {
+    const struct {
+        TOpenAtPeak Lead;
+        bool Invert;
+        int Times;  // burn times given at least
+    } rows[] = {
+        {{3000, 10e3, 2e6, 0.1436, 0, 0.4421e-3, 33.43, 22.86e-6, -3.844e-6, 4.926e-6, 4.141, 0.02,
+          9890},
+         true,
+         86},
+        {{6000, 3e3, 5e5, 0.1219, 0, 0.2851e-3, 35.36, 25.17e-6, 5.59e-6, 4.882e-6, 2.095, 0.01,
+          9868},
+         false,
+         181},
+        {{3000, 10e3, 1e6, 0.1376, 0, 0.3249e-3, 36.46, 53.03e-6, -7.676e-6, 5.518e-6, 4.985, 0.02,
+          9739},
+         true,
+         86},
+        {{800, 3e3, 3e5, 0.1404, 0, 0.4664e-3, 36.94, 16.71e-6, -6.062e-6, 3.528e-6, 2.123, 0.02,
+          9860},
+         false,
+         19},
+    };
+    for (const auto& row : rows) {
+        const TIgnition p = OpenLeadAtItsPeak(row.Lead);
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << "an open lead burning " << p.OpenBurn * 1e3 << " ms, ring "
+                     << p.RingHz / 1e3 << " kHz, " << p.Rate / 1e3 << " kHz, " << p.NoiseKv
+                     << " kV, seed " << p.Seed);
+        TPhysicsRun a(row.Invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
+        a.Whole();
+        CheckRecord(a, p, r, UnderNoise());
+        int times = 0, openTimes = 0;
+        for (const TSparkCycle& c : a.Engine->Prm.Results.Cycles) {
+            if (c.BurnSamples == 0) continue;
+            ++times;
+            const auto s = std::min_element(
+                r.Sparks.begin(), r.Sparks.end(), [&](const TPlanted& x, const TPlanted& y) {
+                    return std::llabs(x.At - c.Position) < std::llabs(y.At - c.Position);
+                });
+            openTimes += s->Open;
+        }
+        std::printf("[ gone out ] %d burn times given, %d of them the open lead's\n", times,
+                    openTimes);
+        EXPECT_GE(times, row.Times);
+    }
+}
+
 // Each rule that withholds a burn's measures or a dwell, on the signals either side of its
 // threshold. A burn's end is taken as the spark going out only where the level over the
 // 0.2 ms after it has come back at least 0.9 of the burn voltage towards rest and the line's
