@@ -66,8 +66,8 @@ struct TSparkScore {
     std::int64_t ChargeEdge = -1;
     // A switch-on lies inside the burn: its voltage and time are withheld.
     std::uint8_t BurnSpoiled = 0;
-    // The spark burned on past the burn's end as found: its time is withheld, its voltage
-    // given.
+    // The spark burned on past the burn's end as found (1), or went out well before it (2):
+    // its time is withheld, its voltage given.
     std::uint8_t BurnTimeWithheld = 0;
 };
 
@@ -278,6 +278,9 @@ struct TSecWork {
     std::int64_t WithheldBurnEnd = -1;
     // The last burn timed to where its line ends: how far its end as found lies past that.
     std::int64_t BurnEndShift = 0;
+    // The end as found of the last spark's burn where its time was withheld because the spark
+    // went out well before it (absolute), -1 none: the next switch-on is sought after it.
+    std::int64_t LateBurnEnd = -1;
     // Scratch of the switch-on edge search: its window's running sums, its differences' sizes.
     std::vector<double> EdgeSums, EdgeSizes;
     // Scratch of the burn's measures: the running sums from the spark over its burn.

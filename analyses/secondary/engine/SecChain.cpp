@@ -224,6 +224,34 @@ constexpr double kBurnOnLeft = 0.33;
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (the step's row), 0.69 and 1.52
 // SecondaryPhysics.ABurnEndsWhereItsLineEndsHasARowEitherSide.
 constexpr double kBurnGoneShare = 1.18;
+// A burn's time is given to kBurnTimeShare of it. An open lead's coil rings on from the line
+// when its spark goes out (3 to 10 kHz), and its end is found where that ring comes back, 36 to
+// 169 us after the spark went out (an ordinary burn's 12 to 56 us, on a millisecond or two); a
+// clipped or slow climb puts the spark's place as found up to 42 us before the breakdown's top.
+// The time is withheld where the line ended before the mean over kEdgeSpan that starts that
+// share of the burn before the end, the top's lateness added, and that
+// mean stands towards rest by kGoneOutShare of the line (the spark went out before it), unless
+// the mean just before the end has come kEndPastRest of the way to rest and more (an ordinary
+// spark's end past a switch-on step 0.1 ms before it, 2.63, though raised to 5 it fails no
+// test; the open leads 2.059 at most); or where that mean before the end has come less than
+// kEndAtRest of the way (an end found where the ring crosses back over the line's level). Both also
+// by kGoneOutNoise times the spread the line's noise gives such a mean. Over five sweeps of random
+// open-lead records (three in random chunks: 17,193 right burns, 5,794 wrong; two whole: 14,414
+// right, 4,797 wrong): kGoneOutShare: wrong 0.315 and more besides those the next rule takes
+// (whole: 0.518); right 0.107 at most, and those whose line ended before that mean (0.092 at most,
+// whole) all under their noise term, so no record holds this side alone. kEndAtRest: right 1.08 and
+// more; the ends at the crossing 0.072 at most, all taken by the noise term or the first rule
+// as well, so no record holds this side alone. kGoneOutNoise: right ends 18.5 times and more;
+// the wrong burns are all taken by the shares as well (the probe on the line under white noise
+// 1.6 times at most), so no record holds its low side. kBurnTimeShare: 0.03 withholds ordinary
+// burns, 0.06 gives an open lead's burn 12 % long. Rows either side in
+// SecondaryPhysics.AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut; switched off, the first
+// rule fails the flash-over rows of SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
+constexpr double kBurnTimeShare = 0.05;
+constexpr double kGoneOutShare = 0.21;
+constexpr double kEndAtRest = 0.58;
+constexpr double kEndPastRest = 2.32;
+constexpr double kGoneOutNoise = 15;
 // The burning line's ends, against its middle level (the median of its samples). The line
 // starts at the first sample past the breakdown no further from rest than the middle of the
 // first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
@@ -1057,12 +1085,16 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
     if (entry == nullptr) {
         c.Position = position;
         w.WithheldBurnEnd = -1;
+        w.LateBurnEnd = -1;
     } else {
         TSparkScore e = *entry;
         MeasureDwellAndBurn(e);
         w.WithheldBurnEnd = (e.BurnSpoiled || e.BurnTimeWithheld) && e.BurnIdx >= 0
                                 ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
                                 : -1;
+        w.LateBurnEnd = e.BurnTimeWithheld == 2 && !e.BurnSpoiled
+                            ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
+                            : -1;
         const auto K = static_cast<std::size_t>(e.Index);
         c.Position = w.SpikeList.Pos[K];
         c.BreakdownVoltage = w.SpikeList.Peak[K];
@@ -1167,28 +1199,30 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     const std::int64_t lo0 = u + w.SpikeGap + w.ChargeLead - J;
     std::int64_t lo = lo0, split = lo0;
     const TSparkCycle* prev = tracking && !cycles.empty() ? &cycles.back() : nullptr;
-    // The previous burn's end as found (its time may run to where its line ends, short of it).
-    const std::int64_t prevFound =
-        prev != nullptr && prev->BurnSamples > 0 ? prev->BurnSamples + w.BurnEndShift : 0;
+    // The previous burn up to its end as found: its time may run to where its line ends, short
+    // of it, or be withheld where the spark went out well before it.
+    const auto burnOf = [&](const TSparkCycle& c) -> std::int64_t {
+        if (c.BurnSamples > 0) return c.BurnSamples + w.BurnEndShift;
+        return w.LateBurnEnd >= 0 ? w.LateBurnEnd - c.Position : 0;
+    };
+    const std::int64_t prevSamples = prev == nullptr ? 0 : burnOf(*prev);
     const bool prevBurnKnown =
-        prev != nullptr && prev->BurnSamples > 0 &&
+        prev != nullptr && prevSamples > 0 &&
         (prev->Kind == skStrong || prev->Kind == skWeak || prev->Kind == skChain);
     if (prevBurnKnown) {
         // The coil rings for about half a millisecond after the spark goes out: a
         // switch-on in that ringing is not told from it.
-        const std::int64_t prevEnd = prev->Position + prevFound;
+        const std::int64_t prevEnd = prev->Position + prevSamples;
         lo = prevEnd + w.W05;
         // Candidates within a millisecond of the burn's end may be its ringing.
-        split = std::max<std::int64_t>(prevFound, w.MergeGap) + prev->Position + w.ChargeLead;
+        split = std::max<std::int64_t>(prevSamples, w.MergeGap) + prev->Position + w.ChargeLead;
         if (withDwells &&
-            std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevFound + D < J)
+            std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevSamples + D < J)
             lo = split;
         if (split > hi) split = lo;
     } else {
         if (withDwells) {
-            const std::int64_t prevBurn = cycles.empty() || cycles.back().BurnSamples == 0
-                                              ? 0
-                                              : cycles.back().BurnSamples + w.BurnEndShift;
+            const std::int64_t prevBurn = cycles.empty() ? 0 : burnOf(cycles.back());
             split = std::max<std::int64_t>(prevBurn, w.MergeGap) + u - J + w.ChargeLead;
             if (std::max<std::int64_t>(w.ChargeLead + w.ChargeGap, D / 5) + prevBurn + D < J)
                 lo = split;
@@ -1198,7 +1232,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
 
     const TChargeList& cl = w.ChargeList;
     // The previous burn's ringing: the half millisecond after its end, before the window opens.
-    const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prevFound : hi;
+    const std::int64_t ringFrom = prevBurnKnown ? prev->Position + prevSamples : hi;
     const std::int64_t ringEnd = ringFrom + static_cast<std::int64_t>(w.W05);
     const auto withheldSpan = std::llround(kWithheldSpan * (w.W05 / 5e-4));
     // The record's own noise under the window's pulses, read over the window and at least the
@@ -1489,12 +1523,14 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             const std::int64_t limit = end + w.W02 - w.BaseIndex <= w.WritePos
                                            ? end + static_cast<std::int64_t>(w.W02)
                                            : end;
+            double meanNoise = 0;  // the spread the line's noise gives a mean over S
             if (to - from > 2 * S && from + 4 * S <= limit) {
                 const double middle = median(from, to, at);
                 const double spread =
                     median(from, to - 1,
                            [&](std::int64_t i) { return std::fabs(at(i + 1) - at(i)); }) /
                     0.954;
+                meanNoise = spread / std::sqrt(static_cast<double>(S));
                 const double beyond =
                     std::max(kLineEndShare * std::fabs(middle),
                              kLineEndNoise * spread / std::sqrt(static_cast<double>(S)));
@@ -1559,6 +1595,25 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                             entry.BurnTimeWithheld = 1;
                         else
                             entry.BurnSpoiled = 1;
+                    }
+                    // Gone out before the end as found by more than kBurnTimeShare of the
+                    // burn, less what the time reads long at its start: the breakdown's top (where
+                    // the spark starts) lies after the spark's place as found where the coil
+                    // climbs slowly to it (an open lead).
+                    std::int64_t top = u;
+                    for (std::int64_t i = u + 1; i < from; ++i)
+                        if (at(i) * toRest <= at(top) * toRest) top = i;
+                    const std::int64_t inside =
+                        end - std::llround(kBurnTimeShare * static_cast<double>(end - u)) +
+                        (top - u);
+                    if (!entry.BurnSpoiled && !entry.BurnTimeWithheld && inside >= from) {
+                        const double noise = kGoneOutNoise * meanNoise * std::fabs(away);
+                        const double atEnd = (meanOver(end - S, end) - line) * away;
+                        if ((to <= inside && atEnd < kEndPastRest &&
+                             (meanOver(inside, inside + S) - line) * away >
+                                 std::max(kGoneOutShare, noise)) ||
+                            atEnd < std::max(kEndAtRest, noise))
+                            entry.BurnTimeWithheld = 2;
                     }
                     // The end is found some way into the pulse that ends the burn (on a 3 kHz
                     // ring up to 90 us on): where the mean from the line's end to it stands

@@ -404,13 +404,17 @@ struct TAccuracy {
     double BurnAfter = 0;
     // The share of the burns asked for that may be withheld all the same.
     double Withheld = 0;
-    // s: how close an open lead's burn time given comes to the planted one.
+    // s: how close an open lead's burn time given comes to the planted one, where BurnShare is
+    // not set.
     double OpenBurnTime = 0.05e-3;
     // The burns' measures checked at all.
     bool Burns = true;
     // The dwells after the ringing: the right one or none (counted in TGiven) instead of
     // the right one.
     bool DwellOrNone = false;
+    // A burn's time may be withheld where its voltage is given (the spark going out not told
+    // from the coil's ringing after it).
+    bool BurnTimeOrNone = false;
 };
 
 // A noisy lead's accuracy: every dwell right to 0.05 ms or none, any burn withheld, the
@@ -423,6 +427,7 @@ TAccuracy UnderNoise() {
     acc.BreakdownSeen = true;
     acc.Breakdown = 0.05;
     acc.BurnShare = 0.05;
+    acc.BurnTimeOrNone = true;
     return acc;
 }
 
@@ -512,9 +517,12 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                                   << s->BurnKv << " on the open lead's " << s->Burn * 1e3
                                   << " ms burn, spark at " << s->Spark << " s";
             }
+            // Its time, where given, within acc.BurnShare of the planted one where set (its end
+            // is found where the coil's ring comes back, 0.04 to 0.17 ms after the spark went
+            // out, or a little into the pulse that ends it).
             const double burn = c.BurnSamples / p.Rate;
-            if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= acc.OpenBurnTime) &&
-                badBurn++ == 0)
+            const double off = acc.BurnShare > 0 ? acc.BurnShare * s->Burn : acc.OpenBurnTime;
+            if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= off) && badBurn++ == 0)
                 ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
                               << " on the open lead, spark at " << s->Spark << " s";
         } else if (burnFree && c.BurnVoltage == 0 && c.BurnSamples == 0) {
@@ -526,7 +534,8 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
                 ADD_FAILURE() << "burn voltage " << c.BurnVoltage << " kV, planted " << s->BurnKv
                               << ", spark at " << s->Spark << " s";
             const double burn = c.BurnSamples / p.Rate;
-            if (!burnRight(burn, s->Burn) && badBurn++ == 0)
+            if (!(acc.BurnTimeOrNone && c.BurnSamples == 0) && !burnRight(burn, s->Burn) &&
+                badBurn++ == 0)
                 ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
                               << ", spark at " << s->Spark << " s";
         }
@@ -961,8 +970,8 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     // limited to the input's band. Idle and 6,000 rpm, each ring, one polarity whole and the
     // other in random chunks. Without the line's start taken past the rounded top some of
     // these burns read the flash-over (10 to 38 kV), without its end taken before the swing
-    // they read 6 to 14 % deep. The burn time is not checked: it is read to the end of the
-    // swing (0.05 to 0.2 ms long, README). Where every burn of the open lead is
+    // they read 6 to 14 % deep. The burn's end is found where the coil's ring comes back, 0.04 to
+    // 0.17 ms after the spark went out: its time is withheld. Where every burn of the open lead is
     // withheld its bar stays empty: at least half of them are given over these rows. The first row
     // holds the line's end from above: ended where it stands 0.2 of its middle beyond, or 13 times
     // the spread its noise gives a mean, the line keeps the swing (2 of 10 burns 6.8 % deep).
@@ -974,7 +983,6 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
         {6000, 6e3, 0.1e-3, 0, 5, 5e5}, {6000, 10e3, 0.15e-3, 4e-6, 2.5, 1e6},
     };
     TAccuracy noisy = UnderNoise();
-    noisy.OpenBurnTime = std::numeric_limits<double>::infinity();
     TGiven peaksGiven;
     for (const auto& row : peaks) {
         const TIgnition p = OpenLeadAtItsPeak(
@@ -1068,6 +1076,65 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
                 all.AfterOpen);
     // The open lead's ringing stands up to 3.8 times over the next switch-on: all given.
     EXPECT_EQ(all.AfterOpenGiven, all.AfterOpen);
+}
+
+// An open lead's burn time, withheld where its spark went out before the burn's end as found:
+// rows either side of each rule, from random open-lead records (cylinder 3 of four, its
+// flash-over at the coil's peak, the end ringing at 3 or 10 kHz, 0.12 to 0.14 kV of white
+// noise), whole. Every burn time given is right (the open lead's within 5 %), and at least Times
+// of them are given. The first row's open lead has the mean inside its end 0.518 of the line
+// towards rest, 0.167 over its noise (taken with the share at 0.53, 0.495 ms for 0.442), its
+// time placed to 0.05 of the burn (taken at 0.06); the second's ordinary burns have the mean
+// before the end come 1.08 of the way to rest (withheld with the line at 1.09, or with the time
+// placed to 0.03); the third's open lead 2.059 (taken with the line past the rest at 2.05); the
+// fourth's ordinary burns 18.5 times the spread the noise gives that mean (withheld at 18.6 times).
+TEST(SecondaryPhysics, AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut) {
+    const struct {
+        TOpenAtPeak Lead;
+        bool Invert;
+        int Times;  // burn times given at least
+    } rows[] = {
+        {{3000, 10e3, 2e6, 0.1436, 0, 0.4421e-3, 33.43, 22.86e-6, -3.844e-6, 4.926e-6, 4.141, 0.02,
+          9890},
+         true,
+         86},
+        {{6000, 3e3, 5e5, 0.1219, 0, 0.2851e-3, 35.36, 25.17e-6, 5.59e-6, 4.882e-6, 2.095, 0.01,
+          9868},
+         false,
+         181},
+        {{3000, 10e3, 1e6, 0.1376, 0, 0.3249e-3, 36.46, 53.03e-6, -7.676e-6, 5.518e-6, 4.985, 0.02,
+          9739},
+         true,
+         86},
+        {{800, 3e3, 3e5, 0.1404, 0, 0.4664e-3, 36.94, 16.71e-6, -6.062e-6, 3.528e-6, 2.123, 0.02,
+          9860},
+         false,
+         19},
+    };
+    for (const auto& row : rows) {
+        const TIgnition p = OpenLeadAtItsPeak(row.Lead);
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << "an open lead burning " << p.OpenBurn * 1e3 << " ms, ring "
+                     << p.RingHz / 1e3 << " kHz, " << p.Rate / 1e3 << " kHz, " << p.NoiseKv
+                     << " kV, seed " << p.Seed);
+        TPhysicsRun a(row.Invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, 4, p.KvPerCode);
+        a.Whole();
+        CheckRecord(a, p, r, UnderNoise());
+        int times = 0, openTimes = 0;
+        for (const TSparkCycle& c : a.Engine->Prm.Results.Cycles) {
+            if (c.BurnSamples == 0) continue;
+            ++times;
+            const auto s = std::min_element(
+                r.Sparks.begin(), r.Sparks.end(), [&](const TPlanted& x, const TPlanted& y) {
+                    return std::llabs(x.At - c.Position) < std::llabs(y.At - c.Position);
+                });
+            openTimes += s->Open;
+        }
+        std::printf("[ gone out ] %d burn times given, %d of them the open lead's\n", times,
+                    openTimes);
+        EXPECT_GE(times, row.Times);
+    }
 }
 
 // Each rule that withholds a burn's measures or a dwell, on the signals either side of its
