@@ -424,6 +424,15 @@ bool StrongValley(const std::vector<double>& depth, std::size_t v, double deep) 
     return !std::isnan(depth[v]) && depth[v] >= kCmpStrongValley * deep;
 }
 
+// The times (samples) of the strong valleys, in turn.
+std::vector<double> StrongValleyTimes(const std::vector<Extreme>& x, std::size_t first,
+                                      const std::vector<double>& depth, double deep) {
+    std::vector<double> at;
+    for (std::size_t v = 0; v < depth.size(); ++v)
+        if (StrongValley(depth, v, deep)) at.push_back(static_cast<double>(x[first + 2 * v].At));
+    return at;
+}
+
 // The compression interval from the valleys that are compressions: the shortest spacing u of
 // two such valleys in turn (at most S) and the mean of those within 20 % of it; 0 when none.
 // The shallow valleys between them (the friction of a dead cylinder's strokes, the valve
@@ -432,9 +441,7 @@ double CompressionInterval(const std::vector<Extreme>& x, std::size_t first,
                            const std::vector<double>& depth, double S, double& u) {
     const double deep = DeepValley(depth);
     if (std::isnan(deep)) return 0;
-    std::vector<double> at;
-    for (std::size_t v = 0; v < depth.size(); ++v)
-        if (StrongValley(depth, v, deep)) at.push_back(static_cast<double>(x[first + 2 * v].At));
+    const std::vector<double> at = StrongValleyTimes(x, first, depth, deep);
     u = S;
     bool any = false;
     for (std::size_t k = 1; k < at.size(); ++k) {
@@ -516,9 +523,7 @@ double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first
                    const std::vector<double>& depth, double c) {
     constexpr int kBins = 32;
     const double deep = DeepValley(depth);
-    std::vector<double> at;
-    for (std::size_t v = 0; v < depth.size(); ++v)
-        if (StrongValley(depth, v, deep)) at.push_back(static_cast<double>(x[first + 2 * v].At));
+    const std::vector<double> at = StrongValleyTimes(x, first, depth, deep);
     std::vector<double> mean(kBins, 0);
     int gaps = 0, even = 0;
     for (std::size_t k = 1; k < at.size(); ++k) {
@@ -584,9 +589,7 @@ constexpr double kCmpOwnPeriodSpan = 1.15;
 double ValleyPeriod(const std::vector<Extreme>& x, std::size_t first,
                     const std::vector<double>& depth, double c) {
     const double deep = DeepValley(depth);
-    std::vector<double> at;
-    for (std::size_t v = 0; v < depth.size(); ++v)
-        if (StrongValley(depth, v, deep)) at.push_back(static_cast<double>(x[first + 2 * v].At));
+    const std::vector<double> at = StrongValleyTimes(x, first, depth, deep);
     if (at.size() < 3) return 0;
     const double lo = c / kCmpOwnPeriodSpan, hi = c * kCmpOwnPeriodSpan;
     const int steps = static_cast<int>(std::ceil((hi - lo) / (0.001 * c)));
@@ -860,14 +863,9 @@ double HalfIntervalSpacings(const std::vector<Extreme>& x, std::size_t first,
     const double deep = DeepValley(depth);
     // Only where the strong valleys come evenly: more than kCmpEvenGaps of their spacings in
     // turn within 20 % of the shortest.
+    const std::vector<double> strong = StrongValleyTimes(x, first, depth, deep);
     std::vector<double> gap;
-    double strong = -1;
-    for (std::size_t v = 0; v < depth.size(); ++v) {
-        if (!StrongValley(depth, v, deep)) continue;
-        const double at = static_cast<double>(x[first + 2 * v].At);
-        if (strong >= 0) gap.push_back(at - strong);
-        strong = at;
-    }
+    for (std::size_t k = 1; k < strong.size(); ++k) gap.push_back(strong[k] - strong[k - 1]);
     if (gap.empty()) return 0;
     const double shortest = *std::min_element(gap.begin(), gap.end());
     const auto even = std::count_if(
