@@ -276,11 +276,11 @@ struct TSecWork {
     std::int64_t SpikeCursor = 0, StepCursor = 0, BurnCursor = 0, ChargeCursor = 0;
     // The end of the last spark's burn where its measures were withheld (absolute), -1 none.
     std::int64_t WithheldBurnEnd = -1;
-    // The last burn timed to where its line ends: how far its end as found lies past that.
+    // The burn just measured timed to where its line ends: how far its end as found lies past.
     std::int64_t BurnEndShift = 0;
-    // The end as found of the last spark's burn where its time was withheld because the spark
-    // went out well before it (absolute), -1 none: the next switch-on is sought after it.
-    std::int64_t LateBurnEnd = -1;
+    // The end as found of the last spark's burn (absolute) where its time was given, or withheld
+    // because the spark went out well before it; -1 none. The next switch-on is sought after it.
+    std::int64_t FoundBurnEnd = -1;
     // Scratch of the switch-on edge search: its window's running sums, its differences' sizes.
     std::vector<double> EdgeSums, EdgeSizes;
     // Scratch of the burn's measures: the running sums from the spark over its burn.

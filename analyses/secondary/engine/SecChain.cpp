@@ -220,7 +220,7 @@ constexpr double kBurnOnLeft = 0.33;
 // (the line's end within 5 % of a burn timed to the end as found: 1.51 and more; a switch-on's
 // 0.8 kV lasting step 0.1 ms before the end of a 1.6 kV burn 0.85, a line cut short by strong
 // noise limited to 100 kHz 0.70 and less: 1.18 is the middle). The end as found still opens the
-// next switch-on's window (BurnEndShift). Scratch moves: 0.84 fails
+// next switch-on's window (FoundBurnEnd). Scratch moves: 0.84 fails
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (the step's row), 0.69 and 1.52
 // SecondaryPhysics.ABurnEndsWhereItsLineEndsHasARowEitherSide.
 constexpr double kBurnGoneShare = 1.18;
@@ -1085,26 +1085,25 @@ void TSecEngine::AppendSparkCycle(const TSparkScore* entry, std::uint8_t kind,
     if (entry == nullptr) {
         c.Position = position;
         w.WithheldBurnEnd = -1;
-        w.LateBurnEnd = -1;
+        w.FoundBurnEnd = -1;
     } else {
         TSparkScore e = *entry;
         MeasureDwellAndBurn(e);
         w.WithheldBurnEnd = (e.BurnSpoiled || e.BurnTimeWithheld) && e.BurnIdx >= 0
                                 ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
                                 : -1;
-        w.LateBurnEnd = e.BurnTimeWithheld == 2 && !e.BurnSpoiled
-                            ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)]
-                            : -1;
         const auto K = static_cast<std::size_t>(e.Index);
         c.Position = w.SpikeList.Pos[K];
         c.BreakdownVoltage = w.SpikeList.Peak[K];
         if (!e.BurnSpoiled && e.StepIdx >= 0 &&
             static_cast<std::size_t>(e.StepIdx) < w.BurnVolt.size())
             c.BurnVoltage = w.BurnVolt[static_cast<std::size_t>(e.StepIdx)];
+        const std::int64_t found =
+            e.BurnIdx >= 0 ? w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] : -1;
         if (!e.BurnSpoiled && !e.BurnTimeWithheld && e.BurnIdx >= 0)
-            c.BurnSamples =
-                static_cast<std::int32_t>(w.BurnEndList.Pos[static_cast<std::size_t>(e.BurnIdx)] -
-                                          w.BurnEndShift - c.Position);
+            c.BurnSamples = static_cast<std::int32_t>(found - w.BurnEndShift - c.Position);
+        w.FoundBurnEnd =
+            !e.BurnSpoiled && (c.BurnSamples > 0 || e.BurnTimeWithheld == 2) ? found : -1;
         // Without a switch-on seen the dwell is not known: the interval less the previous
         // burn is no dwell (the coil may be switched on later, or while the other burns).
         if (e.ChargeEdge >= 0)
@@ -1202,8 +1201,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // The previous burn up to its end as found: its time may run to where its line ends, short
     // of it, or be withheld where the spark went out well before it.
     const auto burnOf = [&](const TSparkCycle& c) -> std::int64_t {
-        if (c.BurnSamples > 0) return c.BurnSamples + w.BurnEndShift;
-        return w.LateBurnEnd >= 0 ? w.LateBurnEnd - c.Position : 0;
+        return w.FoundBurnEnd >= 0 ? w.FoundBurnEnd - c.Position : 0;
     };
     const std::int64_t prevSamples = prev == nullptr ? 0 : burnOf(*prev);
     const bool prevBurnKnown =
