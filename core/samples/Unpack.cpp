@@ -711,6 +711,26 @@ void SyncScans(const Batch& bt, const Plan& pl, SyncCursor& cursor, const Fill& 
                 x += m;
                 continue;
             }
+            // A stretch of bytes equal to byte x, within the packet and before the last byte,
+            // serves at once the scans whose position falls before its end: byte by byte each
+            // serves those before its own end (a byte is longer than a scan's step here, so the
+            // fraction after the stretch is the one the last byte leaves). Where the sync channel
+            // rests, a stretch is a packet's bytes.
+            if (rn < kPacketSamples && phi < kPacketSamples) {
+                const std::int64_t most = std::min(lim - x + 1, pl.sb - x);
+                std::int64_t len = 1;
+                while (len < most && s[len] == *s) ++len;
+                const std::int64_t scans =
+                    len > 1 ? (len * kPacketSamples - phi + rn - 1) / rn : pl.count + 1;
+                if (scans <= pl.count - k) {
+                    fill(k, *s, scans);
+                    k += scans;
+                    phi += scans * rn - len * kPacketSamples;
+                    s += len;
+                    x += len;
+                    continue;
+                }
+            }
             // Byte x serves the scans until the fraction reaches a whole byte.
             const std::int64_t m = std::min(
                 phi >= kPacketSamples ? 1 : over(kPacketSamples - phi + rn - 1), pl.count - k);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <new>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -47,8 +49,9 @@ bool Given(double v) {
     return v >= 0;
 }
 
-// The medians of a spark's measures take a few hundred values at most; up to this many they
-// are selected in scratch arrays on the stack.
+// The medians of a spark's measures take a few hundred values, the noise's spread over a
+// switch-on window more than a thousand at 2 MS/s; up to this many they are selected in scratch
+// arrays on the stack, more in scratch on the heap.
 constexpr std::ptrdiff_t kSelectMost = 1024;
 
 // Whether a NaN is among the n values of v.
@@ -181,11 +184,18 @@ double SelectNth(const double* v, double* a, double* b, double* c, std::ptrdiff_
 double MedianOf(std::vector<double>& values, bool wide = true) {
     if (values.empty()) return 0;
     const auto n = static_cast<std::ptrdiff_t>(values.size());
-    if (n <= kSelectMost && !AnyNaN(values.data(), n)) {
-        std::array<double, kSelectMost> a, b, c;
+    if (!AnyNaN(values.data(), n)) {
         // A value other than zero is the median whichever element holds it; of a zero (+0
         // or -0), the element nth_element leaves in the middle.
-        const double m = SelectNth(values.data(), a.data(), b.data(), c.data(), n, n / 2, wide);
+        double m = 0;
+        if (n <= kSelectMost) {
+            std::array<double, kSelectMost> a, b, c;
+            m = SelectNth(values.data(), a.data(), b.data(), c.data(), n, n / 2, wide);
+        } else if (const std::unique_ptr<double[]> s(
+                       new (std::nothrow) double[static_cast<std::size_t>(3 * n)]);
+                   s) {
+            m = SelectNth(values.data(), s.get(), s.get() + n, s.get() + 2 * n, n, n / 2, wide);
+        }
         if (m != 0) return m;
     }
     const auto mid = values.begin() + n / 2;

@@ -856,8 +856,16 @@ bool RunPasses(std::uint64_t pos, std::int64_t m, std::uint32_t carried, std::ui
     if (static_cast<std::int64_t>(carried) + lead > least) return true;
     const std::int64_t need = static_cast<std::int64_t>(least) + 1;
     if (need > m) return false;
-    // A bit stays where need ones start.
     std::uint64_t x = pos & ~((std::uint64_t{1} << lead) - 1);
+    // More than half the samples long, a run within them holds the middle ones from m - need
+    // to need: where one of those is not positive (nearly always on noise) there is none.
+    if (const std::int64_t width = 2 * need - m; width > 0) {
+        const std::uint64_t ones =
+            width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+        const std::uint64_t middle = ones << (m - need);
+        if ((x & middle) != middle) return false;
+    }
+    // A bit stays where need ones start.
     std::int64_t have = 1;
     while (have * 2 <= need) {
         x &= x >> have;

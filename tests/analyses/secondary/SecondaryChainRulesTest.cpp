@@ -151,8 +151,9 @@ TEST(SecondaryChain, TheTrackedScoreFallsFasterForLateCandidates) {
 // The medians of a spark's measures (the burning line's level and noise, the switch-on edge's
 // noise) are the element nth_element leaves in the middle, bit for bit, whether the values are
 // split four at a time or one after the other: sizes round the steps of four and the limit of
-// the scratch arrays, values repeated round the middle, a zero of either sign in the middle
-// (equal, but not the same bits) and a NaN among them.
+// the scratch arrays on the stack, past it (a spark interval's noise at 2 MS/s), values repeated
+// round the middle, a zero of either sign in the middle (equal, but not the same bits) and a NaN
+// among them.
 TEST(SecondaryChain, TheMedianIsTheMiddleElementBitForBit) {
     // A line of level `level` with noise of spread 0.1, as a burn's samples read.
     const auto line = [](std::size_t n, double level) {
@@ -167,6 +168,20 @@ TEST(SecondaryChain, TheMedianIsTheMiddleElementBitForBit) {
     const auto ramp = [](std::size_t n, double step) {
         std::vector<double> v(n);
         for (std::size_t i = 0; i < n; ++i) v[i] = step * static_cast<double>(i);
+        return v;
+    };
+    // Past the stack's limit, a zero of either sign in the middle.
+    const auto zeros = [] {
+        std::vector<double> v;
+        for (int i = 0; i < 500; ++i) {
+            v.push_back(-1 - 0.001 * i);
+            v.push_back(1 + 0.001 * i);
+            if (i % 5 == 0) {
+                v.push_back(0.0);
+                v.push_back(-0.0);
+            }
+        }
+        v.push_back(0.0);
         return v;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -184,7 +199,9 @@ TEST(SecondaryChain, TheMedianIsTheMiddleElementBitForBit) {
         {"a burn line's 129 reads", line(129, -1.2)},
         {"rising, 1,024: the scratch arrays' limit", ramp(1024, 0.5)},
         {"falling, 1,023", ramp(1023, -0.5)},
-        {"1,025: past the limit", line(1025, 0.8)},
+        {"1,025: past the limit, on the heap", line(1025, 0.8)},
+        {"2,048: a spark interval's noise at 2 MS/s", line(2048, 0.3)},
+        {"1,201 with a zero of either sign in the middle", zeros()},
         {"all equal", std::vector<double>(33, 0.25)},
         {"repeated round the middle", {2, 1, 2, 2, 5, 2, 3, 0, 2}},
         {"a zero of either sign in the middle", {-0.0, 0.0, -1, 1, 0.0, -0.0, 2, -0.0, -2}},
