@@ -406,11 +406,11 @@ constexpr double kStrayOff = 0.12;
 // pulses, 0.42 and 10 dwells off it, stood 3.93 and 3.92 times the spread and gave dwells 1.2 and
 // 30 ms wrong (6 cylinders at 3,000 rpm and 4 at 800 rpm, 0.15 kV limited to 100 kHz); the
 // weakest switch-on taken right so far off it (the dwell learned from a wrong one) stood 4.34
-// times it: 4.13 is the middle. Where no dwell is expected and the burn is not known, at a chain's
-// start, a window too short for the dwell held noise pulses standing up to 5.1 times the spread
-// (left); the weakest switch-on given there in the noise table stands 4.74 times it. 3.92 gives the
-// row of its test a dwell 1.2 ms long, 4.34 loses one. Held by
-// SecondaryPhysics.AChargePulseFarFromTheDwellHasARowEitherSide.
+// times it: 4.13 is the middle. Where no dwell is expected and the burn is not known, a window
+// after a spark of the chain opens on a guess and takes no pulse (its noise pulses stood up to
+// 5.13 times the spread); at the chain's first spark the weakest switch-on given in the noise
+// table stands 4.74 times it. 3.92 gives the row of its test a dwell 1.2 ms long, 4.34 loses one.
+// Held by SecondaryPhysics.AChargePulseFarFromTheDwellHasARowEitherSide.
 constexpr double kStrayNoise = 4.13;
 // A charge pulse a stronger one follows within this span (s) is no switch-on: the coil's
 // switch-on is the strongest pulse of its own ringing, and a weaker one before it is the noise,
@@ -1262,6 +1262,18 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         return kChargeNoise * chargeNoise;
     };
     const auto stronger = std::llround(kStrongerAfter * (w.W05 / 5e-4));
+    // After a spark of the chain whose burn is not known, with no dwell expected, the window
+    // opens an idle-speed burn and a millisecond after that spark, where nothing in the record
+    // placed it: it holds the switch-on only where the dwell is shorter than the interval less
+    // those 4.5 ms, else nothing but the noise (the chain's first spark has a whole engine cycle
+    // before it). No dwell is taken from it. In sweeps of 4 to 12 cylinders from 800 to 10,000
+    // rpm (0.04 to 0.15 kV, white and limited to 100 kHz, 300 kHz to 2 MHz, both polarities,
+    // whole and in chunks, seeds beside the tables') no such window held the switch-on (those not
+    // empty: 6 cylinders at 3,000 rpm, 1.17 ms long before a 3 ms dwell); the noise pulses taken
+    // there, 4.18 to 5.13 times the noise's spread, gave every dwell they gave 1 to 1.9 ms short,
+    // from 0.06 kV limited on. No dwell of the tables comes from one. Held by
+    // SecondaryPhysics.NoDwellIsTakenFromAWindowOpenedOnAGuess.
+    const bool guessed = prev != nullptr && !prevBurnKnown && !withDwells;
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
@@ -1273,6 +1285,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         if (!prevBurnKnown && w.WithheldBurnEnd >= 0 && v <= w.WithheldBurnEnd + withheldSpan)
             continue;
         if (v <= lo) continue;
+        // Nor is any in a window whose opening is a guess.
+        if (guessed) break;
         const double r = withDwells
                              ? std::fabs(static_cast<double>(v - expected)) / static_cast<double>(D)
                              : 1.0;

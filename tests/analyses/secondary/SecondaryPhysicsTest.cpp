@@ -1927,6 +1927,16 @@ TEST(SecondaryPhysics, AChargePulseFarFromTheDwellHasARowEitherSide) {
     CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 182}});
 }
 
+// No dwell is taken after a spark whose burn is not known where none is expected: the window
+// then opens 4.5 ms after that spark, at 6 cylinders and 3,000 rpm 1.17 ms long, and a 3 ms dwell
+// starts before it. Limited to 100 kHz, 0.06 kV at 500 kHz and 0.12 kV at 1 MHz, a noise pulse
+// in it standing 5.13 and 4.31 times the noise's spread, taken, gave the chain's second or third
+// dwell 1.9 ms short. Each dwell given is right.
+TEST(SecondaryPhysics, NoDwellIsTakenFromAWindowOpenedOnAGuess) {
+    CheckLineRows("guessed", {{6, 3000, 0.06, 100e3, 5e5, 110, false, 188},
+                              {6, 3000, 0.12, 100e3, 1e6, 105, false, 192}});
+}
+
 // The share of its size a switch-on edge keeps over longer means, a row either side: 6 cylinders
 // at 6,000 rpm under 0.06 kV of white noise at 300 kHz, a lasting step, whose weakest edge keeps
 // 0.711 of it (35 dwells given; the others, switched on in the previous burn's ringing, are
