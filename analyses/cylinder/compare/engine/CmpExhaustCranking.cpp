@@ -687,9 +687,11 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 // at least 0.363 (plugs 1 and 5 out at about 322 rpm on 12 mOhm), and no chart that stands on
 // the compressions has marks that hold no whole number of found intervals (3 to 8 cylinders,
 // healthy, worn, weak, one or two plugs out, diesels, every plug out, sampled and logged, 5 to
-// 30 mOhm, polarising or not, four times the noise sampled). Planted marks that do not follow
-// the crank read at most 0.052 (their cycle 1.25 found intervals), and the grid steps on the
-// found interval. The line stands midway;
+// 30 mOhm, polarising or not, four times the noise). The tables' planted marks that do not
+// follow the crank read at most 0.052 (their cycle 1.25 found intervals), and the grid steps on
+// the found interval; marks that do not follow it but whose cycle holds about a whole number of
+// compressions read like the crank's (marks at 800 rpm on a 3-, 5- or 8-cylinder cranking at
+// 300 rpm: 0.8 to 1) and give the text. The line stands midway;
 // CompareCrankingPhysics.MarksFollowingTheCrankWithoutAWholeNumberOfFoundIntervalsGiveTheText
 // holds the V8s (0.37 charts the nearest off the grid),
 // MarksHoldingAboutNFoundIntervalsSetTheGridsStep the planted marks (0.05 gives them the text).
