@@ -754,6 +754,46 @@ TEST(CompareCrankingPhysics, MarksHoldingAboutNFoundIntervalsSetTheGridsStep) {
     }
 }
 
+TEST(CompareCrankingPhysics, MarksFollowingTheCrankWithoutAWholeNumberOfFoundIntervalsGiveTheText) {
+    // V8s whose battery is logged every 24 ms (about two readings a compression), with their
+    // marks: the valleys found come closer or further apart than the compressions, the marks'
+    // cycle holds no whole number of them, and a grid stepping on them charts off the
+    // compressions. The ripple is like itself one marks' cycle later (the marks follow the
+    // crank), so the record cannot place the compressions: the text. Nearest the line, plugs 1
+    // and 5 out at about 322 rpm, 0.363 alike (a line at 0.37 charts it off the grid); planted
+    // marks that do not follow the crank read at most 0.052
+    // (MarksHoldingAboutNFoundIntervalsSetTheGridsStep: a line at 0.05 gives them the text).
+    struct Case {
+        const char* Name;
+        double Rpm, R0, Rp;
+        std::vector<int> Dead;
+        bool Weak;
+        std::uint64_t Seed;
+    };
+    const Case cases[] = {
+        {"plugs 1 and 5 out", 290, 0.012, 0, {1, 5}, false, 65989},
+        {"plugs 2 and 6 out", 250, 0.012, 0.004, {2, 6}, false, 65688},
+        {"place 1 half compression", 220, 0.005, 0.004, {}, true, 64404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CrankingEngine e = EngineAt(8, c.Rpm);
+        e.R0 = c.R0;
+        e.Rp = c.Rp;
+        e.LogEvery = 0.024;
+        e.PlugOut = c.Dead;
+        if (c.Weak) {
+            e.Seal.assign(8, 1);
+            e.Seal[1] = 0.5;
+        }
+        e.Seed = c.Seed;
+        const CrankingRecord r = MakeCrankingRecord(e);
+        const CmpRun run = Detect(r, e);
+        EXPECT_TRUE(run.Events.empty()) << "at " << r.Rpm << " rpm";
+        EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+    }
+}
+
 TEST(CompareCrankingPhysics, BelowTheCoveredSpeedsTheNoRippleText) {
     // The engine cranking between lo and hi rpm gets the text and no events.
     const auto expectText = [](const CrankingEngine& e, double lo, double hi) {

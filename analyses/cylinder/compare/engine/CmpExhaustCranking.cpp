@@ -677,6 +677,52 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
     return spacing[spacing.size() / 2];
 }
 
+// The marks follow the crank where the ripple is at least this like itself one marks' cycle
+// later (RippleLikenessAt); where they do and their cycle holds no whole number of the found
+// intervals, the valleys found are not the compressions and the record cannot place them. A V8
+// whose battery is logged every 24 ms (about two readings a compression) puts its valleys on the
+// readings: with a weak cylinder or two plugs out half the engine apart, from about 200 rpm, the
+// valleys found may come 0.5 to 0.8 or 1.2 to 1.5 of the compressions apart, and a grid stepping
+// on them charts off the compressions. On the cranking model, 150 to 350 rpm, such charts read
+// at least 0.363 (plugs 1 and 5 out at about 322 rpm on 12 mOhm), and no chart that stands on
+// the compressions has marks that hold no whole number of found intervals (3 to 8 cylinders,
+// healthy, worn, weak, one or two plugs out, diesels, every plug out, sampled and logged, 5 to
+// 30 mOhm, polarising or not, four times the noise). The tables' planted marks that do not
+// follow the crank read at most 0.052 (their cycle 1.25 found intervals), and the grid steps on
+// the found interval; marks that do not follow it but whose cycle holds about a whole number of
+// compressions read like the crank's (marks at 800 rpm on a 3-, 5- or 8-cylinder cranking at
+// 300 rpm: 0.8 to 1) and give the text. The line stands midway;
+// CompareCrankingPhysics.MarksFollowingTheCrankWithoutAWholeNumberOfFoundIntervalsGiveTheText
+// holds the V8s (0.37 charts the nearest off the grid),
+// MarksHoldingAboutNFoundIntervalsSetTheGridsStep the planted marks (0.05 gives them the text).
+constexpr double kCmpMarksLikeness = 0.21;
+
+// The ripple's likeness to itself `lag` samples later (a correlation): the means m of w samples,
+// less their mean over the interval c. NaN where the stretch holds too little to compare with
+// itself that much later.
+double RippleLikenessAt(const std::vector<double>& m, std::int64_t w, double c, double lag) {
+    const auto n = static_cast<std::int64_t>(m.size());
+    const std::int64_t L = std::max<std::int64_t>(CmpRound(c / static_cast<double>(w)), 1);
+    const std::int64_t d = CmpRound(lag / static_cast<double>(w));
+    const std::int64_t half = L / 2;
+    std::vector<double> y;
+    double sum = 0;
+    for (std::int64_t k = 0; k < L && k < n; ++k) sum += m[k];
+    for (std::int64_t k = half; k + L - half < n; ++k) {
+        y.push_back(m[k] - sum / static_cast<double>(L));
+        sum += m[k + L - half] - m[k - half];
+    }
+    const auto ny = static_cast<std::int64_t>(y.size());
+    if (d < 1 || ny < 2 * d) return std::numeric_limits<double>::quiet_NaN();
+    double xy = 0, xx = 0, yy = 0;
+    for (std::int64_t k = 0; k + d < ny; ++k) {
+        xy += y[k] * y[k + d];
+        xx += y[k] * y[k];
+        yy += y[k + d] * y[k + d];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : std::numeric_limits<double>::quiet_NaN();
+}
+
 // A compression the walk missed is its place's after all where a valley lies within
 // kCmpOnTheGrid of the grid and at least this share of the deep valleys' depth below the
 // voltage's mean over the cycle around it. Where a dead cylinder's gap lets the battery recover,
@@ -1127,6 +1173,12 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
             u /= k;
         } else if (agree && k == 1) {
             marked = cycle / run.N;
+        } else if (cycle > 0 && !agree &&
+                   RippleLikenessAt(means, b, cycle / run.N, cycle) >= kCmpMarksLikeness) {
+            // The marks follow the crank, and their cycle holds no whole number of the found
+            // intervals: the valleys found are not the compressions.
+            run.FailureText = kCmpNoRippleText;
+            return;
         } else if (cycle == 0 && run.N == 8) {
             // Without the marks a V8's live compressions below the cycle's mean tell it: they
             // come half the interval apart, each time it is halved while it holds more than
