@@ -424,6 +424,31 @@ constexpr double kStrayNoise = 4.13;
 // dwell of the noise table is lost by it. Held by
 // SecondaryPhysics.AChargePulseAStrongerOneFollowsHasARowEitherSide.
 constexpr double kStrongerAfter = 0.62e-3;
+// A charge pulse inside a burst of noise (a loose contact, a neighbouring lead's spark) is no
+// switch-on: where one wins the window's scoring no dwell is given, and it passes no weaker
+// pulse before it over. A burst raises the noise for 0.05 to 0.3 ms; the switch-on is a step or
+// a ringing (14 to 20 kHz) over the lead's own noise. The measure: the rms of the raw signal's
+// second differences kBurstLag apart (the switch-on's ringing stays far under the noise in them)
+// over kBurstBefore and over kBurstAfter from the pulse (clear of the switch-on's own edge,
+// which starts up to 17 us before its pulse), the larger, against the record's (BurstSpread).
+// Swept over 264 records with bursts three times the lead's noise (0.05 to 0.3 ms, 40 a second)
+// and the same 264 without (0.04 to 0.15 kV rms, white and limited to 100 kHz, 300 kHz to 2 MHz,
+// 4 to 12 cylinders from 800 to 10,000 rpm, the three switch-on kinds, both polarities, whole
+// and in chunks, two seeds beside the tables'): the switch-on pulses taken right without bursts
+// stand 1.817 at most (12 cylinders at 1,500 rpm, 0.06 kV white, 300 kHz; 1.815 those the edge
+// search confirmed), the burst pulses that won the scoring 1.942 and more (the same record with
+// bursts, the chain's first cycle, a dwell 1.6 ms short; after it 2.10 and more): 1.88 is the
+// middle. The dwells more than 0.05 ms wrong fell from 36 to 18 and 41 to 13 of about 19,600
+// given (6 and 5 there without bursts too; the rest a burst's edge taken by the edge search),
+// none new; 0.9 % fewer are given with bursts, without them the same. 1.80 loses a dwell of the
+// first row of its test, 2.12 gives the second a dwell 0.21 ms short. Held by
+// SecondaryPhysics.ABurstsChargePulseHasARowEitherSide and
+// SecondaryPhysics.TheProbesNoiseGivesNoValue.
+constexpr double kBurstNoise = 1.88;
+constexpr double kBurstLag = 2.5e-6;                   // s
+constexpr double kBurstBefore[2] = {-120e-6, -25e-6};  // s from the pulse
+constexpr double kBurstAfter[2] = {40e-6, 135e-6};     // s from the pulse
+constexpr std::int64_t kBurstReads = 256;
 // The noise's spread for kEdgeNoise is read over at least this long from the previous burn's
 // end as found (s), on past the window's close where the window is shorter. Where the sparks
 // come 2.5 ms apart and the burn takes most of the interval, the window from the burn's end to
@@ -470,6 +495,43 @@ double NoiseSpread(const double* fn, const double* fp, std::int64_t from, std::i
         sizes.push_back(
             std::fabs(SecSignalAt<Two>(fn, fp, i + step) - SecSignalAt<Two>(fn, fp, i)));
     return MedianOf(sizes) / (0.674 * std::numbers::sqrt2);
+}
+
+// The record's own noise in the raw signal's second differences h samples apart, as an rms:
+// up to kBurstReads of them spread over [from, to) (buffer indices, h held either side), the
+// mean size of the smaller three quarters over 0.515 (a normal spread's). An average, so that a
+// noise of a few of the probe's codes reads right; a burst or the switch-on holding less than a
+// quarter of the stretch does not move it. 0 where the stretch holds none. sizes is scratch.
+template <bool Two>
+double BurstSpread(const double* ng, const double* ps, std::int64_t from, std::int64_t to,
+                   std::int64_t h, std::vector<double>& sizes) {
+    sizes.clear();
+    const std::int64_t step = std::max(h, (to - from) / kBurstReads);
+    for (std::int64_t i = from; i < to; i += step)
+        sizes.push_back(std::fabs(SecSignalAt<Two>(ng, ps, i - h) -
+                                  2 * SecSignalAt<Two>(ng, ps, i) +
+                                  SecSignalAt<Two>(ng, ps, i + h)));
+    const auto keep = static_cast<std::ptrdiff_t>(sizes.size() * 3 / 4);
+    if (keep == 0) return 0;
+    std::nth_element(sizes.begin(), sizes.begin() + keep, sizes.end());
+    double sum = 0;
+    for (std::ptrdiff_t i = 0; i < keep; ++i) sum += sizes[static_cast<std::size_t>(i)];
+    return sum / static_cast<double>(keep) / 0.515;
+}
+
+// The rms of the raw signal's second differences h samples apart over [from, to) (buffer
+// indices, h held either side), taken h apart; -1 where the stretch holds none.
+template <bool Two>
+double BurstRms(const double* ng, const double* ps, std::int64_t from, std::int64_t to,
+                std::int64_t h) {
+    double sq = 0;
+    std::int64_t count = 0;
+    for (std::int64_t i = from; i < to; i += h, ++count) {
+        const double d = SecSignalAt<Two>(ng, ps, i - h) - 2 * SecSignalAt<Two>(ng, ps, i) +
+                         SecSignalAt<Two>(ng, ps, i + h);
+        sq += d * d;
+    }
+    return count > 0 ? std::sqrt(sq / static_cast<double>(count)) : -1;
 }
 
 // The first switch-on edge in [from, to) (buffer indices; the samples 2 S before and 9 S after
@@ -1274,6 +1336,39 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // from 0.06 kV limited on. No dwell of the tables comes from one. Held by
     // SecondaryPhysics.NoDwellIsTakenFromAWindowOpenedOnAGuess.
     const bool guessed = prev != nullptr && !prevBurnKnown && !withDwells;
+    // Whether the pulse at v stands in a burst of noise (kBurstNoise): a read of the stretches
+    // around it where it is about to be taken or to pass another over, the record's noise read
+    // once, for the first that comes this far; the last answer kept.
+    double burstRef = -1;
+    std::int64_t burstAt = -1;
+    bool burstWas = false;
+    const auto inBurst = [&](std::int64_t v) {
+        if (v == burstAt) return burstWas;
+        const double rate = w.W05 / 5e-4;
+        const auto h = std::max<std::int64_t>(1, std::llround(kBurstLag * rate));
+        const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
+        const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
+        const std::int64_t first = w.KeptBase + h,
+                           last = std::min<std::int64_t>(hi - w.BaseIndex, w.WritePos) - h;
+        if (burstRef < 0) {
+            const std::int64_t from =
+                std::max(first, std::min<std::int64_t>(lo, hi - 2 * w.W05) - w.BaseIndex);
+            burstRef = w.UseTwo ? BurstSpread<true>(ng, ps, from, last, h, w.EdgeSizes)
+                                : BurstSpread<false>(ng, ps, from, last, h, w.EdgeSizes);
+        }
+        burstAt = v;
+        burstWas = false;
+        for (const auto* span : {kBurstBefore, kBurstAfter}) {
+            const std::int64_t a = std::max<std::int64_t>(
+                                   first, v - w.BaseIndex + std::llround(span[0] * rate)),
+                               b = std::min<std::int64_t>(
+                                   last, v - w.BaseIndex + std::llround(span[1] * rate));
+            const double rms =
+                w.UseTwo ? BurstRms<true>(ng, ps, a, b, h) : BurstRms<false>(ng, ps, a, b, h);
+            if (burstRef > 0 && rms > kBurstNoise * burstRef) burstWas = true;
+        }
+        return burstWas;
+    };
     double bestVal = -1000.0;
     entry.ChargeIdx = -1;
     for (std::int64_t j = w.ChargeCursor; j < static_cast<std::int64_t>(cl.Size()); ++j) {
@@ -1331,7 +1426,8 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         for (std::int64_t k = j + 1; k < static_cast<std::int64_t>(cl.Size()) &&
                                      cl.Pos[static_cast<std::size_t>(k)] <= close;
              ++k)
-            if (cl.F[static_cast<std::size_t>(k)] > F) {
+            if (cl.F[static_cast<std::size_t>(k)] > F &&
+                !inBurst(cl.Pos[static_cast<std::size_t>(k)])) {
                 followed = true;
                 break;
             }
@@ -1354,6 +1450,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             entry.ChargeIdx = j;
         }
     }
+    // A burst of noise gives no dwell: where its pulse wins, the switch-on is not told.
+    if (entry.ChargeIdx >= 0 && inBurst(cl.Pos[static_cast<std::size_t>(entry.ChargeIdx)]))
+        entry.ChargeIdx = -1;
 
     // The switch-on after the previous burn, in its ringing or after it: its edge rises within
     // microseconds, a slow ringing's half-waves over a tenth of a millisecond and more. The

@@ -1769,6 +1769,7 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
             "%d dwells given, %d wrong\n",
             what, p.Cylinders, p.Rpm, p.NoiseKv, p.NoiseBandHz / 1e3, p.Rate / 1e3,
             given.RingingGiven + given.AfterGiven, given.Ringing + given.After, given.Wrong);
+        return given;
     };
     for (const double noise : {0.04, 0.06, 0.08, 0.10, 0.12, 0.15}) {
         for (const double band : {0.0, 100e3}) {
@@ -1821,10 +1822,9 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
         }
     }
     // Bursts of the noise at three times its level, 0.05 to 0.3 ms long, forty a second, white
-    // and limited to the input's band: the sparks, their breakdowns and their burns as above.
-    // Known: a burst's pulse may still be taken for the switch-on's charge pulse, a dwell of a
-    // few hundred 0.08 ms wrong now and then (README); they are counted, not checked.
-    acc.Dwell = std::numeric_limits<double>::infinity();
+    // and limited to the input's band: the sparks, their breakdowns and their burns as above,
+    // each dwell given right, and at least 95 % of them given (a switch-on with a burst beside
+    // it withheld; 95.4 % and more here).
     for (const double noise : {0.04, 0.15}) {
         for (const double band : {0.0, 100e3}) {
             for (const double rpm : {3000.0, 6000.0}) {
@@ -1833,7 +1833,9 @@ TEST(SecondaryPhysics, TheProbesNoiseGivesNoValue) {
                 p.NoiseKv = noise;
                 p.NoiseBandHz = band;
                 p.BurstsPerSecond = 40;
-                run(p, "bursts");
+                const TGiven given = run(p, "bursts");
+                EXPECT_GE(given.RingingGiven + given.AfterGiven,
+                          0.95 * (given.Ringing + given.After));
             }
         }
     }
@@ -1946,6 +1948,17 @@ TEST(SecondaryPhysics, NoDwellIsTakenFromAWindowOpenedOnAGuess) {
 TEST(SecondaryPhysics, TheSwitchOnEdgesKeepingHasARowEitherSide) {
     CheckLineRows("keep", {{6, 6000, 0.06, 0, 3e5, 9028, false, 35, TSwitchOn::LastingStep},
                            {6, 3000, 0.06, 100e3, 1e6, 9038, false, 0, TSwitchOn::Ringing, 40}});
+}
+
+// A charge pulse in a burst of noise, a row either side of the line the noise around it stands
+// over the record's: 12 cylinders at 1,500 rpm under 0.06 kV of white noise at 300 kHz, a decaying
+// step, one of whose switch-on pulses stands 1.817 times the record's noise (311 dwells given);
+// 12 cylinders at 1,500 rpm under 0.12 kV limited to 100 kHz at 500 kHz, turned round, with
+// bursts of it three times as strong, one of whose pulses, standing 2.11 times it, taken, gave a
+// dwell 0.21 ms short. Each dwell given is right.
+TEST(SecondaryPhysics, ABurstsChargePulseHasARowEitherSide) {
+    CheckLineRows("burst", {{12, 1500, 0.06, 0, 3e5, 9032, false, 311, TSwitchOn::DecayingStep},
+                            {12, 1500, 0.12, 100e3, 5e5, 9109, true, 309, TSwitchOn::Ringing, 40}});
 }
 
 // The faults the analysis shows under the probe's noise (0.04, 0.10 and 0.15 kV rms): an open
