@@ -234,6 +234,19 @@ constexpr double kBurnOnLeft = 0.33;
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (the step's row), 0.69 and 1.52
 // SecondaryPhysics.ABurnEndsWhereItsLineEndsHasARowEitherSide.
 constexpr double kBurnGoneShare = 1.18;
+// So it did where the mean over kEdgeSpan one span past the line's end stands nearer rest than
+// the line by this share of it (the level left the line for rest within microseconds). An open
+// lead's line (3.5 to 4 kV) stands high over the coil's swing past rest: the mean to its end as
+// found, 12 to 33 us on, stood 0.61 to 1.25 on a plain climb, and its time given to that end read
+// up to 5.8 % long (20 of 89 given over 48 random records). Lines ending within 5 us of where the
+// spark went out stand 0.742 and more (the open leads timed by this rule alone 1.055 and more);
+// lines ended where the spark burned on 0.514 (a switch-on's 0.8 kV lasting step 0.1 ms before the
+// end of a 1.6 kV burn) and -0.12 and less (cut short by noise limited to 100 kHz): 0.63 is the
+// middle, 8.5 times the spread 0.15 kV of noise gives such a mean on a 1.6 kV line. Scratch moves:
+// 0.50 fails SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (the step's row, a burn 6.5 %
+// short), 1.06 SecondaryPhysics.AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut (its plain
+// climb's row, 5.6 % long).
+constexpr double kLineOutShare = 0.63;
 // A burn's time is given to kBurnTimeShare of it. An open lead's coil rings on from the line
 // when its spark goes out (3 to 10 kHz), and its end is found where that ring comes back, 36 to
 // 169 us after the spark went out (an ordinary burn's 12 to 56 us, on a millisecond or two); a
@@ -241,26 +254,34 @@ constexpr double kBurnGoneShare = 1.18;
 // The time is withheld where the line ended before the mean over kEdgeSpan that starts that
 // share of the burn before the end, the top's lateness added, and that
 // mean stands towards rest by kGoneOutShare of the line (the spark went out before it), unless
-// the mean just before the end has come kEndPastRest of the way to rest and more (an ordinary
-// spark's end past a switch-on step 0.1 ms before it, 2.63, though raised to 5 it fails no
-// test; the open leads 2.059 at most); or where that mean before the end has come less than
-// kEndAtRest of the way (an end found where the ring crosses back over the line's level). Both also
-// by kGoneOutNoise times the spread the line's noise gives such a mean. Over five sweeps of random
-// open-lead records (three in random chunks: 17,193 right burns, 5,794 wrong; two whole: 14,414
-// right, 4,797 wrong): kGoneOutShare: wrong 0.315 and more besides those the next rule takes
-// (whole: 0.518); right 0.107 at most, and those whose line ended before that mean (0.092 at most,
-// whole) all under their noise term, so no record holds this side alone. kEndAtRest: right 1.08 and
-// more; the ends at the crossing 0.072 at most, all taken by the noise term or the first rule
-// as well, so no record holds this side alone. kGoneOutNoise: right ends 18.5 times and more;
-// the wrong burns are all taken by the shares as well (the probe on the line under white noise
-// 1.6 times at most), so no record holds its low side. kBurnTimeShare: 0.03 withholds ordinary
-// burns, 0.06 gives an open lead's burn 12 % long. Rows either side in
-// SecondaryPhysics.AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut; switched off, the first
-// rule fails the flash-over rows of SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
+// the mean just before the end has come kEndPastRest of the way to rest and more and the level
+// just past the line's end has left it (kLineOutShare; the time then runs to the line's end): an
+// ordinary end found 60 to 106 us into a 3 kHz ring's first swing (4 to 8 cylinders at 6,000 to
+// 10,000 rpm, switched on 0.1 to 0.7 ms after the burn) 2.223 and more, an open lead's whose
+// line's end lies up to 24 us late 1.867 at most: 2.05 is the middle. Where noise limited to 100
+// kHz cut such a line 70 to 200 us short, ends found 0.1 ms late stood 2.52 to 2.93 and read 6.9 %
+// long: withheld now (with them the 0.8 kV step's burn, 2.63). Or where that mean before the end
+// has come less than kEndAtRest of the way (an end found where the ring crosses back over the
+// line's level). Both also by kGoneOutNoise times the spread the line's noise gives such a mean.
+// Over five sweeps of random open-lead records (three in random chunks: 17,193 right burns, 5,794
+// wrong; two whole: 14,414 right, 4,797 wrong): kGoneOutShare: wrong 0.315 and more besides those
+// the next rule takes (whole: 0.518); right 0.107 at most, and those whose line ended before that
+// mean (0.092 at most, whole) all under their noise term, so no record holds this side alone.
+// kEndAtRest: right 0.917 and more (a plain climb's open lead); ends at the crossing taken by it
+// alone 0.150 at most (800 rpm, 2 MHz, 0.033 kV limited to 100 kHz, where the noise term reads
+// nought: neighbouring samples differ by less than a code): 0.53 is the middle. kGoneOutNoise:
+// right ends 18.5 times and more; the wrong burns are all taken by the shares as well (the probe on
+// the line under white noise 1.6 times at most), so no record holds its low side. kBurnTimeShare:
+// 0.03 withholds ordinary burns, 0.06 gives an open lead's burn 12 % long. Rows either side in
+// SecondaryPhysics.AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut (kEndPastRest 1.79 gives an
+// open lead's time 17 % long, kEndAtRest 0.14 one 43 % long, 1.01 withholds a right one) and
+// SecondaryPhysics.ABurnEndsWhereItsLineEndsHasARowEitherSide (kEndPastRest 2.23 withholds a right
+// one); switched off, the first rule fails the flash-over rows of
+// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
 constexpr double kBurnTimeShare = 0.05;
 constexpr double kGoneOutShare = 0.21;
-constexpr double kEndAtRest = 0.58;
-constexpr double kEndPastRest = 2.32;
+constexpr double kEndAtRest = 0.53;
+constexpr double kEndPastRest = 2.05;
 constexpr double kGoneOutNoise = 15;
 // The burning line's ends, against its middle level (the median of its samples). The line
 // starts at the first sample past the breakdown no further from rest than the middle of the
@@ -1727,10 +1748,16 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     const std::int64_t inside =
                         end - std::llround(kBurnTimeShare * static_cast<double>(end - u)) +
                         (top - u);
+                    // The level one span past the line's end has left the line for rest
+                    // (kLineOutShare): the spark went out where the line ends.
+                    const bool outAtLine =
+                        !entry.BurnSpoiled && !entry.BurnTimeWithheld && afterHeld &&
+                        to + S <= end &&
+                        (meanOver(to + S, to + 2 * S) - line) * away >= kLineOutShare;
                     if (!entry.BurnSpoiled && !entry.BurnTimeWithheld && inside >= from) {
                         const double noise = kGoneOutNoise * meanNoise * std::fabs(away);
                         const double atEnd = (meanOver(end - S, end) - line) * away;
-                        if ((to <= inside && atEnd < kEndPastRest &&
+                        if ((to <= inside && (atEnd < kEndPastRest || !outAtLine) &&
                              (meanOver(inside, inside + S) - line) * away >
                                  std::max(kGoneOutShare, noise)) ||
                             atEnd < std::max(kEndAtRest, noise))
@@ -1738,11 +1765,12 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     }
                     // The end is found some way into the pulse that ends the burn (on a 3 kHz
                     // ring up to 90 us on): where the mean from the line's end to it stands
-                    // kBurnGoneShare nearer rest than the line, the spark went out where the
-                    // line ends.
+                    // kBurnGoneShare nearer rest than the line, or the level just past the line's
+                    // end has left it, the spark went out where the line ends.
                     if (!entry.BurnSpoiled && !entry.BurnTimeWithheld && to + S <= end &&
-                        (lineSum(to, end) / static_cast<double>(end - to) - line) * away >=
-                            kBurnGoneShare) {
+                        (outAtLine ||
+                         (lineSum(to, end) / static_cast<double>(end - to) - line) * away >=
+                             kBurnGoneShare)) {
                         w.BurnEndShift = end - to;
                     }
                 }

@@ -434,6 +434,7 @@ TAccuracy UnderNoise() {
 // What a record gave where the right value or none is asked for.
 struct TGiven {
     int OpenBurns = 0, OpenGiven = 0;       // the open lead's burn voltages
+    int OpenTimes = 0;                      // the open lead's burn times given
     int Ringing = 0, RingingGiven = 0;      // dwells switched on in the previous burn's ringing
     int AfterOpen = 0, AfterOpenGiven = 0;  // dwells of the sparks after an open lead's
     int After = 0, AfterGiven = 0;          // dwells switched on after the ringing
@@ -465,7 +466,8 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     std::size_t i = 0;
     int badBreakdown = 0, badBurnKv = 0, badBurn = 0, badDwell = 0, checkedBurn = 0,
         checkedDwell = 0, noDwell = 0, ringing = 0, withheldBurn = 0, openBurns = 0, openGiven = 0,
-        wrongDwells = 0, ringingGiven = 0, afterOpen = 0, afterOpenGiven = 0, afterGiven = 0;
+        wrongDwells = 0, ringingGiven = 0, afterOpen = 0, afterOpenGiven = 0, afterGiven = 0,
+        openTimes = 0;
     for (auto s = first; s != r.Sparks.end() && s->Spark < last; ++s, ++i) {
         ASSERT_LT(i, cy.size()) << "spark at " << s->Spark << " s";
         const TSparkCycle& c = cy[i];
@@ -522,6 +524,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
             // out, or a little into the pulse that ends it).
             const double burn = c.BurnSamples / p.Rate;
             const double off = acc.BurnShare > 0 ? acc.BurnShare * s->Burn : acc.OpenBurnTime;
+            if (c.BurnSamples != 0) ++openTimes;
             if (c.BurnSamples != 0 && !(std::fabs(burn - s->Burn) <= off) && badBurn++ == 0)
                 ADD_FAILURE() << "burn time " << burn * 1e3 << " ms, planted " << s->Burn * 1e3
                               << " on the open lead, spark at " << s->Spark << " s";
@@ -583,6 +586,7 @@ void CheckRecord(const TPhysicsRun& run, const TIgnition& p, const TIgnitionReco
     if (given != nullptr) {
         given->OpenBurns += openBurns;
         given->OpenGiven += openGiven;
+        given->OpenTimes += openTimes;
         given->Ringing += ringing;
         given->RingingGiven += ringingGiven;
         given->AfterOpen += afterOpen;
@@ -879,7 +883,9 @@ TIgnition OpenLeadAtItsPeak(const TOpenAtPeak& o) {
 // 30 kV before the gap flashes over, and the spark burns 0.1 to 0.5 ms at 3.5 to 4 kV
 // while the other cylinders burn as usual. Its burn voltage is the burning line's level
 // (within 5 %) or none, never a value taken on the flash-over, and the statistics bar of
-// the cylinder shows that level; the other cylinders' burns are all given. 800, 3,000 and
+// the cylinder shows that level; the other cylinders' burns are all given. Every burn time given
+// is within 5 %: the open lead's, where its end is found 12 to 33 us after the spark went out,
+// timed to its line's end (the level just past it has left the line for rest). 800, 3,000 and
 // 6,000 rpm, the burn's end ringing at 3, 6 and 10 kHz, both polarities, whole records and
 // random chunks.
 TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
@@ -889,6 +895,7 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
     // The breakdown against the minimum as the probe's codes give it.
     TAccuracy acc;
     acc.BreakdownSeen = true;
+    acc.BurnShare = 0.05;
     std::mt19937 gen(53);
     int k = 0;
     // Each cylinder's bar "Напряжение горения": the mean level of the burning lines of the
@@ -955,6 +962,7 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
                         CheckRecord(a, p, r, acc, &given);
                         all.OpenBurns += given.OpenBurns;
                         all.OpenGiven += given.OpenGiven;
+                        all.OpenTimes += given.OpenTimes;
                         all.AfterOpen += given.AfterOpen;
                         all.AfterOpenGiven += given.AfterOpenGiven;
                         checkBars(a, r);
@@ -1067,8 +1075,9 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
             EXPECT_EQ(given.OpenGiven, given.OpenBurns);
             checkBars(a, r);
         });
-    std::printf("[ open     ] %d of %d open-lead burn voltages given\n", all.OpenGiven,
-                all.OpenBurns);
+    std::printf("[ open     ] %d of %d open-lead burn voltages given, %d times\n", all.OpenGiven,
+                all.OpenBurns, all.OpenTimes);
+    EXPECT_GE(all.OpenTimes, 480);
     std::printf("[ open     ] flash-over at the peak: %d of %d burn voltages given\n",
                 peaksGiven.OpenGiven, peaksGiven.OpenBurns);
     EXPECT_GE(2 * peaksGiven.OpenGiven, peaksGiven.OpenBurns);
@@ -1088,6 +1097,13 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // before the end come 1.08 of the way to rest (withheld with the line at 1.09, or with the time
 // placed to 0.03); the third's open lead 2.059 (taken with the line past the rest at 2.05); the
 // fourth's ordinary burns 18.5 times the spread the noise gives that mean (withheld at 18.6 times).
+// The fifth's open lead climbs plainly to its flash-over: its line ends where the spark went out
+// and the level one mean on has left it for rest (1.055 of the line), its end is found 15 us late
+// (timed to it, the burn reads 5.6 % long): timed to the line's end. The sixth's open lead has its
+// line's end 23 us late, the level past it left (0.87) and the mean before the end come 1.799 of
+// the way to rest: withheld. The seventh's (800 rpm, 2 MHz) has its end found where its 3 kHz ring
+// crosses back over the line, 0.150 of the way to rest at most: withheld; the fifth's ordinary
+// burns and open lead given with that mean at 1.006.
 TEST(SecondaryPhysics, AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut) {
     const struct {
         TOpenAtPeak Lead;
@@ -1110,6 +1126,17 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut) {
           9860},
          false,
          19},
+        {{3000, 3e3, 2e6, 0.114672, 0, 0.340759e-3, 0, 25e-6, 0, 1.5e-6, 0, 0.02, 12501},
+         false,
+         90},
+        {{6000, 10e3, 3e5, 0.090728, 0, 0.233676e-3, 33.137133, 44.885e-6, -2.102e-6, 2.171e-6,
+          3.79039, 0.02, 14503},
+         false,
+         175},
+        {{800, 3e3, 2e6, 0.033228, 100e3, 0.118663e-3, 39.868793, 37.643e-6, -4.051e-6, 5.988e-6,
+          2.844523, 0.02, 14132},
+         false,
+         32},
     };
     for (const auto& row : rows) {
         const TIgnition p = OpenLeadAtItsPeak(row.Lead);
@@ -1357,7 +1384,10 @@ TEST(SecondaryPhysics, ASwitchOnInsideTheBurnHasARowEitherSideOfItsRise) {
 // burns that read long to the end as found, or on those whose line strong noise limited to
 // 100 kHz cuts short (a switch-on's step 0.1 ms before the end: SecondaryPhysics.
 // EachWithholdingRuleHasARowEitherSide); every burn given within 5 %, both polarities, whole
-// records and random chunks.
+// records and random chunks. The last row holds the open lead's rule (kEndPastRest) from above:
+// burns 1.18 ms long whose end is found 62 us late, the mean before it 2.223 of the way to rest
+// and their line's end left for rest, are timed to the line's end, not withheld (Times: the
+// burn times given over the four runs at least).
 TEST(SecondaryPhysics, ABurnEndsWhereItsLineEndsHasARowEitherSide) {
     const struct {
         const char* What;
@@ -1367,6 +1397,8 @@ TEST(SecondaryPhysics, ABurnEndsWhereItsLineEndsHasARowEitherSide) {
         TSwitchOn Kind;
         double RingHz, RingDecay, StepKv, Rate, NoiseKv, NoiseBandHz;
         std::uint32_t Seed;
+        double Seconds = 1.0;
+        int Times = 0;  // burn times given at least, over the four runs
     } rows[] = {
         {"burns into a 3 kHz ringing, the switch-on 0.5 ms after their end, 0.06 kV of white "
          "noise: 1.51 and more",
@@ -1377,13 +1409,18 @@ TEST(SecondaryPhysics, ABurnEndsWhereItsLineEndsHasARowEitherSide) {
         {"burns into a 5 kHz ringing, 0.15 kV of noise limited to 100 kHz cutting the line "
          "short, 2 MHz: 0.70 and less",
          4, 12000, 0.08e-3, TSwitchOn::LastingStep, 5e3, 2 / 5e3, 0.6, 2e6, 0.15, 100e3, 70025},
+        {"burns into a 3 kHz ringing, the switch-on a decaying step 0.15 ms after their end, "
+         "0.06 kV of noise limited to 100 kHz: ends found up to 62 us late, the mean before them "
+         "2.22 of the way to rest and more",
+         4, 10000, 0.15e-3, TSwitchOn::DecayingStep, 3e3, 2 / 3e3, 1, 5e5, 0.06, 100e3, 17500, 1.6,
+         1576},
     };
     std::mt19937 gen(91);
     for (const auto& row : rows) {
         TIgnition p;
         p.Cylinders = row.Cylinders;
         p.Rpm = row.Rpm;
-        p.Seconds = 1.0;
+        p.Seconds = row.Seconds;
         p.SwitchOnAfterBurn = row.SwitchOnAfterBurn;
         p.SwitchOn = row.Kind;
         p.RingHz = row.RingHz;
@@ -1394,7 +1431,12 @@ TEST(SecondaryPhysics, ABurnEndsWhereItsLineEndsHasARowEitherSide) {
         p.NoiseBandHz = row.NoiseBandHz;
         p.Seed = row.Seed;
         const TIgnitionRecord r = MakeIgnition(p);
-        RunEachWay(p, r, UnderNoise(), gen, row.What, [](const TPhysicsRun&) {});
+        int times = 0;
+        RunEachWay(p, r, UnderNoise(), gen, row.What, [&](const TPhysicsRun& a) {
+            for (const TSparkCycle& c : a.Engine->Prm.Results.Cycles) times += c.BurnSamples != 0;
+        });
+        std::printf("[ line end ] %d burn times given\n", times);
+        EXPECT_GE(times, row.Times);
     }
 }
 
