@@ -1965,8 +1965,8 @@ TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
 // 1.314 times it (118 dwells given); under 0.15 kV limited to 100 kHz at 1 MHz, where the
 // switch-on lies at the window's opening or before it, the noise alone stands 1.007 to 1.058 times
 // it, 0.235 to 0.322 of the dwell off it, and, taken, gave three dwells 0.45 to 0.61 ms short; at
-// 300 kHz a switch-on at the dwell expected stands 1.288 times it (89 given). Each dwell given is
-// right.
+// 300 kHz a switch-on at the dwell expected stands 1.288 times it (80 given, the others withheld
+// where the edge before the pulse is not the window's strongest). Each dwell given is right.
 TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
     CheckLineRows("stray", {{4, 8000, 0.12, 0, 3e5, 9032, false, 118},
                             {4, 8000, 0.15, 100e3, 1e6, 9132, false, 141},
@@ -1978,8 +1978,9 @@ TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
 // row either side in one record, 6 cylinders at 3,000 rpm under 0.15 kV limited to 100 kHz at
 // 300 kHz. A noise pulse 0.42 of the dwell off it stands 3.93 times the spread and, taken, gives
 // a dwell 1.2 ms long; a switch-on 1.8 of the dwell off it (the dwell learned from the chain's
-// first cycle, 1.06 ms) stands 4.34 times it and is given, 182 dwells in all (the pulses with no
-// switch-on edge before them withheld). Each dwell given is right.
+// first cycle, 1.06 ms) stands 4.34 times it and is given, 181 dwells in all (the pulses with no
+// switch-on edge before them, or one not the window's strongest, withheld). Each dwell given is
+// right.
 TEST(SecondaryPhysics, AChargePulseFarFromTheDwellHasARowEitherSide) {
     CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 181}});
 }
