@@ -384,6 +384,34 @@ constexpr double kPulseEdgeSpan = 38e-6;
 // SecondaryPhysics.DwellsSwitchedOnInASlowRingingAt300kHzUnderFourTimesTheNoise (3 gives a
 // dwell 0.53 ms short).
 constexpr std::int64_t kPulseEdgeSamples = 4;
+// Where those means hold more samples than kEdgeSpan's (300 kHz), the edge before the pulse must
+// also be the strongest of the window on them: no edge 4 C samples and more from it, from 3 C after
+// the burn's end to the window's close, may stand over this share of its size (the largest
+// difference within C of it). There, under 0.08 to 0.15 kV of noise (white and limited to 100
+// kHz), the switch-on's own edge on the means of two samples stands under kEdgeNoise, and the
+// pulse scored was a later half-wave of the ringing (or the noise on its tail before the
+// switch-on) with a noise edge before it: in sweeps of the slow ringing (4 cylinders at 6,000 to
+// 10,000 rpm and 6 at 6,000 rpm, 3 and 4 kHz, the switch-on 0.1 to 1.6 ms after the burn, the
+// three kinds, both polarities, whole and in chunks, two seeds beside the tables') 602 such edges
+// gave dwells 0.06 to 1.3 ms wrong, and an edge elsewhere in the window (mostly the switch-on's
+// own) stood 1.011 times theirs and more; the right edge nearest the line stood 0.998 of the
+// window's next strongest (both at 0.15 kV limited): 1.004 is the middle. The two kinds are not
+// apart beyond it: of 30,047 right edges 469 stand over it and are withheld (none at 0.08 kV, 12
+// at 0.10, 83 at 0.12, 374 at 0.15), and a half-wave under 0.15 kV white whose noise edge the
+// switch-on's stood 0.93 of is still taken (6 cylinders, 0.2 ms after the burn). At 500 kHz and up
+// the means are kEdgeSpan's and the search's own bound holds. Held by
+// SecondaryPhysics.DwellsSwitchedOnInASlowRingingAt300kHzUnderStrongNoise (1.012 gives its first
+// row a dwell 0.21 ms short, 0.997 loses one of the third row's).
+constexpr double kEdgeStrongest = 1.004;
+// The edge need not be the window's strongest where it stands this many times over the noise's
+// spread on those means (their differences a box apart over the spread's stretch, median size /
+// 0.674): a noise edge does not. The wrong edges above stood up to 4.26 times it (0.10 kV limited
+// to 100 kHz, a dwell 67 us short); the right ones the tables at 0.08 and 0.10 kV give where an
+// edge of the window stands over them 4.93 and 6.47 times (the noise table, 4 cylinders at 6,000
+// rpm limited to 100 kHz; the slow ringing at 300 kHz under four times the noise): 4.6 is the
+// middle. Held by SecondaryPhysics.DwellsSwitchedOnInASlowRingingAt300kHzUnderStrongNoise (4.2
+// gives its fourth row that dwell, 4.8 loses one of the fifth row's, at 4.78).
+constexpr double kStrongestNoise = 4.6;
 // A charge pulse is a switch-on only where it stands this many times over the spread of the
 // record's own noise (NoiseSpread over the switch-on window and at least the millisecond before
 // its close, differences kNoiseStep apart). Taken without it, the pulses the noise alone gives
@@ -561,8 +589,8 @@ double BurstRms(const double* ng, const double* ps, std::int64_t from, std::int6
 // over kEdgeNoise times the spread the record's own noise gives that difference over the
 // window, and keeping kEdgeKeep of its size over the longer spans; placed where the difference
 // peaks within 2 S. Where none does, the last edge over share alone on means of C samples within
-// span samples before the scored charge pulse at pulse (or -1: none) confirms it. sums and sizes
-// are scratch.
+// span samples before the scored charge pulse at pulse (or -1: none) confirms it, where C is S or
+// the edge is the window's strongest on those means. sums and sizes are scratch.
 template <bool Two>
 std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t from,
                               std::int64_t to, std::int64_t spreadTo, std::int64_t pulse,
@@ -659,7 +687,24 @@ std::int64_t FindSwitchOnEdge(const double* ng, const double* ps, std::int64_t f
         last = e;
         k0 = e - from + 2 * C + 1;
     }
-    return last;
+    // Where the means hold more samples than kEdgeSpan's, no other edge of the window on them may
+    // stand over kEdgeStrongest of it: there the switch-on's own edge may stand under kEdgeNoise
+    // elsewhere and the pulse be a later half-wave of the ringing, confirmed by a noise edge.
+    // The edge's size is the largest difference within C of it. One standing kStrongestNoise over
+    // the noise's spread on those means is no noise edge.
+    if (last < 0 || C == S) return last;
+    const std::ptrdiff_t at = last - from;
+    double size = -std::numeric_limits<double>::infinity();
+    for (std::ptrdiff_t q = at - C; q <= at + C; ++q) size = std::max(size, diffOver(q, C));
+    sizes.clear();
+    for (auto k = static_cast<std::size_t>(2 * (C - S)); k < spreadCount;
+         k += static_cast<std::size_t>(C))
+        sizes.push_back(std::fabs(diffOver(static_cast<std::ptrdiff_t>(k), C)));
+    if (size >= kStrongestNoise * (MedianOf(sizes) / 0.674)) return last;
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::ptrdiff_t k = 3 * C; k < static_cast<std::ptrdiff_t>(count); ++k)
+        if (k < at - 4 * C || k >= at + 4 * C) most = std::max(most, diffOver(k, C));
+    return most > kEdgeStrongest * size ? -1 : last;
 }
 
 }  // namespace

@@ -1770,6 +1770,63 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingAt300kHzUnderFourTimesTheNo
                 one.RingingGiven + one.AfterGiven, one.Ringing + one.After);
 }
 
+// The same slow ringing at 300 kHz under 0.10 to 0.15 kV of noise limited to 100 kHz, where the
+// switch-on's edge on the means of two samples stands under the edge's noise line: the edge before
+// a scored pulse is taken only where it is the strongest of the window on the means of four, or
+// stands 4.6 times over the noise's spread on them. Rows either side of each line, each record
+// whole but the first (in chunks drawn from its seed), every dwell given right (to 0.05 ms), the
+// dwells given printed with their floors: two later half-waves of the ringing whose noise edges
+// an edge of the window (the switch-on's own) stood 1.011 and 1.104 times over (0.15 and 0.12 kV;
+// taken past the line, dwells 0.21 ms short); a switch-on's edge the window's next strongest stands
+// 0.998 of (0.15 kV), given; a half-wave's edge standing 4.26 times the noise's spread, which an
+// edge of the window stands 1.78 times over (0.10 kV; a dwell 67 us short past the line); and a
+// switch-on's edge standing 4.78 times over it, 1.04 times under another (0.12 kV), given.
+TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingAt300kHzUnderStrongNoise) {
+    TAccuracy acc = UnderNoise();
+    acc.Burns = false;
+    const struct {
+        double Rpm, Gap;
+        int Ring;
+        TSwitchOn Kind;
+        double NoiseKv;
+        std::uint32_t Seed;  // also of the chunks
+        bool Invert, Chunked;
+        int Given;  // dwells given at least
+    } rows[] = {
+        {10000, 0.5e-3, 1, TSwitchOn::LastingStep, 0.15, 8170, false, true, 0},
+        {8000, 0.3e-3, 3, TSwitchOn::LastingStep, 0.12, 7161, true, false, 0},
+        {6000, 0.7e-3, 1, TSwitchOn::Ringing, 0.15, 7184, false, false, 52},
+        {6000, 0.7e-3, 1, TSwitchOn::Ringing, 0.10, 7184, false, false, 52},
+        {8000, 1.2e-3, 2, TSwitchOn::LastingStep, 0.12, 7209, true, false, 93},
+    };
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Rpm = row.Rpm;
+        p.Rate = 3e5;
+        p.Seconds = 0.8;
+        p.SwitchOnAfterBurn = row.Gap;
+        p.RingHz = kSlowRings[row.Ring].Hz;
+        p.RingDecay = kSlowRings[row.Ring].Decay;
+        p.SwitchOn = row.Kind;
+        p.NoiseKv = row.NoiseKv;
+        p.NoiseBandHz = 100e3;
+        p.Seed = row.Seed;
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << p.Rpm << " rpm, switch-on " << row.Gap * 1e3 << " ms after the burn, "
+                     << p.NoiseKv << " kV, seed " << p.Seed);
+        TPhysicsRun a(row.Invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
+        std::mt19937 chunks(row.Seed);
+        a.Run(row.Chunked, chunks);
+        TGiven one;
+        CheckRecord(a, p, r, acc, &one);
+        const int got = one.RingingGiven + one.AfterGiven;
+        std::printf("[ dwells   ] %.2f kV, seed %u: %d of %d dwells given (at least %d)\n",
+                    row.NoiseKv, row.Seed, got, one.Ringing + one.After, row.Given);
+        EXPECT_GE(got, row.Given);
+    }
+}
+
 // The probe's noise as a workshop gives it: 0.04 to 0.15 kV rms (two to six codes of a 20 kV
 // range), white or limited to the input's band (100 kHz), at the unit's rates from 300 kHz to
 // 2 MHz, on 4, 6, 8 and 12 cylinders from idle to 10,000 rpm, both polarities, whole records
@@ -1952,12 +2009,12 @@ TEST(SecondaryPhysics, AChargePulseAStrongerOneFollowsHasARowEitherSide) {
 // 1.314 times it (118 dwells given); under 0.15 kV limited to 100 kHz at 1 MHz, where the
 // switch-on lies at the window's opening or before it, the noise alone stands 1.007 to 1.058 times
 // it, 0.235 to 0.322 of the dwell off it, and, taken, gave three dwells 0.45 to 0.61 ms short; at
-// 300 kHz a switch-on at the dwell expected stands 1.288 times it (89 given). Each dwell given is
-// right.
+// 300 kHz a switch-on at the dwell expected stands 1.288 times it (80 given, the others withheld
+// where the edge before the pulse is not the window's strongest). Each dwell given is right.
 TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
     CheckLineRows("stray", {{4, 8000, 0.12, 0, 3e5, 9032, false, 118},
                             {4, 8000, 0.15, 100e3, 1e6, 9132, false, 141},
-                            {4, 8000, 0.15, 100e3, 3e5, 9128, false, 89}});
+                            {4, 8000, 0.15, 100e3, 3e5, 9128, false, 80}});
 }
 
 // A charge pulse off the dwell expected, in a window that does not open at the end of the
@@ -1965,10 +2022,11 @@ TEST(SecondaryPhysics, AStrayChargePulseAfterTheRingingHasARowEitherSide) {
 // row either side in one record, 6 cylinders at 3,000 rpm under 0.15 kV limited to 100 kHz at
 // 300 kHz. A noise pulse 0.42 of the dwell off it stands 3.93 times the spread and, taken, gives
 // a dwell 1.2 ms long; a switch-on 1.8 of the dwell off it (the dwell learned from the chain's
-// first cycle, 1.06 ms) stands 4.34 times it and is given, 182 dwells in all (the pulses with no
-// switch-on edge before them withheld). Each dwell given is right.
+// first cycle, 1.06 ms) stands 4.34 times it and is given, 181 dwells in all (the pulses with no
+// switch-on edge before them, or one not the window's strongest, withheld). Each dwell given is
+// right.
 TEST(SecondaryPhysics, AChargePulseFarFromTheDwellHasARowEitherSide) {
-    CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 182}});
+    CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 181}});
 }
 
 // No dwell is taken after a spark whose burn is not known where none is expected: the window
