@@ -564,6 +564,97 @@ TEST(CompareCrankingPhysics, WithoutTheMarksAV8WhoseCompressionsComeHalfItsInter
     }
 }
 
+TEST(CompareCrankingPhysics, ACrankThatCrawlsFirstStandsOnTheGridFromWhereItRuns) {
+    // A V6 whose strong starter turns it at 170 to 190 rpm on 30 mOhm, a plug out: the crank
+    // crawls at about 50 rpm for up to 1.2 s past the start, and the stretch begins with one or
+    // two crawl valleys, each 1.91 to 3.08 times the strong valleys' median spacing before the
+    // next valley (a grid walked over them put missing compressions out of step). Past the crawl
+    // the engine charts in its own places (a crawl of 2.26 and one of 3.08, the slowest), or,
+    // where too little is left, gives the text (a crawl of 1.91 at about 172 rpm, the nearest).
+    // The nearest running engine whose chart needs its first valley has it 1.802 times that
+    // before the next: every plug out on a 5-cylinder at about 171 rpm on 5 mOhm, logged every 24
+    // ms without the marks. A gap of 6.76 is no crawl but a stretch where every plug out leaves the
+    // ripple under the hysteresis: a V8 at about 164 rpm on 5 mOhm polarising still charts
+    // (started past it, too few compressions: the text).
+    enum class Want { Places, Events, Text };
+    const struct {
+        int N;
+        double Rpm, Ohms;
+        bool Polarising;
+        int Dead;  // -1: every plug out
+        std::uint64_t Seed;
+        Want Result;
+        double Log = 0;  // s
+    } cases[] = {
+        {6, 334, 0.03, false, 5, 99407, Want::Places},
+        {6, 340, 0.03, false, 2, 98464, Want::Places},
+        {6, 342, 0.03, false, 0, 98476, Want::Text},
+        {5, 160, 0.005, false, -1, 105095, Want::Events, 0.024},
+        {8, 150, 0.005, true, -1, 104063, Want::Events},
+    };
+    for (const auto& c : cases) {
+        Row row{"crawling first", EngineAt(c.N, c.Rpm)};
+        row.E.R0 = c.Ohms;
+        row.E.Rp = c.Polarising ? 0.004 : 0;
+        row.E.Seed = c.Seed;
+        row.E.LogEvery = c.Log;
+        row.Marks = c.Log == 0;
+        if (c.Dead >= 0) row.Dead = {c.Dead};
+        if (c.Result == Want::Places) {
+            ExpectTheFaultyLowestInTheirOwnPlaces(row);
+            continue;
+        }
+        row.E.PlugOut = row.Dead;
+        row.E.AllPlugsOut = c.Dead < 0;
+        SCOPED_TRACE(Describe(row));
+        CrankingRecord r = MakeCrankingRecord(row.E);
+        if (!row.Marks) r.Sync.clear();
+        const CmpRun run = Detect(r, row.E);
+        if (c.Result == Want::Text) {
+            EXPECT_TRUE(run.Events.empty()) << "at " << r.Rpm << " rpm";
+            EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+        } else {
+            EXPECT_GE(run.Events.size(), 2u * static_cast<std::size_t>(c.N) + 2) << run.FailureText;
+        }
+    }
+}
+
+TEST(CompareCrankingPhysics,
+     WithoutTheMarksALoggedV8HalvesItsIntervalOnlyWhereItsValleysComeEvenly) {
+    // A V8 with two plugs out half the engine apart logged every 24 ms, without the marks: its
+    // compressions below the cycle's mean come half the found interval apart, but the interval
+    // is halved only where more than kCmpEvenGaps of the strong valleys' spacings lie within 20 %
+    // of the shortest. Plugs 2 and 6 out at about 356 rpm on 9 mOhm, 0.889 of them even: halved,
+    // it charts in its own places (left whole, the text). Plugs 0 and 4 out at about 402 rpm on
+    // 5 mOhm, 0.8 of them even: halved, its grid stands off the compressions (a chart off the
+    // grid); left whole, the text.
+    const struct {
+        double Rpm, Ohms;
+        std::vector<int> Dead;
+        std::uint64_t Seed;
+        bool Charts;
+    } cases[] = {{300, 0.009, {2, 6}, 87826, true}, {310, 0.005, {0, 4}, 87538, false}};
+    for (const auto& c : cases) {
+        Row row{"V8 logged every 24 ms, no marks", EngineAt(8, c.Rpm)};
+        row.E.R0 = c.Ohms;
+        row.E.Rp = 0;
+        row.E.LogEvery = 0.024;
+        row.E.Seed = c.Seed;
+        row.Dead = c.Dead;
+        row.Marks = false;
+        if (c.Charts) {
+            ExpectTheFaultyLowestInTheirOwnPlaces(row);
+            continue;
+        }
+        row.E.PlugOut = c.Dead;
+        CrankingRecord r = MakeCrankingRecord(row.E);
+        r.Sync.clear();
+        const CmpRun run = Detect(r, row.E);
+        EXPECT_TRUE(run.Events.empty()) << "at " << r.Rpm << " rpm";
+        EXPECT_EQ(run.FailureText, kCmpNoRippleText);
+    }
+}
+
 TEST(CompareCrankingPhysics, ACompressingEngineAlwaysGivesItsEvents) {
     std::vector<Row> rows;
     int k = 0;

@@ -433,6 +433,49 @@ std::vector<double> StrongValleyTimes(const std::vector<Extreme>& x, std::size_t
     return at;
 }
 
+// A starter on a weak battery may crawl the crank over its first compressions before it runs
+// (a V6 with a plug out on 30 mOhm: about 50 rpm for up to 1.2 s past its start, the battery
+// near its stall voltage at each compression): the stretch may begin with such a crawl's
+// valleys, each 1.91 to 3.08 times the median spacing of the strong valleys in turn before
+// the next valley, a strong one (the crank barely turns: no friction's bump shows between),
+// and a grid walked over them fills the crawl with missing compressions out of step with the
+// rest. The stretch starts at the first valley whose next valley is not strong or lies no more
+// than kCmpCrawlSpacing or at least kCmpCrawlSlowest times that median after it. On the
+// cranking model (3 to 8 cylinders, one or two plugs out, healthy, worn, weak, diesels, every
+// plug out, 150 to 350 rpm, 5 to 30 mOhm, polarising or not, sampled and logged every 24 ms,
+// with the marks and without) the nearest running engine whose chart needs its first valley
+// has it 1.802 times that median before the next (every plug out on a 5-cylinder at about 171
+// rpm on 5 mOhm logged without the marks; on the synthetic grid 1.27: place 0 a third of an
+// interval late, place 1 dead); started past it, the text. Others read more, and start past it
+// with their charts unchanged. Every plug out may leave the ripple under the hysteresis for 6.76
+// times it or more, and its chart needs the valley before (a V8 at about 164 rpm on 5 mOhm
+// polarising). Each line stands midway;
+// CompareCrankingPhysics.ACrankThatCrawlsFirstStandsOnTheGridFrom- WhereItRuns holds them.
+constexpr double kCmpCrawlSpacing = 1.86;
+constexpr double kCmpCrawlSlowest = 4.92;
+
+// The extremes from the peak before the first valley past the crawl (kCmpCrawlSpacing); as
+// they were where the stretch's first valley runs.
+void StartPastTheCrawl(std::vector<Extreme>& x) {
+    const std::size_t first = x[0].Value <= x[1].Value ? 0 : 1;
+    const std::vector<double> depth = ValleyDepths(x, first);
+    const double deep = DeepValley(depth);
+    const std::vector<double> at = StrongValleyTimes(x, first, depth, deep);
+    if (at.size() < 4) return;
+    std::vector<double> gap;
+    for (std::size_t k = 1; k < at.size(); ++k) gap.push_back(at[k] - at[k - 1]);
+    std::nth_element(gap.begin(), gap.begin() + static_cast<std::ptrdiff_t>(gap.size() / 2),
+                     gap.end());
+    const double median = gap[gap.size() / 2];
+    std::size_t v = 0;  // the valley the stretch starts at
+    while (v + 1 < depth.size() && StrongValley(depth, v + 1, deep)) {
+        const double spacing = static_cast<double>(x[first + 2 * v + 2].At - x[first + 2 * v].At);
+        if (spacing <= kCmpCrawlSpacing * median || spacing >= kCmpCrawlSlowest * median) break;
+        ++v;
+    }
+    if (v > 0) x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(first + 2 * v - 1));
+}
+
 // The compression interval from the valleys that are compressions: the shortest spacing u of
 // two such valleys in turn (at most S) and the mean of those within 20 % of it; 0 when none.
 // The shallow valleys between them (the friction of a dead cylinder's strokes, the valve
@@ -511,7 +554,12 @@ constexpr double kCmpLoneValley = 0.168;
 // 278 rpm on 30 mOhm logged every 24 ms, 0.143), the opposite pair all of them. The line stands
 // midway between 0.75 and 1 (0.6 and 1 each fail a row of the same test). Two plugs out side
 // by side at about 166 rpm read all of them even and narrow, and give the no-ripple text
-// either way.
+// either way. It gates kCmpHalfSpacings too: without the marks, a V8 with two plugs out half the
+// engine apart logged every 24 ms whose halved grid stands off the compressions reads up to 0.8
+// (about 402 rpm; from 150 to 350 rpm up to 0.43), one that charts only halved 0.889 (about 356
+// rpm); CompareCrankingPhysics.WithoutTheMarksALoggedV8HalvesItsIntervalOnlyWhereItsValleys-
+// ComeEvenly holds both (0.79 and 0.89 each fail a row). Above 400 rpm such pairs reading 0.889
+// and 0.9 still halve off the grid.
 constexpr double kCmpEvenGaps = 0.875;
 
 // The compressions' valley width at kCmpValleyLevel as a share of the interval c: the voltage
@@ -1147,6 +1195,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
         return;
     }
 
+    StartPastTheCrawl(extremes);
     // Valleys are every second extreme; the spacing of the compressions' gives the interval.
     const std::size_t first = extremes[0].Value <= extremes[1].Value ? 0 : 1;
     const std::vector<double> depth = ValleyDepths(extremes, first);
