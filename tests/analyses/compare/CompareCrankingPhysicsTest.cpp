@@ -623,11 +623,11 @@ TEST(CompareCrankingPhysics,
      WithoutTheMarksALoggedV8HalvesItsIntervalOnlyWhereItsValleysComeEvenly) {
     // A V8 with two plugs out half the engine apart logged every 24 ms, without the marks: its
     // compressions below the cycle's mean come half the found interval apart, but the interval
-    // is halved only where more than kCmpEvenGaps of the strong valleys' spacings lie within 20 %
-    // of the shortest. Plugs 2 and 6 out at about 356 rpm on 9 mOhm, 0.889 of them even: halved,
-    // it charts in its own places (left whole, the text). Plugs 0 and 4 out at about 402 rpm on
-    // 5 mOhm, 0.8 of them even: halved, its grid stands off the compressions (a chart off the
-    // grid); left whole, the text.
+    // is halved only where more than kCmpHalfEvenGaps of the strong valleys' spacings lie within
+    // 20 % of the shortest. Plugs 2 and 6 out at about 356 rpm on 9 mOhm, 0.889 of them even:
+    // halved, it charts in its own places (left whole, the text). Plugs 0 and 4 out at about 402
+    // rpm on 5 mOhm, 0.8 of them even: halved, its grid stands off the compressions (a chart off
+    // the grid); left whole, the text.
     const struct {
         double Rpm, Ohms;
         std::vector<int> Dead;

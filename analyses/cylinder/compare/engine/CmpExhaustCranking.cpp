@@ -554,13 +554,16 @@ constexpr double kCmpLoneValley = 0.168;
 // 278 rpm on 30 mOhm logged every 24 ms, 0.143), the opposite pair all of them. The line stands
 // midway between 0.75 and 1 (0.6 and 1 each fail a row of the same test). Two plugs out side
 // by side at about 166 rpm read all of them even and narrow, and give the no-ripple text
-// either way. It gates kCmpHalfSpacings too: without the marks, a V8 with two plugs out half the
-// engine apart logged every 24 ms whose halved grid stands off the compressions reads up to 0.8
-// (about 402 rpm; from 150 to 350 rpm up to 0.43), one that charts only halved 0.889 (about 356
-// rpm); CompareCrankingPhysics.WithoutTheMarksALoggedV8HalvesItsIntervalOnlyWhereItsValleys-
+// either way.
+constexpr double kCmpEvenGaps = 0.875;
+// Likewise the interval is halved by kCmpHalfSpacings only where more than this share of those
+// spacings are even: without the marks, a V8 with two plugs out half the engine apart logged
+// every 24 ms whose halved grid stands off the compressions reads up to 0.8 (about 402 rpm; from
+// 150 to 350 rpm up to 0.43), one that charts only halved 0.889 (about 356 rpm): the line stands
+// midway. CompareCrankingPhysics.WithoutTheMarksALoggedV8HalvesItsIntervalOnlyWhereItsValleys-
 // ComeEvenly holds both (0.79 and 0.89 each fail a row). Above 400 rpm such pairs reading 0.889
 // and 0.9 still halve off the grid.
-constexpr double kCmpEvenGaps = 0.875;
+constexpr double kCmpHalfEvenGaps = 0.845;
 
 // The compressions' valley width at kCmpValleyLevel as a share of the interval c: the voltage
 // between each two strong valleys c apart (within 20 %) in kBins bins of the gap, each gap's
@@ -799,7 +802,7 @@ constexpr double kCmpBelowTheMean = 0.118;
 // 30 mOhm, polarising or not, four times the noise, logged every 24 ms). The line stands
 // midway; CompareCrankingPhysics.WithoutTheMarksAV8WhoseCompressionsComeHalfItsIntervalApart-
 // HalvesIt holds both sides. It is read only where the strong valleys come evenly (more than
-// kCmpEvenGaps of their spacings within 20 % of the shortest: such pairs sampled, all of them):
+// kCmpHalfEvenGaps of their spacings within 20 % of the shortest: such pairs sampled, all of them):
 // logged every 24 ms the pairs' valleys fall on the readings, and where they come unevenly a
 // halved grid stands off the compressions.
 constexpr double kCmpHalfSpacings = 0.32;
@@ -955,8 +958,8 @@ double HalfIntervalSpacings(const std::vector<Extreme>& x, std::size_t first,
                             const std::vector<double>& depth, const RippleMeans& means, double c,
                             int N) {
     const double deep = DeepValley(depth);
-    // Only where the strong valleys come evenly: more than kCmpEvenGaps of their spacings in
-    // turn within 20 % of the shortest.
+    // Only where the strong valleys come evenly: more than kCmpHalfEvenGaps of their spacings
+    // in turn within 20 % of the shortest.
     const std::vector<double> strong = StrongValleyTimes(x, first, depth, deep);
     std::vector<double> gap;
     for (std::size_t k = 1; k < strong.size(); ++k) gap.push_back(strong[k] - strong[k - 1]);
@@ -964,7 +967,7 @@ double HalfIntervalSpacings(const std::vector<Extreme>& x, std::size_t first,
     const double shortest = *std::min_element(gap.begin(), gap.end());
     const auto even = std::count_if(
         gap.begin(), gap.end(), [&](double d) { return std::fabs(d - shortest) / shortest < 0.2; });
-    if (static_cast<double>(even) <= kCmpEvenGaps * static_cast<double>(gap.size())) return 0;
+    if (static_cast<double>(even) <= kCmpHalfEvenGaps * static_cast<double>(gap.size())) return 0;
     double previous = -1;
     int spacings = 0, half = 0;
     for (std::size_t v = 0; v < depth.size(); ++v) {
