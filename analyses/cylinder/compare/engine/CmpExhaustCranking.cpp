@@ -449,8 +449,8 @@ std::vector<double> StrongValleyTimes(const std::vector<Extreme>& x, std::size_t
 // interval late, place 1 dead); started past it, the text. Others read more, and start past it
 // with their charts unchanged. Every plug out may leave the ripple under the hysteresis for 6.76
 // times it or more, and its chart needs the valley before (a V8 at about 164 rpm on 5 mOhm
-// polarising). Each line stands midway;
-// CompareCrankingPhysics.ACrankThatCrawlsFirstStandsOnTheGridFrom- WhereItRuns holds them.
+// polarising). Each line stands midway; held by
+// CompareCrankingPhysics.ACrankThatCrawlsFirstStandsOnTheGridFromWhereItRuns.
 constexpr double kCmpCrawlSpacing = 1.86;
 constexpr double kCmpCrawlSlowest = 4.92;
 
