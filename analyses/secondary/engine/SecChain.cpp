@@ -1719,8 +1719,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     0.954;
                 meanNoise = spread / std::sqrt(static_cast<double>(S));
                 const double beyond =
-                    std::max(kLineEndShare * std::fabs(middle),
-                             kLineEndNoise * spread / std::sqrt(static_cast<double>(S)));
+                    std::max(kLineEndShare * std::fabs(middle), kLineEndNoise * meanNoise);
                 // Sums over the line's last 0.2 ms on: sums[k] holds the first k samples.
                 const std::int64_t first =
                     std::max(from + S, to - static_cast<std::int64_t>(w.W02));

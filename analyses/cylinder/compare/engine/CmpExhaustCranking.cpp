@@ -433,6 +433,13 @@ std::vector<double> StrongValleyTimes(const std::vector<Extreme>& x, std::size_t
     return at;
 }
 
+// The spacings of times in turn.
+std::vector<double> SpacingsOf(const std::vector<double>& at) {
+    std::vector<double> gap;
+    for (std::size_t k = 1; k < at.size(); ++k) gap.push_back(at[k] - at[k - 1]);
+    return gap;
+}
+
 // A starter on a weak battery may crawl the crank over its first compressions before it runs
 // (a V6 with a plug out on 30 mOhm: about 50 rpm for up to 1.2 s past its start, the battery
 // near its stall voltage at each compression): the stretch may begin with such a crawl's
@@ -462,8 +469,7 @@ void StartPastTheCrawl(std::vector<Extreme>& x) {
     const double deep = DeepValley(depth);
     const std::vector<double> at = StrongValleyTimes(x, first, depth, deep);
     if (at.size() < 4) return;
-    std::vector<double> gap;
-    for (std::size_t k = 1; k < at.size(); ++k) gap.push_back(at[k] - at[k - 1]);
+    std::vector<double> gap = SpacingsOf(at);
     std::nth_element(gap.begin(), gap.begin() + static_cast<std::ptrdiff_t>(gap.size() / 2),
                      gap.end());
     const double median = gap[gap.size() / 2];
@@ -960,9 +966,7 @@ double HalfIntervalSpacings(const std::vector<Extreme>& x, std::size_t first,
     const double deep = DeepValley(depth);
     // Only where the strong valleys come evenly: more than kCmpHalfEvenGaps of their spacings
     // in turn within 20 % of the shortest.
-    const std::vector<double> strong = StrongValleyTimes(x, first, depth, deep);
-    std::vector<double> gap;
-    for (std::size_t k = 1; k < strong.size(); ++k) gap.push_back(strong[k] - strong[k - 1]);
+    const std::vector<double> gap = SpacingsOf(StrongValleyTimes(x, first, depth, deep));
     if (gap.empty()) return 0;
     const double shortest = *std::min_element(gap.begin(), gap.end());
     const auto even = std::count_if(
@@ -1210,6 +1214,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // interval comes out up to a tenth short, and a grid stepping short falls behind the live
     // compressions and puts missing ones among them.
     double marked = 0, cycle = 0;
+    const RippleMeans ripple{means, b, from};
     // Every second compression dead (a 4-cylinder with two plugs out opposite each other)
     // leaves live ones spaced twice the interval, evenly, as a 2-cylinder's: the marks' cycle
     // holds N intervals, so one that holds about N / k of the found ones (k dividing N) has k
@@ -1235,7 +1240,6 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
             // Without the marks a V8's live compressions below the cycle's mean tell it: they
             // come half the interval apart, each time it is halved while it holds more than
             // one (twice at most: a dead pair leaves no longer spacing than half a cycle).
-            const RippleMeans ripple{means, b, from};
             for (int k = 0; k < 2 && HalfIntervalSpacings(extremes, first, depth, ripple, interval,
                                                           run.N) > kCmpHalfSpacings;
                  ++k) {
@@ -1270,7 +1274,6 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
     // a line at 2.03 charts them) and at 152 rpm (a chart; a line at 1.97 gives the text).
     // Where the marks give the cycle, it bounds the mean speed as well (kCmpSlowestMarks).
     std::vector<double>& ev = run.Events;
-    const RippleMeans ripple{means, b, from};
     double step =
         CompressionGrid(extremes, first, depth, ripple, marked > 0 ? marked : interval, run.N, ev);
     // Without the marks the strong valleys' own period stands in for the marks' cycle over N
