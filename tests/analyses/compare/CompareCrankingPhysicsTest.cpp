@@ -531,6 +531,38 @@ TEST(CompareCrankingPhysics, WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfF
     for (const Row& row : rows) ExpectTheFaultyLowestInTheirOwnPlaces(row);
 }
 
+TEST(CompareCrankingPhysics, ALoggedPairsValleyIsReadAtHalfItsSwing) {
+    // Without the sync channel, the battery logged every 24 ms: a 4-cylinder with two plugs out
+    // opposite each other reads as wide at three tenths of the swing as whole engines do, and
+    // charts only where the width is read at half the swing (plugs 0 and 2 out at about 311 rpm
+    // on 20 mOhm with four times the noise, 0.314 there, the widest pair); a diesel at about
+    // 250 rpm on 9 mOhm polarising reads 0.323 there (the narrowest whole engine) and charts whole.
+    // Logged every 12 ms a diesel at about 159 rpm reads 0.316 at half the swing and 0.21 at three
+    // tenths: its readings come too close for the half-swing width, and it charts whole.
+    const struct {
+        CrankingEngine E;
+        double Log, Ohms, Noise;
+        bool Polarising;
+        std::vector<int> Dead;
+        std::uint64_t Seed;
+    } cases[] = {
+        {EngineAt(4, 310), 0.024, 0.02, 4, false, {0, 2}, 303081},
+        {DieselAt(4, 270), 0.024, 0.009, 1, true, {}, 301835},
+        {DieselAt(4, 160), 0.012, 0.005, 4, true, {}, 501111},
+    };
+    for (const auto& c : cases) {
+        Row row{"logged every " + std::to_string(c.Log) + " s, no marks", c.E};
+        row.E.LogEvery = c.Log;
+        row.E.R0 = c.Ohms;
+        row.E.Rp = c.Polarising ? 0.004 : 0;
+        row.E.Noise *= c.Noise;
+        row.E.Seed = c.Seed;
+        row.Dead = c.Dead;
+        row.Marks = false;
+        ExpectTheFaultyLowestInTheirOwnPlaces(row);
+    }
+}
+
 TEST(CompareCrankingPhysics, WithoutTheMarksAV8WhoseCompressionsComeHalfItsIntervalApartHalvesIt) {
     // Without the sync channel a V8 with two plugs out half the engine apart, from about 315
     // rpm: only the compressions after the dead ones are strong, and the interval found from

@@ -551,9 +551,28 @@ constexpr double kCmpValleyLevel = 0.3;
 // (a diesel at 163 rpm on 5 mOhm). The line stands midway; those tables hold it from above
 // (0.185 fails them), and from below (0.15 fails it)
 // CompareCrankingPhysics.WithoutTheMarksTwoPlugsOutOppositeStandOnTheGridOfFour. A battery
-// logged every 24 ms blurs the valleys: such a pair reads 0.116 to 0.22, and above the line it
-// keeps the 2-cylinder's chart or the text.
+// logged every 12 ms or more often and joined by straight lines keeps them apart (pairs at most
+// 0.167, whole engines at least 0.201).
 constexpr double kCmpLoneValley = 0.168;
+// A logger that reads the battery 24 ms apart blurs the valleys: a pair's, narrower than that,
+// holds about one reading, and at kCmpValleyLevel reads up to 0.233 while whole engines read
+// from 0.205. At half the swing they still part (150 to 350 rpm, 5 to 30 mOhm, polarising or
+// not, the noise up to four times the model's): the pairs read at most 0.314 (plugs 0 and 2 out
+// at about 311 rpm on 20 mOhm, four times the noise), whole engines (healthy, worn, half
+// compression, diesels, every plug out) at least 0.323 (a diesel at about 250 rpm on 9 mOhm
+// polarising); the line stands midway. Above 350 rpm pairs read up to 0.342 and chart as whole.
+// The width is read there where the readings come this far apart or further (s): the readings
+// are the samples where the voltage bends (a second difference above kCmpBend), every sample of
+// a record sampled at the unit's rate. Logged 12 ms apart they come at most 0.0123 s apart
+// (diesels reading down to 0.316 at half the swing, told by the width at kCmpValleyLevel),
+// logged 24 ms apart at least 0.0234 s: the line stands midway.
+// CompareCrankingPhysics.ALoggedPairsValleyIsReadAtHalfItsSwing holds both lines.
+constexpr double kCmpSparseReadings = 0.018;
+constexpr double kCmpSparseLevel = 0.5;
+constexpr double kCmpSparseLoneValley = 0.3185;
+// A logger's straight lines joined at 20 kHz bend by their rounding only (under 1e-14 V); a
+// sampled record's noise bends it by millivolts.
+constexpr double kCmpBend = 1e-9;
 // The width is read only where more than this share of the spacings of the strong valleys in
 // turn lie within 20 % of the interval: a dead cylinder's missing compression leaves at most
 // 0.75 of them so (at most 0.625 where its valleys read narrower than the line: a plug out at
@@ -571,18 +590,44 @@ constexpr double kCmpEvenGaps = 0.875;
 // and 0.9 still halve off the grid.
 constexpr double kCmpHalfEvenGaps = 0.845;
 
-// The compressions' valley width at kCmpValleyLevel as a share of the interval c: the voltage
-// between each two strong valleys c apart (within 20 %) in kBins bins of the gap, each gap's
-// from its lowest bin as a share of its swing, averaged over the gaps; the width is the share
-// of the gap from its start to where that mean first rises past the level and from where it
-// last falls past it to the end. NaN where kCmpEvenGaps of the gaps or fewer are c apart.
-double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first,
-                   const std::vector<double>& depth, double c) {
+// The width of the mean valley profile m (kBins bins of the gap between two compressions) at
+// `level` of its swing, as a share of the gap: from its start to where it first rises past the
+// level and from where it last falls past it to the end.
+double WidthAt(const std::vector<double>& m, double level) {
+    const int bins = static_cast<int>(m.size());
+    const auto [lo, hi] = std::minmax_element(m.begin(), m.end());
+    const double line = *lo + level * (*hi - *lo);
+    // Bin j's mean stands at its middle, j + 0.5 bins into the gap.
+    double rise = bins, fall = bins;
+    for (int j = 0; j < bins; ++j) {
+        const auto J = static_cast<std::size_t>(j);
+        if (m[J] < line) continue;
+        rise = j == 0 ? 0.5 : j - 0.5 + (line - m[J - 1]) / (m[J] - m[J - 1]);
+        break;
+    }
+    for (int j = bins - 1; j >= 0; --j) {
+        const auto J = static_cast<std::size_t>(j);
+        if (m[J] < line) continue;
+        fall = j == bins - 1 ? 0.5 : bins - j - 0.5 - (m[J] - line) / (m[J] - m[J + 1]);
+        break;
+    }
+    return (rise + fall) / bins;
+}
+
+// Whether the interval c holds two compressions' crank angle: the compressions' valley width
+// narrower than kCmpLoneValley at kCmpValleyLevel, or where the readings come kCmpSparseReadings
+// apart or further, than kCmpSparseLoneValley at kCmpSparseLevel. The voltage between each two
+// strong valleys c apart (within 20 %) in kBins bins of the gap, each gap's from its lowest bin
+// as a share of its swing, averaged over the gaps. False where kCmpEvenGaps of the gaps or fewer
+// are c apart.
+bool LoneValleys(CmpRun& run, const std::vector<Extreme>& x, std::size_t first,
+                 const std::vector<double>& depth, double c) {
     constexpr int kBins = 32;
     const double deep = DeepValley(depth);
     const std::vector<double> at = StrongValleyTimes(x, first, depth, deep);
     std::vector<double> mean(kBins, 0);
     int gaps = 0, even = 0;
+    std::int64_t samples = 0, bends = 0;
     for (std::size_t k = 1; k < at.size(); ++k) {
         ++gaps;
         if (std::fabs(at[k] - at[k - 1] - c) / c >= 0.2) continue;
@@ -594,6 +639,9 @@ double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first
             sum[bin] += s[i];
             count[bin] += 1;
         }
+        for (std::int64_t i = i0 + 1; i + 1 < i1; ++i)
+            bends += std::fabs(s[i + 1] - 2 * s[i] + s[i - 1]) > kCmpBend ? 1 : 0;
+        samples += std::max<std::int64_t>(i1 - i0 - 2, 0);
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (int j = 0; j < kBins; ++j) {
             sum[j] /= std::max(count[j], 1.0);
@@ -605,25 +653,12 @@ double ValleyWidth(CmpRun& run, const std::vector<Extreme>& x, std::size_t first
             mean[static_cast<std::size_t>(j)] += (sum[j] - lo) / (hi - lo);
         ++even;
     }
-    if (even == 0 || even <= kCmpEvenGaps * static_cast<double>(gaps))
-        return std::numeric_limits<double>::quiet_NaN();
-    const auto [lo, hi] = std::minmax_element(mean.begin(), mean.end());
-    const double level = *lo + kCmpValleyLevel * (*hi - *lo);
-    // Bin j's mean stands at its middle, j + 0.5 bins into the gap.
-    double rise = kBins, fall = kBins;
-    for (int j = 0; j < kBins; ++j) {
-        const auto J = static_cast<std::size_t>(j);
-        if (mean[J] < level) continue;
-        rise = j == 0 ? 0.5 : j - 0.5 + (level - mean[J - 1]) / (mean[J] - mean[J - 1]);
-        break;
-    }
-    for (int j = kBins - 1; j >= 0; --j) {
-        const auto J = static_cast<std::size_t>(j);
-        if (mean[J] < level) continue;
-        fall = j == kBins - 1 ? 0.5 : kBins - j - 0.5 - (mean[J] - level) / (mean[J] - mean[J + 1]);
-        break;
-    }
-    return (rise + fall) / kBins;
+    if (even == 0 || even <= kCmpEvenGaps * static_cast<double>(gaps)) return false;
+    const bool sparse =
+        static_cast<double>(samples) >=
+        kCmpSparseReadings * run.Rate * static_cast<double>(std::max<std::int64_t>(bends, 1));
+    return sparse ? WidthAt(mean, kCmpSparseLevel) < kCmpSparseLoneValley
+                  : WidthAt(mean, kCmpValleyLevel) < kCmpLoneValley;
 }
 
 // How far from the found interval the strong valleys' own period is sought, a factor either
@@ -1246,8 +1281,7 @@ void RippleOfTheRun(CmpRun& run, const StarterSearch& found, std::int64_t S, std
                 interval /= 2;
                 u /= 2;
             }
-        } else if (cycle == 0 && run.N == 4 &&
-                   ValleyWidth(run, extremes, first, depth, interval) < kCmpLoneValley) {
+        } else if (cycle == 0 && run.N == 4 && LoneValleys(run, extremes, first, depth, interval)) {
             // Without the marks the valleys tell it: a live compression's valley spans a
             // narrow share of twice the interval.
             interval /= 2;
