@@ -387,13 +387,20 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     // 259 rpm it lies 1.099 of the interval found (sought within 1.05 of it, the grid steps
     // short). A V8 at about 157 rpm on 30 mOhm with four times the noise lines its valleys up
     // best at 1.14 of the interval, where its speed wanders: a grid stepped on that leaves more
-    // of its compressions missing than one on the interval.
+    // of its compressions missing than one on the interval. Either side of the alias's line
+    // (kCmpAliasLikeness 0.9755): a plug out at about 340 rpm on 5 mOhm polarising, whose
+    // valleys line up at the alias of its period, its cycle there 0.980 like itself, charts only
+    // on its period's alias; a healthy engine at about 269 rpm on 9 mOhm, whose alias's cycle
+    // reads 0.971, charts off the grid on it. And a plug out at about 340 rpm on 9 mOhm.
     for (const auto& [rpm, ohms, polarising, dead, loud, seed] :
          {std::tuple{230.0, 0.009, false, 5, false, 31493},
           std::tuple{250.0, 0.009, true, 5, true, 31621},
           std::tuple{240.0, 0.005, false, -1, false, 31542},
           std::tuple{250.0, 0.005, false, -1, false, 31602},
-          std::tuple{280.0, 0.03, false, 7, true, 31831}}) {
+          std::tuple{280.0, 0.03, false, 7, true, 31831},
+          std::tuple{290.0, 0.005, true, 5, false, 75325},
+          std::tuple{240.0, 0.009, false, -1, false, 75029},
+          std::tuple{325.0, 0.009, true, 3, false, 76167}}) {
         Row coarse{"V8, logged every 24 ms, no marks", EngineAt(8, rpm)};
         coarse.E.LogEvery = 0.024;
         coarse.E.R0 = ohms;
