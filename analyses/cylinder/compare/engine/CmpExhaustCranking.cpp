@@ -896,13 +896,14 @@ double CycleLikeness(const std::vector<double>& m, std::int64_t w, double span, 
 // compressions' part taken out, is like itself one true cycle later and not one alias cycle
 // later. Where the alias's cycle holds at least this likeness, and more than the period's own,
 // the alias is the compressions' period. Without the marks on a V8 logged every 24 ms (150 to
-// 350 rpm, healthy or a plug out in each place, 5 to 30 mOhm, polarising or not) the plug out
-// that charts only on the alias reads at least 0.980 (about 340 rpm on 5 mOhm polarising), and
-// a healthy engine, without a cycle of its own, that the alias charts off the grid up to 0.971
+// 350 rpm, healthy, worn, weak, diesels, a plug out in each place, two half the engine apart,
+// 5 to 30 mOhm, polarising or not) the cylinder dead or weak that charts only on the alias
+// reads at least 0.977 (place 1 at half compression, about 347 rpm on 9 mOhm polarising), and a
+// healthy engine, without a cycle of its own, that the alias charts off the grid up to 0.971
 // (about 269 rpm on 9 mOhm). The line stands midway;
-// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace holds both (0.97 and 0.981
+// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace holds both (0.97 and 0.978
 // each fail a row).
-constexpr double kCmpAliasLikeness = 0.9755;
+constexpr double kCmpAliasLikeness = 0.974;
 
 // The compressions' period: p, or its alias where the readings of a logged battery hold the
 // engine's cycle at the alias (kCmpAliasLikeness). The readings over samples [from, to).
