@@ -890,10 +890,10 @@ double CycleLikeness(const std::vector<double>& m, std::int64_t w, double span, 
 }
 
 // Readings T samples apart hold a compression ripple of period p and one of period
-// T p / (p - T) alike (its alias about half the readings' rate): near two readings a compression
-// the strong valleys' own period may be either. A cylinder dead or weak gives the ripple the
-// engine's cycle, which the readings hold whole (a few compressions long): the ripple, its
-// compressions' part taken out, is like itself one true cycle later and not one alias cycle
+// T p / (p - T) alike (its alias, mirrored about half the readings' rate): near two readings a
+// compression the strong valleys' own period may be either. A cylinder dead or weak gives the
+// ripple the engine's cycle, which the readings hold whole (a few compressions long): the ripple,
+// its compressions' part taken out, is like itself one true cycle later and not one alias cycle
 // later. Where the alias's cycle holds at least this likeness, and more than the period's own,
 // the alias is the compressions' period. Without the marks on a V8 logged every 24 ms (150 to
 // 350 rpm, healthy, worn, weak, diesels, a plug out in each place, two half the engine apart,
