@@ -387,13 +387,21 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
     // 259 rpm it lies 1.099 of the interval found (sought within 1.05 of it, the grid steps
     // short). A V8 at about 157 rpm on 30 mOhm with four times the noise lines its valleys up
     // best at 1.14 of the interval, where its speed wanders: a grid stepped on that leaves more
-    // of its compressions missing than one on the interval.
+    // of its compressions missing than one on the interval. Either side of the alias's line
+    // (kCmpAliasLikeness 0.974): place 1 at half compression at about 347 rpm on 9 mOhm
+    // polarising, whose valleys line up at the alias of its period, its cycle there 0.977 like
+    // itself, charts only on that alias; a healthy engine at about 269 rpm on 9 mOhm, whose
+    // alias's cycle reads 0.971, charts off the grid on it. And a plug out at about 340 rpm on
+    // 5 and on 9 mOhm polarising (0.980 and 0.991).
     for (const auto& [rpm, ohms, polarising, dead, loud, seed] :
          {std::tuple{230.0, 0.009, false, 5, false, 31493},
           std::tuple{250.0, 0.009, true, 5, true, 31621},
           std::tuple{240.0, 0.005, false, -1, false, 31542},
           std::tuple{250.0, 0.005, false, -1, false, 31602},
-          std::tuple{280.0, 0.03, false, 7, true, 31831}}) {
+          std::tuple{280.0, 0.03, false, 7, true, 31831},
+          std::tuple{290.0, 0.005, true, 5, false, 75325},
+          std::tuple{240.0, 0.009, false, -1, false, 75029},
+          std::tuple{325.0, 0.009, true, 3, false, 76167}}) {
         Row coarse{"V8, logged every 24 ms, no marks", EngineAt(8, rpm)};
         coarse.E.LogEvery = 0.024;
         coarse.E.R0 = ohms;
@@ -404,6 +412,15 @@ TEST(CompareCrankingPhysics, ADeadOrWeakCylinderIsTheLowestInItsOwnPlace) {
         coarse.Marks = false;
         rows.push_back(coarse);
     }
+    Row halfAlias{"V8, place 1 at half compression, logged every 24 ms, no marks",
+                  EngineAt(8, 340)};
+    halfAlias.E.LogEvery = 0.024;
+    halfAlias.E.R0 = 0.009;
+    halfAlias.E.Seed = 89368;
+    halfAlias.E.Seal.assign(8, 1);
+    halfAlias.E.Seal[1] = 0.5;
+    halfAlias.Marks = false;
+    rows.push_back(halfAlias);
     // Just above the covered speeds with a plug out on 30 mOhm: a V8 at a mean of about 152 rpm
     // and a 3-cylinder polarising its battery at about 151.8 rpm, whose live compressions lie
     // more than 0.8 / N s apart, while the grid's mean step holds the mean speed
