@@ -570,8 +570,14 @@ constexpr double kCmpLoneValley = 0.168;
 constexpr double kCmpSparseReadings = 0.018;
 constexpr double kCmpSparseLevel = 0.5;
 constexpr double kCmpSparseLoneValley = 0.3185;
-// A logger's straight lines joined at 20 kHz bend by their rounding only (under 1e-14 V); a
-// sampled record's noise bends it by millivolts.
+// A battery logged every so often is joined by straight lines between its readings: the line
+// bends only at a reading. Between readings its second difference is the rounding of the join's
+// sums (at most 3.6e-15 V on a 12 V battery), at a reading and at every sample of a record
+// sampled at the unit's rate that of the noise and the ripple (millivolts: the model's noise
+// alone 0.012 V rms). The line stands well inside that gap of twelve powers of ten. Held by
+// CompareCrankingPhysics.ALoggedPairsValleyIsReadAtHalfItsSwing (1e-15 and 0.05 each fail a
+// row) and CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace (its logged V8s
+// without the marks: 1e-16 and 0.1 each fail a row).
 constexpr double kCmpBend = 1e-9;
 // The width is read only where more than this share of the spacings of the strong valleys in
 // turn lie within 20 % of the interval: a dead cylinder's missing compression leaves at most
@@ -867,16 +873,8 @@ struct RippleMeans {
     }
 };
 
-// A battery logged every so often is joined by straight lines between its readings: the line
-// bends only at a reading. Between readings its second difference is the rounding of the join's
-// sums (a few 1e-15 V on a 12 V battery), at a reading that of the noise and the ripple (the
-// model's noise alone 0.012 V rms). The line stands midway on a scale of powers of ten;
-// CompareCrankingPhysics.ADeadOrWeakCylinderIsTheLowestInItsOwnPlace holds it with the logged
-// V8s without the marks (a line at 1e-16 or at 0.1 V loses them).
-constexpr double kCmpBend = 1e-8;
-
-// The samples between the readings over samples [from, to): the median spacing of the bends;
-// 0 where every sample bends (the battery sampled at the unit's rate).
+// The samples between a logged battery's readings over samples [from, to): the median spacing
+// of the bends (kCmpBend); 0 where every sample bends (the battery sampled at the unit's rate).
 std::int64_t ReadingInterval(CmpRun& run, std::int64_t from, std::int64_t to) {
     std::vector<std::int64_t> bends;
     for (std::int64_t i = from + 1; i + 1 < to; i += kCmpPollStride) {
