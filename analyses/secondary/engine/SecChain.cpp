@@ -266,7 +266,10 @@ constexpr double kLineOutShare = 0.63;
 // Over five sweeps of random open-lead records (three in random chunks: 17,193 right burns, 5,794
 // wrong; two whole: 14,414 right, 4,797 wrong): kGoneOutShare: wrong 0.315 and more besides those
 // the next rule takes (whole: 0.518); right 0.107 at most, and those whose line ended before that
-// mean (0.092 at most, whole) all under their noise term, so no record holds this side alone.
+// mean (0.092 at most, whole) all under their noise term, so no record holds this side alone;
+// nor do lines falling towards rest (0.02 to 0.2 of their level over the burn, 300 random
+// open-lead records: of 25,971 burns right to the end as found, none whose line ended before that
+// mean; the wrong 0.394 and more).
 // kEndAtRest: right 0.917 and more (a plain climb's open lead); ends at the crossing taken by it
 // alone 0.150 at most (800 rpm, 2 MHz, 0.033 kV limited to 100 kHz, where the noise term reads
 // nought: neighbouring samples differ by less than a code): 0.53 is the middle. kGoneOutNoise:
@@ -288,9 +291,14 @@ constexpr double kGoneOutNoise = 15;
 // first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
 // coil's rounded peak, or collapses over 3 to 6 us, the noise on the top or the tail (0.10 kV)
 // stops the runs that find the collapse, and those burns read the flash-over (10 to 38 kV);
-// the line's own first samples stand 0.07 of it nearer rest. Scratch moves: switched off (a
-// share of 1e9) the flash-over rows fail (-22.4 kV against -3.74); 0 and 0.5 fail no row of
-// that test (no table holds a line sloping towards rest, which a share near 0 would cut).
+// the line's own first samples stand 0.07 of it nearer rest, or where it falls towards rest by
+// 0.2 of its level over a 0.1 ms burn about 0.1 beyond. Scratch moves: the flash-over rows fail
+// from 10 (-16 kV against -3.74; switched off -22.4 kV), not at 5; the falling line's row from
+// 0.07 down (its first 20 to 40 us cut, a burn 5.1 % short), not at 0.08. Over 300 random
+// open-lead records whose lines fall 0.02 to 0.2, a share of 0.84 withholds 19 burns more and
+// reads one more 5.4 % deep (a line falling 0.16 over 0.2 ms at 2 MHz, from a share of 0.12 on;
+// another of its burns reads 5.2 % deep at 0.1 already): the middle of 0.07 and 0.12, 0.095,
+// leaves the share at 0.1.
 // It ends where three means over kEdgeSpan in a row stand beyond the middle by kLineEndShare
 // of it and by kLineEndNoise times the spread the line's noise gives such a mean, within its
 // last 0.2 ms: the coil's current swinging an open lead 2.5 to 5 kV on after its spark goes
@@ -305,7 +313,8 @@ constexpr double kGoneOutNoise = 15;
 // be). 0.14 is the middle. The noise's term: 13 fails that swinging row, 12 not; switched off
 // it fails no row (on the open leads it stands 0.014 to 0.093 of the line, under the share's
 // term). Held by SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the
-// flash-over at the peak), SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
+// flash-over at the peak and of a line falling towards rest),
+// SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
 // SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
 constexpr double kLineStartShare = 0.1;
 constexpr double kLineEndShare = 0.14;

@@ -48,6 +48,10 @@ struct TIgnition {
     // that collapses back onto the burn line within microseconds.
     double Restrike = 0;
     double BurnKv = 1.6;  // the burn line's mean, kV below rest
+    // Where set, the burn line falls towards rest over the burn by this share of its mean
+    // instead of climbing 0.14 of it (the voltage the lead's and plug's resistance drops
+    // falling with the coil's current).
+    double LineFall = 0;
     double RingKv = 2.5;  // the coil's first swing after the burn
     double StepKv = 1;    // the switch-on's step by this share
     // The coil's ringing after the burn decays with this time constant (0.15 ms: a 3 kHz
@@ -221,9 +225,10 @@ TIgnitionRecord MakeIgnition(const TIgnition& p) {
                 return (bd - s.BurnKv) * q * std::exp(1 - q);
             });
         }
-        // The burn line, rising a little as the spark stretches, then the spark goes out
-        // and what is left in the coil rings down.
-        const double lo = 0.93 * s.BurnKv, hi = 1.07 * s.BurnKv, len = s.Burn;
+        // The burn line, rising a little as the spark stretches (or falling by LineFall), then
+        // the spark goes out and what is left in the coil rings down.
+        const double lo = (p.LineFall != 0 ? 1 + p.LineFall / 2 : 0.93) * s.BurnKv,
+                     hi = (p.LineFall != 0 ? 1 - p.LineFall / 2 : 1.07) * s.BurnKv, len = s.Burn;
         add(t, t + len,
             [&](double x) { return (lo + (hi - lo) * x / len) * std::min(1.0, x / 4e-6); });
         if (p.Restrike != 0)
@@ -857,6 +862,7 @@ TEST(SecondaryPhysics, BurnMeasuresWhereTheNextSwitchOnFollowsTheBurn) {
 struct TOpenAtPeak {
     double Rpm, Ring, Rate, NoiseKv, BandHz, Burn, PeakKv, Rise, Flash, Collapse, RingKv, KvPerCode;
     std::uint32_t Seed;
+    double LineFall = 0;
 };
 
 TIgnition OpenLeadAtItsPeak(const TOpenAtPeak& o) {
@@ -876,6 +882,7 @@ TIgnition OpenLeadAtItsPeak(const TOpenAtPeak& o) {
     p.Rate = o.Rate;
     p.KvPerCode = o.KvPerCode;
     p.Seed = o.Seed;
+    p.LineFall = o.LineFall;
     return p;
 }
 
@@ -1071,6 +1078,18 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
          9147},
     };
     for (const TOpenAtPeak& row : swings)
+        wholeAtPeak(row, [&](const TPhysicsRun& a, const TIgnitionRecord& r, const TGiven& given) {
+            EXPECT_EQ(given.OpenGiven, given.OpenBurns);
+            checkBars(a, r);
+        });
+    // A line falling towards rest by 0.2 of its level over a 0.1 ms burn (the plain climb, 1 MHz):
+    // its own first samples stand up to 0.1 of it beyond the middle of its first 0.1 ms. Every burn
+    // voltage given, within 5 %; with the line's start cut where it stands 0.07 beyond, its first
+    // 20 to 40 us go and one burn reads 5.1 % short. Upright, whole record.
+    const TOpenAtPeak falls[] = {
+        {3000, 3.5e3, 1e6, 0.04, 100e3, 0.1e-3, 0, 25e-6, 0, 1.5e-6, 0, 0.01, 21, 0.2},
+    };
+    for (const TOpenAtPeak& row : falls)
         wholeAtPeak(row, [&](const TPhysicsRun& a, const TIgnitionRecord& r, const TGiven& given) {
             EXPECT_EQ(given.OpenGiven, given.OpenBurns);
             checkBars(a, r);
