@@ -483,7 +483,7 @@ constexpr double kStrongerAfter = 0.62e-3;
 // the switch-on's, 1.000 to 1.531 times it, passed it over in 369 cycles from 0.08 kV on, 68 of
 // them with a dwell 0.051 to 0.153 ms short; the rule mends 63 of the 64 swept again (the one
 // left 0.143 ms after it, a decaying step in a slow ringing), gives none new wrong, and 4 of
-// about 16,000 dwells go at 0.15 kV (none below it). A noise pulse a switch-on's passed over stood
+// 26,217 dwells given at 0.15 kV go (none below it). A noise pulse a switch-on's passed over stood
 // 0.076 ms before a pulse 1.620 times it and 0.100 ms before one 1.441 times it (8 cylinders at
 // 3,000 rpm, 0.15 and 0.12 kV limited, 1 MHz), 0.077 ms before one 4.64 times it, else 0.110 ms and
 // more before it: 0.095 ms and 1.575 are the middles. The earlier pulse (itself over the noise
