@@ -482,6 +482,25 @@ constexpr double kStrayNoise = 4.13;
 // dwell of the noise table is lost by it. Held by
 // SecondaryPhysics.AChargePulseAStrongerOneFollowsHasARowEitherSide.
 constexpr double kStrongerAfter = 0.62e-3;
+// In a window that does not open at the end of the previous burn's ringing, a charge pulse
+// within this span (s) after a weaker one, standing under kSameRiseShare times it, is the noise
+// on that pulse's rise and passes it over no more: a lasting or decaying step stays up, and the
+// noise on its top gives pulses as strong as its own for a while after it. In sweeps at 300 kHz,
+// 500 kHz and 1 MHz (0.04 to 0.15 kV rms, white and limited to 100 kHz, 4 to 12 cylinders from
+// 800 to 10,000 rpm and the slow ringing at 300 kHz, the three switch-on kinds, both
+// polarities, whole and in chunks, seeds beside the tables') such a pulse 0.004 to 0.090 ms after
+// the switch-on's, 1.000 to 1.531 times it, passed it over in 369 cycles from 0.08 kV on, 68 of
+// them with a dwell 0.051 to 0.153 ms short; the rule mends 63 of the 64 swept again (the one
+// left 0.143 ms after it, a decaying step in a slow ringing), gives none new wrong, and 4 of
+// 26,217 dwells given at 0.15 kV go (none below it). A noise pulse a switch-on's passed over stood
+// 0.076 ms before a pulse 1.620 times it and 0.100 ms before one 1.441 times it (8 cylinders at
+// 3,000 rpm, 0.15 and 0.12 kV limited, 1 MHz), 0.077 ms before one 4.64 times it, else 0.110 ms and
+// more before it: 0.095 ms and 1.575 are the middles. The earlier pulse (itself over the noise
+// line) is then the switch-on. 0.085 ms gives the first row of its test a dwell 0.097 ms short,
+// 0.105 ms the third one 0.085 ms long; 1.2 gives the second a dwell 0.06 ms short, 1.65 the fourth
+// one 0.063 ms long. Held by SecondaryPhysics.AChargePulsesRiseHasARowEitherSide.
+constexpr double kSameRise = 0.095e-3;
+constexpr double kSameRiseShare = 1.575;
 // A charge pulse inside a burst of noise (a loose contact, a neighbouring lead's spark) is no
 // switch-on: where one wins the window's scoring no dwell is given, and it passes no weaker
 // pulse before it over. A burst raises the noise for 0.05 to 0.3 ms; the switch-on is a step or
@@ -1399,6 +1418,7 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
         return kChargeNoise * chargeNoise;
     };
     const auto stronger = std::llround(kStrongerAfter * (w.W05 / 5e-4));
+    const auto sameRise = std::llround(kSameRise * (w.W05 / 5e-4));
     // After a spark of the chain whose burn is not known, with no dwell expected, the window
     // opens an idle-speed burn and a millisecond after that spark, where nothing in the record
     // placed it: it holds the switch-on only where the dwell is shorter than the interval less
@@ -1494,18 +1514,33 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             rings = cl.F[Kx] >= F;
         }
         if (rings) continue;
+        // In a window that does not open at the end of the previous burn's ringing, two pulses
+        // within kSameRise of each other, the later under kSameRiseShare times the earlier, are
+        // one rise: the later is the noise on it, and the earlier (standing over the noise line)
+        // the switch-on.
+        const bool rise = !(prevBurnKnown && lo == ringEnd);
+        bool risen = false;
+        for (std::int64_t k = j - 1; rise && k >= 0 && !risen; --k) {
+            const auto Kx = static_cast<std::size_t>(k);
+            if (cl.Pos[Kx] < v - sameRise || cl.Pos[Kx] <= lo) break;
+            risen = cl.F[Kx] < F && F < kSameRiseShare * cl.F[Kx] && cl.F[Kx] > noiseLine() &&
+                    std::min(cl.F[Kx], cl.X[Kx]) - std::fabs(cl.Before[Kx]) + cl.After[Kx] > 0;
+        }
+        if (risen) continue;
         // Nor is one a stronger pulse follows within kStrongerAfter: the coil's switch-on is the
         // strongest pulse of its own ringing.
         bool followed = false;
         const std::int64_t close = std::min<std::int64_t>(hi, v + stronger);
         for (std::int64_t k = j + 1; k < static_cast<std::int64_t>(cl.Size()) &&
                                      cl.Pos[static_cast<std::size_t>(k)] <= close;
-             ++k)
-            if (cl.F[static_cast<std::size_t>(k)] > F &&
-                !inBurst(cl.Pos[static_cast<std::size_t>(k)])) {
+             ++k) {
+            const auto Kx = static_cast<std::size_t>(k);
+            if (rise && cl.Pos[Kx] <= v + sameRise && cl.F[Kx] < kSameRiseShare * F) continue;
+            if (cl.F[Kx] > F && !inBurst(cl.Pos[Kx])) {
                 followed = true;
                 break;
             }
+        }
         if (followed) continue;
         double val = w.TD != 0 ? g / w.TD : 0;
         if (r >= 0.25) {

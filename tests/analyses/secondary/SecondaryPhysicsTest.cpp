@@ -2048,6 +2048,56 @@ TEST(SecondaryPhysics, AChargePulseFarFromTheDwellHasARowEitherSide) {
     CheckLineRows("far", {{6, 3000, 0.15, 100e3, 3e5, 30528, false, 181}});
 }
 
+// Two charge pulses within 0.095 ms of each other, the later under 1.575 times the earlier, are
+// one rise, its time the first's: rows either side of each line, every dwell given right (to
+// 0.05 ms), the dwells given printed with their floors. At 300 kHz a lasting step's pulse and the
+// noise on its top 0.090 ms after it (12 cylinders at 1,500 rpm, 0.15 kV limited to 100 kHz, in
+// chunks; taken, the later gives a dwell 0.097 ms short), and 1.224 times it (4 cylinders at
+// 3,000 rpm, 0.15 kV white; 0.06 ms short); at 1 MHz a noise pulse 0.100 ms before a switch-on's
+// ringing 1.441 times it (8 cylinders at 3,000 rpm, 0.12 kV limited; taken, 0.085 ms long), and
+// 0.076 ms before one 1.620 times it (0.15 kV limited; 0.063 ms long).
+TEST(SecondaryPhysics, AChargePulsesRiseHasARowEitherSide) {
+    const struct {
+        int Cylinders;
+        double Rpm, NoiseKv, BandHz, Rate;
+        std::uint32_t Seed;  // also of the chunks
+        bool Invert, Chunked;
+        TSwitchOn Kind;
+        int Given;  // dwells given at least
+    } rows[] = {
+        {12, 1500, 0.15, 100e3, 3e5, 13610, false, true, TSwitchOn::LastingStep, 273},
+        {4, 3000, 0.15, 0, 3e5, 12601, true, false, TSwitchOn::LastingStep, 114},
+        {8, 3000, 0.12, 100e3, 1e6, 12620, false, false, TSwitchOn::Ringing, 273},
+        {8, 3000, 0.15, 100e3, 1e6, 12620, false, false, TSwitchOn::Ringing, 265},
+    };
+    for (const auto& row : rows) {
+        TIgnition p;
+        p.Cylinders = row.Cylinders;
+        p.Rpm = row.Rpm;
+        p.Rate = row.Rate;
+        p.Seconds = RecordSeconds(p.Cylinders, p.Rpm);
+        p.SwitchOn = row.Kind;
+        p.NoiseKv = row.NoiseKv;
+        p.NoiseBandHz = row.BandHz;
+        p.Seed = row.Seed;
+        const TIgnitionRecord r = MakeIgnition(p);
+        SCOPED_TRACE(testing::Message()
+                     << p.Cylinders << " cylinders, " << p.Rpm << " rpm, " << p.NoiseKv
+                     << " kV, band " << p.NoiseBandHz / 1e3 << " kHz, seed " << p.Seed);
+        TPhysicsRun a(row.Invert ? Inverted(r.Neg) : r.Neg, r.Sync, p.Rate, p.Cylinders);
+        std::mt19937 chunks(row.Seed);
+        a.Run(row.Chunked, chunks);
+        TGiven one;
+        CheckRecord(a, p, r, UnderNoise(), &one);
+        const int got = one.RingingGiven + one.AfterGiven;
+        std::printf(
+            "[ rise     ] %.2f kV, seed %u: %d of %d dwells given (at least %d), %d wrong\n",
+            row.NoiseKv, row.Seed, got, one.Ringing + one.After, row.Given, one.Wrong);
+        EXPECT_EQ(one.Wrong, 0);
+        EXPECT_GE(got, row.Given);
+    }
+}
+
 // No dwell is taken after a spark whose burn is not known where none is expected: the window
 // then opens 4.5 ms after that spark, at 6 cylinders and 3,000 rpm 1.17 ms long, and a 3 ms dwell
 // starts before it. Limited to 100 kHz, 0.06 kV at 500 kHz and 0.12 kV at 1 MHz, a noise pulse
