@@ -271,21 +271,27 @@ constexpr double kLineOutShare = 0.63;
 // open-lead records: of 25,971 burns right to the end as found, none whose line ended before that
 // mean; the wrong 0.394 and more).
 // kEndAtRest: right 0.917 and more (a plain climb's open lead); ends at the crossing taken by it
-// alone 0.150 at most (800 rpm, 2 MHz, 0.033 kV limited to 100 kHz, where the noise term reads
-// nought: neighbouring samples differ by less than a code): 0.53 is the middle. kGoneOutNoise:
-// right ends 18.5 times and more; the wrong burns are all taken by the shares as well (the probe on
-// the line under white noise 1.6 times at most), so no record holds its low side. kBurnTimeShare:
-// 0.03 withholds ordinary burns, 0.06 gives an open lead's burn 12 % long. Rows either side in
-// SecondaryPhysics.AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut (kEndPastRest 1.79 gives an
-// open lead's time 17 % long, kEndAtRest 0.14 one 43 % long, 1.01 withholds a right one) and
-// SecondaryPhysics.ABurnEndsWhereItsLineEndsHasARowEitherSide (kEndPastRest 2.23 withholds a right
-// one); switched off, the first rule fails the flash-over rows of
+// alone 0.150 at most (800 rpm, 2 MHz, 0.033 kV limited to 100 kHz): 0.53 is the middle.
+// kGoneOutNoise, against the spread the line's noise gives a mean over kEdgeSpan (read below):
+// over 1,600 random records (white and limited to 100 kHz, 0.04 to 0.15 kV, 300 kHz to 2 MHz, 4
+// to 12 cylinders, open leads in 3, 6 and 10 kHz rings, both polarities, whole and in chunks) the
+// mean inside the end of a spark gone out before it stood 13.26 times and more (2 MHz, 0.128 kV
+// limited; 12.35 where the mean before the end, 8.2 times, withholds it), that of a spark burning
+// on 12.56 at most (300 kHz, 0.108 kV limited): 12.9 is the middle. The mean before the end: right
+// ends 12.85 times and more, no wrong one the shares give under it, so no record holds that side.
+// Read from neighbouring samples, the spread was nought under 100 kHz noise at 2 MHz.
+// kBurnTimeShare: 0.03 withholds ordinary burns, 0.06 gives an open lead's burn 12 % long. Rows
+// either side in SecondaryPhysics.AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut
+// (kEndPastRest 1.79 gives an open lead's time 17 % long, kEndAtRest 0.14 one 43 % long, 1.01
+// withholds a right one, kGoneOutNoise 12.1 withholds a right one at 12.22 times, 14.5 gives one 13
+// % long) and SecondaryPhysics.ABurnEndsWhereItsLineEndsHasARowEitherSide (kEndPastRest 2.23
+// withholds a right one); switched off, the first rule fails the flash-over rows of
 // SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine.
 constexpr double kBurnTimeShare = 0.05;
 constexpr double kGoneOutShare = 0.21;
 constexpr double kEndAtRest = 0.53;
 constexpr double kEndPastRest = 2.05;
-constexpr double kGoneOutNoise = 15;
+constexpr double kGoneOutNoise = 12.9;
 // The burning line's ends, against its middle level (the median of its samples). The line
 // starts at the first sample past the breakdown no further from rest than the middle of the
 // first 0.1 ms by more than kLineStartShare of it: where the lead's gap flashes over at the
@@ -310,15 +316,20 @@ constexpr double kGoneOutNoise = 15;
 // burns 6.8 % deep), not at 0.195. Below 0.078 the line is cut on its own slope before a
 // switch-on's lasting step 0.1 ms before the burn's end, which then goes unseen: 0.075 fails
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide (234 to 237 burns given where 11 may
-// be). 0.14 is the middle. The noise's term: 13 fails that swinging row, 12 not; switched off
-// it fails no row (on the open leads it stands 0.014 to 0.093 of the line, under the share's
-// term). Held by SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the
-// flash-over at the peak and of a line falling towards rest),
+// be). 0.14 is the middle. The noise's term, against the spread the line's noise gives a mean
+// over kEdgeSpan: on an ordinary line the noise alone stands beyond by the share and up to 6.3
+// times that spread (7.1 in bursts), but a line cut there gives no value wrong (switched off it
+// fails no row, nor any of 400 random records): no record holds its low side. An open lead's
+// swing after a 0.1 ms burn under 0.12 to 0.14 kV limited to 100 kHz at 2 MHz stays in the line
+// from 2.8 to 3.5 times (burn voltages 5.3 % deep): 1.4 is the middle of that and none. 3.5 fails
+// its row in SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine. Held by
+// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of the flash-over at the peak
+// and of a line falling towards rest),
 // SecondaryPhysics.EachWithholdingRuleHasARowEitherSide and
 // SecondaryPhysics.TheProbesNoiseGivesNoValue (the bursts).
 constexpr double kLineStartShare = 0.1;
 constexpr double kLineEndShare = 0.14;
-constexpr double kLineEndNoise = 5;
+constexpr double kLineEndNoise = 1.4;
 // The line's middle level and its noise's spread are medians of this many samples at most,
 // spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000). The burn voltage is the median of
 // as many means over up to kLineLevelReads samples each (from the burn's running sums): read
@@ -1757,11 +1768,38 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             double meanNoise = 0;  // the spread the line's noise gives a mean over S
             if (to - from > 2 * S && from + 4 * S <= limit) {
                 const double middle = median(from, to, at);
-                const double spread =
-                    median(from, to - 1,
-                           [&](std::int64_t i) { return std::fabs(at(i + 1) - at(i)); }) /
-                    0.954;
-                meanNoise = spread / std::sqrt(static_cast<double>(S));
+                // Read from differences of means over S taken up to 2S apart along the line (the
+                // noise limited to the input's band still ties means next to each other), about
+                // their median (the line's own slope), a burst or a restrike's spike leaving the
+                // median as it is: a normal difference's median size is 0.954 of its means'
+                // spread. Neighbouring samples' differences read it the noise's own way only
+                // where that is white: limited to 100 kHz at 2 MS/s they differ by less than a
+                // code where a mean over S spreads nearly as the noise does. Read again without
+                // the means standing off the middle by kLineEndShare of it and three times the
+                // first reading (the noise's own means 0.3 % of the time): an open lead's swing,
+                // a third of a short burn's line, read it up to twice as large.
+                const std::int64_t apart = std::min(2 * S, to - from - S - 1);
+                const std::int64_t last = to - apart - S + 1;
+                const std::int64_t step =
+                    std::max<std::int64_t>(1, (last - from) / kLineMedianReads);
+                const auto meanAt = [&](std::int64_t i) {
+                    return lineSum(i, i + S) / static_cast<double>(S);
+                };
+                const auto spreadOf = [&](double on) {
+                    scratch.clear();
+                    for (std::int64_t i = from; i < last; i += step) {
+                        const double a = meanAt(i), b = meanAt(i + apart);
+                        if (std::fabs(a - middle) <= on && std::fabs(b - middle) <= on)
+                            scratch.push_back(a - b);
+                    }
+                    if (scratch.empty()) return 0.0;
+                    const double slope = MedianOf(scratch);
+                    for (double& x : scratch) x = std::fabs(x - slope);
+                    return MedianOf(scratch) / 0.954;
+                };
+                const double whole = spreadOf(std::numeric_limits<double>::infinity());
+                meanNoise = spreadOf(std::max(kLineEndShare * std::fabs(middle), 3 * whole));
+                if (meanNoise == 0) meanNoise = whole;
                 const double beyond =
                     std::max(kLineEndShare * std::fabs(middle), kLineEndNoise * meanNoise);
                 // Sums over the line's last 0.2 ms on: sums[k] holds the first k samples.

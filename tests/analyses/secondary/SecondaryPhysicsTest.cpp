@@ -1094,6 +1094,13 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
             EXPECT_EQ(given.OpenGiven, given.OpenBurns);
             checkBars(a, r);
         });
+    // An open lead's swing after a 0.11 ms burn under 0.138 kV of noise limited to 100 kHz at
+    // 2 MHz: the line ends before it where three means stand beyond by the share and 1.4 times the
+    // spread the noise gives a mean; from 3.5 times a burn voltage reads 5.3 % deep. Upright,
+    // whole.
+    wholeAtPeak({800, 6e3, 2e6, 0.138317973, 100e3, 0.110565982e-3, 34.4647703, 40.9286663e-6,
+                 1.0308436e-6, 4.74245255e-6, 3.72681289, 0.01, 44127},
+                [](const TPhysicsRun&, const TIgnitionRecord&, const TGiven&) {});
     std::printf("[ open     ] %d of %d open-lead burn voltages given, %d times\n", all.OpenGiven,
                 all.OpenBurns, all.OpenTimes);
     EXPECT_GE(all.OpenTimes, 480);
@@ -1115,14 +1122,17 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
 // time placed to 0.05 of the burn (taken at 0.06); the second's ordinary burns have the mean
 // before the end come 1.08 of the way to rest (withheld with the line at 1.09, or with the time
 // placed to 0.03); the third's open lead 2.059 (taken with the line past the rest at 2.05); the
-// fourth's ordinary burns 18.5 times the spread the noise gives that mean (withheld at 18.6 times).
+// fourth's ordinary burns are all given.
 // The fifth's open lead climbs plainly to its flash-over: its line ends where the spark went out
 // and the level one mean on has left it for rest (1.055 of the line), its end is found 15 us late
 // (timed to it, the burn reads 5.6 % long): timed to the line's end. The sixth's open lead has its
 // line's end 23 us late, the level past it left (0.87) and the mean before the end come 1.799 of
 // the way to rest: withheld. The seventh's (800 rpm, 2 MHz) has its end found where its 3 kHz ring
 // crosses back over the line, 0.150 of the way to rest at most: withheld; the fifth's ordinary
-// burns and open lead given with that mean at 1.006.
+// burns and open lead given with that mean at 1.006. The eighth's open lead (300 kHz, 0.145 kV
+// limited to 100 kHz) burns on past the mean inside its end, 12.22 times the spread the line's
+// noise gives that mean: given (withheld with the term at 12.1 times); the ninth's (0.115 kV
+// limited) has gone out there, 14.46 times: withheld (given 13 % long at 14.5 times).
 TEST(SecondaryPhysics, AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut) {
     const struct {
         TOpenAtPeak Lead;
@@ -1156,6 +1166,13 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnTimeIsWithheldWhereItsSparkWentOut) {
           2.844523, 0.02, 14132},
          false,
          32},
+        {{6000, 10e3, 3e5, 0.144720161, 100e3, 0.362711609e-3, 0, 25e-6, 0, 1.5e-6, 0, 0.01, 40515},
+         true,
+         170},
+        {{3000, 10e3, 3e5, 0.115390984, 100e3, 0.443457618e-3, 38.1789449, 18.7287769e-6,
+          1.23665171e-6, 2.74805932e-6, 4.44853924, 0.02, 41337},
+         false,
+         41},
     };
     for (const auto& row : rows) {
         const TIgnition p = OpenLeadAtItsPeak(row.Lead);
