@@ -537,6 +537,27 @@ constexpr double kBurstLag = 2.5e-6;                   // s
 constexpr double kBurstBefore[2] = {-120e-6, -25e-6};  // s from the pulse
 constexpr double kBurstAfter[2] = {40e-6, 135e-6};     // s from the pulse
 constexpr std::int64_t kBurstReads = 256;
+// An edge the switch-on search found standing in a burst of noise is no switch-on either: there
+// no dwell is given. A burst's peak may stand over kEdgeNoise and keep kEdgeKeep as a step does;
+// after a switch-on's edge the lead holds the step or its ringing over its own noise, after a
+// burst's the burst goes on. The measure: the rms of the raw signal's second differences
+// kBurstLag apart over kBurstAfter from the edge, against the record's (BurstSpread), as for a
+// pulse. (The stretch before the edge does not tell them: within 70 us of the burn's end as found
+// it stood up to 2.6 times the record's in the tables without bursts.) Over the 264 records with
+// bursts and the same without of kBurstNoise (seeds 9000 and 9500) the right edges without bursts
+// stand 1.828 at most (6 cylinders at 3,000 rpm, 0.06 kV white, 2 MHz); in the tables, 1.911 (an
+// edge 0.12 ms after the burn's end as found, 0.02 kV white, 1 MHz). The burst edges taken that
+// gave dwells wrong (not wrong without bursts) stand 1.970 and more bar 8 (0.71 to 1.89: the burst
+// before the edge or over the burn's end, or the switch-on's own edge lost in it); the lowest, 6
+// cylinders at 6,000 rpm, 0.12 kV white, 1 MHz, the edge 14 us after the burn's end, gave a dwell
+// 0.1 ms long: 1.94 is the middle. There 14 of those 22 go, and 104 of 28,409 right edges with
+// bursts are withheld (none of the 28,715 without). 1.82 loses a dwell of the first row of its
+// test, 1.98 gives the second that dwell 0.1 ms long. Held by
+// SecondaryPhysics.AnEdgeInABurstOfNoiseHasARowEitherSide.
+constexpr double kEdgeBurst = 1.94;
+// The stretch after the edge ends this long before the spark (s): clear of the breakdown's climb
+// (an open lead's coil climbs over 25 us), past the window's close where the dwell is short.
+constexpr double kEdgeBurstClear = 30e-6;
 // The noise's spread for kEdgeNoise is read over at least this long from the previous burn's
 // end as found (s), on past the window's close where the window is shorter. Where the sparks
 // come 2.5 ms apart and the burn takes most of the interval, the window from the burn's end to
@@ -1442,16 +1463,14 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
     // from 0.06 kV limited on. No dwell of the tables comes from one. Held by
     // SecondaryPhysics.NoDwellIsTakenFromAWindowOpenedOnAGuess.
     const bool guessed = prev != nullptr && !prevBurnKnown && !withDwells;
-    // Whether the pulse at v stands in a burst of noise (kBurstNoise): a read of the stretches
-    // around it where it is about to be taken or to pass another over, the record's noise read
-    // once, for the first that comes this far; the last answer kept.
+    // The rms of the raw signal's second differences kBurstLag apart over [a, b) (buffer indices,
+    // held short of close), -1 where the stretch holds none; the record's own (burstRef) read once,
+    // for the first stretch that comes this far.
     double burstRef = -1;
-    std::int64_t burstAt = -1;
-    bool burstWas = false;
-    const auto inBurst = [&](std::int64_t v) {
-        if (v == burstAt) return burstWas;
-        const double rate = w.W05 / 5e-4;
-        const auto h = std::max<std::int64_t>(1, std::llround(kBurstLag * rate));
+    const double burstRate = w.W05 / 5e-4;
+    const auto burstLag = std::max<std::int64_t>(1, std::llround(kBurstLag * burstRate));
+    const auto burstRms = [&](std::int64_t a, std::int64_t b, std::int64_t close) {
+        const auto h = burstLag;
         const auto* ng = reinterpret_cast<const double*>(w.RawNeg.Data());
         const auto* ps = reinterpret_cast<const double*>(w.RawPos.Data());
         const std::int64_t first = w.KeptBase + h,
@@ -1462,15 +1481,22 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
             burstRef = w.UseTwo ? BurstSpread<true>(ng, ps, from, last, h, w.EdgeSizes)
                                 : BurstSpread<false>(ng, ps, from, last, h, w.EdgeSizes);
         }
+        a = std::max(a, first);
+        b = std::min(b, std::min(close, w.WritePos) - h);
+        return w.UseTwo ? BurstRms<true>(ng, ps, a, b, h) : BurstRms<false>(ng, ps, a, b, h);
+    };
+    // Whether the pulse at v stands in a burst of noise (kBurstNoise): a read of the stretches
+    // around it where it is about to be taken or to pass another over; the last answer kept.
+    std::int64_t burstAt = -1;
+    bool burstWas = false;
+    const auto inBurst = [&](std::int64_t v) {
+        if (v == burstAt) return burstWas;
         burstAt = v;
         burstWas = false;
         for (const auto* span : {kBurstBefore, kBurstAfter}) {
-            const std::int64_t a = std::max<std::int64_t>(
-                                   first, v - w.BaseIndex + std::llround(span[0] * rate)),
-                               b = std::min<std::int64_t>(
-                                   last, v - w.BaseIndex + std::llround(span[1] * rate));
             const double rms =
-                w.UseTwo ? BurstRms<true>(ng, ps, a, b, h) : BurstRms<false>(ng, ps, a, b, h);
+                burstRms(v - w.BaseIndex + std::llround(span[0] * burstRate),
+                         v - w.BaseIndex + std::llround(span[1] * burstRate), hi - w.BaseIndex);
             if (burstRef > 0 && rms > kBurstNoise * burstRef) burstWas = true;
         }
         return burstWas;
@@ -1598,11 +1624,19 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     ? cl.Pos[static_cast<std::size_t>(entry.ChargeIdx)] - w.BaseIndex
                     : -1;
             const auto span = static_cast<std::int64_t>(std::llround(kPulseEdgeSpan * rate));
-            const std::int64_t edge =
+            std::int64_t edge =
                 w.UseTwo ? FindSwitchOnEdge<true>(ng, ps, from, to, spreadTo, pulse, S, C, span,
                                                   kEdgeShare, w.EdgeSums, w.EdgeSizes)
                          : FindSwitchOnEdge<false>(ng, ps, from, to, spreadTo, pulse, S, C, span,
                                                    kEdgeShare, w.EdgeSums, w.EdgeSizes);
+            // An edge standing in a burst of noise is no switch-on (kEdgeBurst): no dwell there.
+            if (edge >= 0) {
+                const double after =
+                    burstRms(edge + std::llround(kBurstAfter[0] * rate),
+                             edge + std::llround(kBurstAfter[1] * rate),
+                             u - w.BaseIndex - std::llround(kEdgeBurstClear * rate));
+                if (burstRef > 0 && after > kEdgeBurst * burstRef) edge = -1;
+            }
             entry.ChargeEdge = edge >= 0 ? edge + w.BaseIndex : -1;
             entry.ChargeIdx = -1;
         }

@@ -2147,6 +2147,17 @@ TEST(SecondaryPhysics, ABurstsChargePulseHasARowEitherSide) {
                             {12, 1500, 0.12, 100e3, 5e5, 9109, true, 309, TSwitchOn::Ringing, 40}});
 }
 
+// A switch-on edge in a burst of noise, a row either side of the line the noise after it stands
+// over the record's: 6 cylinders at 3,000 rpm under 0.06 kV of white noise at 2 MHz, turned round,
+// one of whose switch-on edges stands 1.828 times the record's noise (196 dwells given); 6
+// cylinders at 6,000 rpm under 0.12 kV of white noise at 1 MHz, a decaying step, with bursts of it
+// three times as strong, one of whose edges, 14 us after the burn's end and standing 1.970 times
+// it, taken, gave a dwell 0.1 ms long. Each dwell given is right.
+TEST(SecondaryPhysics, AnEdgeInABurstOfNoiseHasARowEitherSide) {
+    CheckLineRows("edge", {{6, 3000, 0.06, 0, 2e6, 9027, true, 196},
+                           {6, 6000, 0.12, 0, 1e6, 9094, false, 379, TSwitchOn::DecayingStep, 40}});
+}
+
 // The faults the analysis shows under the probe's noise (0.04, 0.10 and 0.15 kV rms): an open
 // lead on cylinder 3 of four in a 3, 6 and 10 kHz ringing, a plug burning lower every other
 // spark, a lean mixture's higher burn line, a range that clips the breakdowns, a probe
