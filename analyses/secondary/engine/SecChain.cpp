@@ -620,11 +620,25 @@ double BurstSpread(const double* ng, const double* ps, std::int64_t from, std::i
         sizes.push_back(std::fabs(SecSignalAt<Two>(ng, ps, i - h) -
                                   2 * SecSignalAt<Two>(ng, ps, i) +
                                   SecSignalAt<Two>(ng, ps, i + h)));
-    const auto keep = static_cast<std::ptrdiff_t>(sizes.size() * 3 / 4);
+    const auto n = static_cast<std::ptrdiff_t>(sizes.size());
+    const std::ptrdiff_t keep = n * 3 / 4;
     if (keep == 0) return 0;
-    std::nth_element(sizes.begin(), sizes.begin() + keep, sizes.end());
     double sum = 0;
-    for (std::ptrdiff_t i = 0; i < keep; ++i) sum += sizes[static_cast<std::size_t>(i)];
+    if (n <= kSelectMost && !AnyNaN(sizes.data(), n)) {
+        // The sizes under the one of rank keep, and as many equal to it as make up keep.
+        std::array<double, kSelectMost> a, b, c;
+        const double t = SelectNth(sizes.data(), a.data(), b.data(), c.data(), n, keep, true);
+        std::ptrdiff_t under = 0;
+        for (const double x : sizes)
+            if (x < t) {
+                sum += x;
+                ++under;
+            }
+        sum += static_cast<double>(keep - under) * t;
+    } else {
+        std::nth_element(sizes.begin(), sizes.begin() + keep, sizes.end());
+        for (std::ptrdiff_t i = 0; i < keep; ++i) sum += sizes[static_cast<std::size_t>(i)];
+    }
     return sum / static_cast<double>(keep) / 0.515;
 }
 
@@ -1819,12 +1833,14 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                 const auto meanAt = [&](std::int64_t i) {
                     return lineSum(i, i + S) / static_cast<double>(S);
                 };
+                double off = 0;  // the farthest a mean read stands off the middle
                 const auto spreadOf = [&](double on) {
                     scratch.clear();
                     for (std::int64_t i = from; i < last; i += step) {
                         const double a = meanAt(i), b = meanAt(i + apart);
-                        if (std::fabs(a - middle) <= on && std::fabs(b - middle) <= on)
-                            scratch.push_back(a - b);
+                        const double da = std::fabs(a - middle), db = std::fabs(b - middle);
+                        off = std::max({off, da, db});
+                        if (da <= on && db <= on) scratch.push_back(a - b);
                     }
                     if (scratch.empty()) return 0.0;
                     const double slope = MedianOf(scratch);
@@ -1832,7 +1848,9 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                     return MedianOf(scratch) / 0.954;
                 };
                 const double whole = spreadOf(std::numeric_limits<double>::infinity());
-                meanNoise = spreadOf(std::max(kLineEndShare * std::fabs(middle), 3 * whole));
+                const double on = std::max(kLineEndShare * std::fabs(middle), 3 * whole);
+                // Where no mean stands off by that much the second reading is the first.
+                meanNoise = off > on ? spreadOf(on) : whole;
                 if (meanNoise == 0) meanNoise = whole;
                 const double beyond =
                     std::max(kLineEndShare * std::fabs(middle), kLineEndNoise * meanNoise);
