@@ -795,6 +795,20 @@ double CycleFromMarks(CmpRun& run, std::int64_t from, std::int64_t to) {
 // MarksHoldingAboutNFoundIntervalsSetTheGridsStep the planted marks (0.05 gives them the text).
 constexpr double kCmpMarksLikeness = 0.21;
 
+// The likeness of y to itself d values later (a correlation); NaN where y holds fewer than 2 d
+// values.
+double LikenessAt(const std::vector<double>& y, std::int64_t d) {
+    const auto ny = static_cast<std::int64_t>(y.size());
+    if (d < 1 || ny < 2 * d) return std::numeric_limits<double>::quiet_NaN();
+    double xy = 0, xx = 0, yy = 0;
+    for (std::int64_t k = 0; k + d < ny; ++k) {
+        xy += y[k] * y[k + d];
+        xx += y[k] * y[k];
+        yy += y[k + d] * y[k + d];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : std::numeric_limits<double>::quiet_NaN();
+}
+
 // The ripple's likeness to itself `lag` samples later (a correlation): the means m of w samples,
 // less their mean over the interval c. NaN where the stretch holds too little to compare with
 // itself that much later.
@@ -810,15 +824,7 @@ double RippleLikenessAt(const std::vector<double>& m, std::int64_t w, double c, 
         y.push_back(m[k] - sum / static_cast<double>(L));
         sum += m[k + L - half] - m[k - half];
     }
-    const auto ny = static_cast<std::int64_t>(y.size());
-    if (d < 1 || ny < 2 * d) return std::numeric_limits<double>::quiet_NaN();
-    double xy = 0, xx = 0, yy = 0;
-    for (std::int64_t k = 0; k + d < ny; ++k) {
-        xy += y[k] * y[k + d];
-        xx += y[k] * y[k];
-        yy += y[k + d] * y[k + d];
-    }
-    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : std::numeric_limits<double>::quiet_NaN();
+    return LikenessAt(y, d);
 }
 
 // A compression the walk missed is its place's after all where a valley lies within
@@ -911,15 +917,7 @@ double CycleLikeness(const std::vector<double>& m, std::int64_t w, double span, 
     };
     std::vector<double> y;
     for (std::int64_t k = L / 2 + 1; k + L / 2 + 1 < n; ++k) y.push_back(box(k, a) - box(k, L));
-    const auto ny = static_cast<std::int64_t>(y.size());
-    if (ny < 2 * L) return std::numeric_limits<double>::quiet_NaN();
-    double xy = 0, xx = 0, yy = 0;
-    for (std::int64_t k = 0; k + L < ny; ++k) {
-        xy += y[k] * y[k + L];
-        xx += y[k] * y[k];
-        yy += y[k + L] * y[k + L];
-    }
-    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : std::numeric_limits<double>::quiet_NaN();
+    return LikenessAt(y, L);
 }
 
 // Readings T samples apart hold a compression ripple of period p and one of period
