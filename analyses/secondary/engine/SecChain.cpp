@@ -330,6 +330,17 @@ constexpr double kGoneOutNoise = 12.9;
 constexpr double kLineStartShare = 0.1;
 constexpr double kLineEndShare = 0.14;
 constexpr double kLineEndNoise = 1.4;
+// Where the spark went out before the burn's end as found (its time withheld), the voltage is
+// read up to where two means over kEdgeSpan in a row stand beyond the middle by kGoneLineShare
+// of it (and by kLineEndNoise times the spread its noise gives such a mean): the coil's swing
+// read into the line past where the spark went out (too shallow or too short for three means)
+// stood 0.073 to 0.0745 beyond and more where the voltage read over 5 % deep (the shallowest
+// taken at 0.073, not at 0.0745); noise limited to the input's band (0.13 to 0.14 kV, 2 MS/s)
+// cut a line where the spark still burned and read its first part 5.2 to 6.2 % short up to
+// 0.060, not from 0.061. 0.067 is the middle. Where the two means stand within two of the line's
+// start the whole line is read. Held by
+// SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of a spark gone out).
+constexpr double kGoneLineShare = 0.067;
 // The line's middle level and its noise's spread are medians of this many samples at most,
 // spread evenly over it (a 2-ms burn at 2 MS/s holds 4,000). The burn voltage is the median of
 // as many means over up to kLineLevelReads samples each (from the burn's running sums): read
@@ -1940,6 +1951,34 @@ void TSecEngine::MeasureDwellAndBurn(TSparkScore& entry) {
                                  std::max(kGoneOutShare, noise)) ||
                             atEnd < std::max(kEndAtRest, noise))
                             entry.BurnTimeWithheld = 2;
+                    }
+                    // Gone out: the voltage is read up to where two means over kEdgeSpan in a
+                    // row stand beyond the line's middle by kGoneLineShare of it and by
+                    // kLineEndNoise times the spread its noise gives such a mean (the coil's
+                    // swing too short or too shallow for the line's end).
+                    if (entry.BurnTimeWithheld == 2 && to - from > 2 * S) {
+                        const double middle = median(from, to, at);
+                        const double beyond =
+                            std::max(kGoneLineShare * std::fabs(middle), kLineEndNoise * meanNoise);
+                        const auto far = [&](std::int64_t i) {
+                            return (lineSum(i, i + S) / static_cast<double>(S) - middle) * toRest <
+                                   -beyond;
+                        };
+                        std::int64_t cut = to;
+                        for (std::int64_t i = std::max(from + S, to - W); i + 2 * S <= to; ++i) {
+                            if (far(i) && far(i + S)) {
+                                cut = i;
+                                break;
+                            }
+                        }
+                        if (cut - from > 2 * S && cut < to) {
+                            const std::int64_t reads = std::min(
+                                kLineLevelReads,
+                                std::max<std::int64_t>(1, (cut - from) / kLineMedianReads));
+                            lineMedian = median(from, cut - reads + 1, [&](std::int64_t i) {
+                                return lineSum(i, i + reads) / static_cast<double>(reads);
+                            });
+                        }
                     }
                     // The end is found some way into the pulse that ends the burn (on a 3 kHz
                     // ring up to 90 us on): where the mean from the line's end to it stands

@@ -1094,6 +1094,26 @@ TEST(SecondaryPhysics, AnOpenLeadsBurnVoltageIsItsBurningLine) {
             EXPECT_EQ(given.OpenGiven, given.OpenBurns);
             checkBars(a, r);
         });
+    // Where the spark went out (its time withheld) the voltage is read up to where two means in a
+    // row stand beyond the line's middle by 0.067 of it: rows either side. The first two hold the
+    // share from above, a 3 kHz swing read into the line: a burn 5.1 % deep with the share at
+    // 0.087 (the first), at 0.0745 (the second; 21 of its 59 burns over 5 % deep read to the
+    // line's end). The last two from below: noise limited to the input's band cuts the line where
+    // the spark still burns and leaves its first part (a burn 6.3 and 5.2 % short at 0.04).
+    const TOpenAtPeak goneOut[] = {
+        {3000, 3e3, 1e6, 0.075, 0, 0.103e-3, 35.9, 45.5e-6, 0.61e-6, 5.26e-6, 2.99, 0.01, 52228},
+        {6000, 3e3, 1e6, 0.146, 100e3, 0.101e-3, 35.9, 30.8e-6, -2.73e-6, 5.70e-6, 4.14, 0.02,
+         52076},
+        {6000, 3e3, 1e6, 0.142, 100e3, 0.280e-3, 32.8, 24.7e-6, 5.64e-6, 3.57e-6, 4.14, 0.02,
+         52053},
+        {3000, 10e3, 2e6, 0.129, 100e3, 0.238e-3, 35.6, 23.0e-6, 0.92e-6, 1.99e-6, 4.93, 0.02,
+         52094},
+    };
+    for (const TOpenAtPeak& row : goneOut)
+        wholeAtPeak(row, [&](const TPhysicsRun& a, const TIgnitionRecord& r, const TGiven& given) {
+            EXPECT_EQ(given.OpenGiven, given.OpenBurns);
+            checkBars(a, r);
+        });
     // An open lead's swing after a 0.11 ms burn under 0.138 kV of noise limited to 100 kHz at
     // 2 MHz: the line ends before it where three means stand beyond by the share and 1.4 times the
     // spread the noise gives a mean; from 3.5 times a burn voltage reads 5.3 % deep. Upright,
