@@ -882,20 +882,28 @@ struct RippleMeans {
 // The samples between a logged battery's readings over samples [from, to): the median spacing
 // of the bends (kCmpBend); 0 where every sample bends (the battery sampled at the unit's rate).
 std::int64_t ReadingInterval(CmpRun& run, std::int64_t from, std::int64_t to) {
-    std::vector<std::int64_t> bends;
+    // The spacings of one sample (every sample of a sampled record) only counted.
+    std::vector<std::int64_t> gap;
+    std::int64_t bends = 0, ones = 0, last = -1;
     for (std::int64_t i = from + 1; i + 1 < to; i += kCmpPollStride) {
         const std::int64_t end = std::min(to - 1, i + kCmpPollStride);
         const CmpSamples x = run.Samples(i - 1, end + 1);
-        for (std::int64_t j = i; j < end; ++j)
-            if (std::fabs(x[j + 1] - 2 * x[j] + x[j - 1]) > kCmpBend) bends.push_back(j);
+        for (std::int64_t j = i; j < end; ++j) {
+            if (!(std::fabs(x[j + 1] - 2 * x[j] + x[j - 1]) > kCmpBend)) continue;
+            if (last >= 0 && j - last == 1)
+                ++ones;
+            else if (last >= 0)
+                gap.push_back(j - last);
+            last = j;
+            ++bends;
+        }
     }
-    if (bends.size() < 3) return 0;
-    std::vector<std::int64_t> gap;
-    for (std::size_t k = 1; k < bends.size(); ++k) gap.push_back(bends[k] - bends[k - 1]);
-    std::nth_element(gap.begin(), gap.begin() + static_cast<std::ptrdiff_t>(gap.size() / 2),
-                     gap.end());
-    const std::int64_t every = gap[gap.size() / 2];
-    return every >= 2 ? every : 0;
+    if (bends < 3) return 0;
+    const std::int64_t mid = (bends - 1) / 2;  // the median's rank among the spacings
+    if (mid < ones) return 0;
+    const auto at = gap.begin() + static_cast<std::ptrdiff_t>(mid - ones);
+    std::nth_element(gap.begin(), at, gap.end());
+    return *at;
 }
 
 // The ripple's likeness to itself a cycle C later (a correlation) with the compressions' own
