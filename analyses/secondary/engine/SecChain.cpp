@@ -336,9 +336,9 @@ constexpr double kLineEndNoise = 1.4;
 // read into the line past where the spark went out (too shallow or too short for three means)
 // stood 0.073 to 0.0745 beyond and more where the voltage read over 5 % deep (the shallowest
 // taken at 0.073, not at 0.0745); noise limited to the input's band (0.13 to 0.14 kV, 2 MS/s)
-// cut a line where the spark still burned and read its first part 5.2 to 6.2 % short up to
-// 0.060, not from 0.061. 0.067 is the middle. Where the two means stand within two of the line's
-// start the whole line is read. Held by
+// cut a line where the spark still burned and read what was left before the cut 5.2 to 6.2 % short
+// up to 0.060, not from 0.061. 0.067 is the middle. Where the two means stand within two of the
+// line's start the whole line is read. Held by
 // SecondaryPhysics.AnOpenLeadsBurnVoltageIsItsBurningLine (its rows of a spark gone out).
 constexpr double kGoneLineShare = 0.067;
 // The line's middle level and its noise's spread are medians of this many samples at most,

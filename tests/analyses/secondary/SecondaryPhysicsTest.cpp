@@ -1856,13 +1856,9 @@ TEST(SecondaryPhysics, DwellsSwitchedOnInASlowRingingAt300kHzUnderStrongNoise) {
         {8000, 1.2e-3, 2, TSwitchOn::LastingStep, 0.12, 7209, true, false, 93},
     };
     for (const auto& row : rows) {
-        TIgnition p;
-        p.Rpm = row.Rpm;
+        TIgnition p = SlowRinging({4, row.Rpm}, kSlowRings[row.Ring], row.Gap, 0);
         p.Rate = 3e5;
         p.Seconds = 0.8;
-        p.SwitchOnAfterBurn = row.Gap;
-        p.RingHz = kSlowRings[row.Ring].Hz;
-        p.RingDecay = kSlowRings[row.Ring].Decay;
         p.SwitchOn = row.Kind;
         p.NoiseKv = row.NoiseKv;
         p.NoiseBandHz = 100e3;
